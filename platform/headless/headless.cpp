@@ -1,0 +1,92 @@
+// headless.cpp: the headless backend's input, for tests, benchmarks and CI.
+//
+// There is no window and no keyboard. The start-up key wait is answered by
+// one key press. The mouse is played from the flight script named by
+// FLY_SCRIPT: one line "mx my buttons" per frame of the frame loop (blank
+// lines and lines starting with '#' are skipped). Each time the key queue is
+// polled while it is empty, the next line's motion and buttons reach the
+// mouse driver and the answer is "no key"; after the last line a key press
+// is queued, so a script of N lines draws exactly N frames.
+#include "platform/headless/headless.h"
+#include "platform/host.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+struct ScriptLine {
+    int Mx, My, Buttons;
+};
+
+struct HeadlessInput {
+    bool Started = false;
+    std::vector<ScriptLine> Script;
+    size_t Next = 0;
+};
+HeadlessInput Input;
+} // namespace
+
+void HEADLESS_Fail(const char *what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
+    std::exit(2);
+}
+
+// Parses one script line into `line`; false when it is not three integers.
+static bool ParseScriptLine(const char *text, ScriptLine &line) {
+    char rest[2];
+    return std::sscanf(text, "%d %d %d %1s", &line.Mx, &line.My, &line.Buttons, rest) == 3;
+}
+
+static void LoadScript(const char *path) {
+    FILE *f = std::fopen(path, "rb");
+    if (!f) {
+        std::string what = std::string(path) + ": " + std::strerror(errno);
+        HEADLESS_Fail(what.c_str());
+    }
+    char text[512];
+    int number = 0;
+    while (std::fgets(text, sizeof text, f)) {
+        number++;
+        const char *p = text + std::strspn(text, " \t\r\n");
+        if (*p == '\0' || *p == '#') continue;
+        ScriptLine line;
+        if (!ParseScriptLine(p, line)) {
+            std::fclose(f);
+            std::string what = std::string(path) + ": line " + std::to_string(number) +
+                               ": expected three integers \"mx my buttons\"";
+            HEADLESS_Fail(what.c_str());
+        }
+        Input.Script.push_back(line);
+    }
+    std::fclose(f);
+}
+
+static void StartInput() {
+    Input.Started = true;
+    if (const char *path = std::getenv("FLY_SCRIPT")) LoadScript(path);
+    HOST_PushKey(' '); // answers the start-up key wait
+}
+
+void BACKEND_Poll() {
+    if (!Input.Started) StartInput();
+    HEADLESS_ShowDisplay();
+}
+
+void BACKEND_KeyQueueEmpty() {
+    if (Input.Next < Input.Script.size()) {
+        const ScriptLine &line = Input.Script[Input.Next++];
+        HOST_MouseMotion(line.Mx, line.My);
+        HOST_MouseButtons(line.Buttons);
+    } else {
+        HOST_PushKey(' ');
+    }
+}
+
+void BACKEND_ModeChanged(int) {}
+
+void BACKEND_Shutdown() {}

@@ -1,0 +1,101 @@
+// host.h: the emulated PC that the engine is written against.
+//
+// The engine talks to its host the way a protected-mode DOS program talks to
+// the machine: real-mode interrupts (video BIOS and VBE on 10h, the mouse
+// driver on 33h) issued through the DOS extender, reads of conventional
+// memory, a physical-address mapping for the linear frame buffer, word
+// copies into display memory, the VGA DAC ports, and the console's keyboard,
+// text output and clock. platform/ emulates all of it on Linux; a backend
+// chosen at link time (platform/sdl or platform/headless) shows the emulated
+// display and feeds the emulated keyboard and mouse.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+
+// ---------------------------------------------------------------------------
+// Real-mode interrupts (the DOS extender's "simulate real-mode interrupt")
+
+// The register image passed to and returned from a real-mode interrupt.
+struct HOST_Regs {
+    uint32_t eax, ebx, ecx, edx, esi, edi;
+    uint16_t es, ds;
+};
+
+// Issues real-mode interrupt `intno` with `regs`; the results are in `regs`
+// afterwards. 10h is the video BIOS with its VBE functions (4Fxxh), 33h the
+// mouse driver. Other interrupts return with the registers unchanged.
+void HOST_RealModeInt(int intno, HOST_Regs *regs);
+
+// Segment of the extender's conventional-memory transfer buffer (at least
+// 512 bytes), which real-mode services such as VBE 4F00h/4F01h fill.
+uint16_t HOST_TransferSegment();
+
+// Copies `size` bytes of conventional memory starting at linear address
+// `linear` (below 1 MB) into `dest`. Bytes outside conventional memory read
+// as 0.
+void HOST_ReadConventional(uint32_t linear, void *dest, size_t size);
+
+// DPMI 0800h: maps `size` bytes of physical memory at `physical` into the
+// program's linear address space. Returns the linear address, or 0xFFFFFFFF
+// when the range cannot be mapped.
+uint32_t HOST_MapPhysical(uint32_t physical, uint32_t size);
+
+// Copies `words` 4-byte words from `source` to linear address `linear`: the
+// VGA window at A0000h or an address obtained from HOST_MapPhysical. Words
+// that fall outside display memory are dropped.
+void HOST_WriteWords(uint32_t linear, const void *source, uint32_t words);
+
+// VGA port output (3C8h DAC write index, 3C9h DAC data); other ports are
+// ignored.
+void HOST_OutPort(uint16_t port, uint8_t value);
+
+// ---------------------------------------------------------------------------
+// Keyboard, console, clock and program end
+
+// Answers at once whether a key press is waiting; the key stays queued.
+bool HOST_KeyWaiting();
+
+// Removes one waiting key press and returns its code; waits for one if the
+// queue is empty. Nothing is echoed.
+int HOST_ReadKey();
+
+// Puts a key press into the queue (the backends call this).
+void HOST_PushKey(int key);
+
+// Clock: ticks since the first reading, 91 per second (the first reading
+// returns 0).
+uint32_t HOST_Ticks();
+
+// Ends the program at once with `status`, after giving the terminal and the
+// window back. Nothing the program allocated is released.
+[[noreturn]] void HOST_Exit(int status);
+
+// ---------------------------------------------------------------------------
+// Mouse driver state, fed by the backends and read through interrupt 33h
+
+// Adds motion in mickeys to the driver's counters (positive: right, toward
+// the user) and moves the pointer with it.
+void HOST_MouseMotion(int dx, int dy);
+
+// Sets the buttons held: bit 0 left, bit 1 right, bit 2 middle.
+void HOST_MouseButtons(int buttons);
+
+// ---------------------------------------------------------------------------
+// Implemented by each backend (platform/sdl, platform/headless)
+
+// Called by the keyboard and mouse services before they answer: the backend
+// takes its pending input, and shows the display memory if it changed since
+// the last call.
+void BACKEND_Poll();
+
+// Called by the key-waiting test when no key is queued after the poll. The
+// headless backend plays the next line of its flight script here (or queues
+// the key that ends the frame loop); the sdl backend does nothing.
+void BACKEND_KeyQueueEmpty();
+
+// Called by the emulated adapter after a video mode change (mode 3 is text).
+void BACKEND_ModeChanged(int mode);
+
+// Called by HOST_Exit: gives the terminal and the window back.
+void BACKEND_Shutdown();

@@ -1,0 +1,55 @@
+// mouse_driver.cpp: the emulated mouse driver behind interrupt 33h.
+//
+// Functions 00h (reset), 03h (position and buttons) and 0Bh (motion
+// counters since the last 0Bh call, in mickeys). The pointer moves over a
+// 640x200 virtual screen, eight mickeys per eight pixels, as the classic
+// driver's defaults have it.
+#include "platform/host.h"
+
+#include <algorithm>
+
+namespace {
+struct MouseState {
+    int X = 320, Y = 100;      // pointer position, driver coordinates
+    int Buttons = 0;           // bit 0 left, bit 1 right, bit 2 middle
+    int CountX = 0, CountY = 0; // mickeys since the last 0Bh
+};
+MouseState Mouse;
+} // namespace
+
+void HOST_MouseMotion(int dx, int dy) {
+    Mouse.CountX += dx;
+    Mouse.CountY += dy;
+    Mouse.X = std::clamp(Mouse.X + dx, 0, 639);
+    Mouse.Y = std::clamp(Mouse.Y + dy, 0, 199);
+}
+
+void HOST_MouseButtons(int buttons) { Mouse.Buttons = buttons & 7; }
+
+// Replaces the low 16 bits of a register with `value`.
+static void SetLow16(uint32_t &reg, int value) {
+    reg = (reg & 0xFFFF0000u) | ((uint32_t)value & 0xFFFFu);
+}
+
+void MOUSEDRV_Interrupt(HOST_Regs *regs) {
+    BACKEND_Poll();
+    switch (regs->eax & 0xFFFF) {
+    case 0x00: // reset: driver installed, three buttons
+        Mouse = MouseState();
+        SetLow16(regs->eax, 0xFFFF);
+        SetLow16(regs->ebx, 3);
+        break;
+    case 0x03:
+        SetLow16(regs->ecx, Mouse.X);
+        SetLow16(regs->edx, Mouse.Y);
+        SetLow16(regs->ebx, Mouse.Buttons);
+        break;
+    case 0x0B:
+        SetLow16(regs->ecx, Mouse.CountX);
+        SetLow16(regs->edx, Mouse.CountY);
+        Mouse.CountX = Mouse.CountY = 0;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,45 @@
+// world3d.h: the world model: worlds, objects, polygons, vertices, the camera.
+//
+// A world owns its objects, an object its vertices and polygons, a polygon
+// its corner indexes. Allocated arrays are not cleared.
+#pragma once
+
+#include "math/defs3d.h"
+
+// One point of an object in its three frames.
+struct Vertex_t {
+    _3D Local;   // object frame; set by a builder or the loader
+    _3D World;   // world; written by the object update
+    _3D Aligned; // camera frame; written by the renderer every frame
+};
+
+// One face: corner indexes into the owning object's vertices, its texture
+// and its three texture reference points.
+struct Polygon_t {
+    int Count;     // number of corners
+    int *Vertex;   // Count corner indexes, in drawing order
+    int Texture;   // texture number in the texture set
+    Vertex_t P, M, N;
+};
+
+struct Object_t {
+    int VertexCount;
+    int PolygonCount;
+    Vertex_t *Vertex;
+    Polygon_t *Polygon;
+    _3D Scaling;
+    _3D Position;
+    _3D Angle;      // angle steps of 1/256 turn, held as floats
+    int NeedUpdate; // non-zero while World must be recomputed
+};
+
+struct World_t {
+    int Count;
+    Object_t *Object;
+};
+
+// The camera.
+struct View_t {
+    _3D Position;
+    _3D Angle; // x pitch, y yaw, z roll, in angle steps
+};
