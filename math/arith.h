@@ -10,10 +10,18 @@
 #include <cstdint>
 
 // a + b, a - b, a * b and -a, wrapping modulo 2^32.
-inline int32_t ARITH_Add(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-inline int32_t ARITH_Sub(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
-inline int32_t ARITH_Mul(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
-inline int32_t ARITH_Neg(int32_t a) { return (int32_t)(0u - (uint32_t)a); }
+inline int32_t ARITH_Add(int32_t a, int32_t b) {
+    return (int32_t)((uint32_t)a + (uint32_t)b);
+}
+inline int32_t ARITH_Sub(int32_t a, int32_t b) {
+    return (int32_t)((uint32_t)a - (uint32_t)b);
+}
+inline int32_t ARITH_Mul(int32_t a, int32_t b) {
+    return (int32_t)((uint32_t)a * (uint32_t)b);
+}
+inline int32_t ARITH_Neg(int32_t a) {
+    return (int32_t)(0u - (uint32_t)a);
+}
 
 // Truncation toward zero of a double, as the x86 conversion instruction does
 // it: NaN and values outside the 32-bit range give INT32_MIN ("integer
@@ -24,8 +32,12 @@ inline int32_t ARITH_Trunc(double v) {
 }
 
 // The low 16 bits of a value, as a signed or an unsigned 16-bit field keeps them.
-inline int16_t ARITH_Low16(int32_t v) { return (int16_t)(uint16_t)(uint32_t)v; }
-inline uint16_t ARITH_ULow16(int32_t v) { return (uint16_t)(uint32_t)v; }
+inline int16_t ARITH_Low16(int32_t v) {
+    return (int16_t)(uint16_t)(uint32_t)v;
+}
+inline uint16_t ARITH_ULow16(int32_t v) {
+    return (uint16_t)(uint32_t)v;
+}
 
 // a / b truncating toward zero, without the traps of the hardware divide:
 // a zero divisor gives 0, and INT32_MIN / -1 wraps to INT32_MIN.

@@ -22,7 +22,9 @@ int HOST_ReadKey() {
     return key;
 }
 
-void HOST_PushKey(int key) { KeyQueue.push_back(key); }
+void HOST_PushKey(int key) {
+    KeyQueue.push_back(key);
+}
 
 uint32_t HOST_Ticks() {
     using Clock = std::chrono::steady_clock;

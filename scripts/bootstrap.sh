@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, when any is missing.
+# Does nothing (and asks for nothing) when they are all there.
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  clang libclang-rt-14-dev          # fuzz targets (libFuzzer)
+  libsdl2-dev                        # the window, keyboard and mouse
+  libgtest-dev                       # tests
+  libpng-dev                         # PNG screenshots
+  libbenchmark-dev                   # micro-benchmarks
+  xvfb xdotool imagemagick x11-apps  # end-to-end test of the real window
+  valgrind
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "bootstrap: installing ${missing[*]}" >&2
+SUDO=()
+[ "$(id -u)" -ne 0 ] && SUDO=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq "${missing[@]}" >&2
