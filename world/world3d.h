@@ -16,9 +16,9 @@ struct Vertex_t {
 // One face: corner indexes into the owning object's vertices, its texture
 // and its three texture reference points.
 struct Polygon_t {
-    int Count;     // number of corners
-    int *Vertex;   // Count corner indexes, in drawing order
-    int Texture;   // texture number in the texture set
+    int Count;   // number of corners
+    int *Vertex; // Count corner indexes, in drawing order
+    int Texture; // texture number in the texture set
     Vertex_t P, M, N;
 };
 
@@ -43,3 +43,30 @@ struct View_t {
     _3D Position;
     _3D Angle; // x pitch, y yaw, z roll, in angle steps
 };
+
+// Sets World->Count to NumObj and gives it a new array of NumObj unset
+// objects, each to be filled by a builder or the loader.
+void W3D_Init(World_t *World, int NumObj);
+
+// VertexCount and a new vertex array, then PolygonCount and a new polygon
+// array; contents not set, transform and NeedUpdate left as they are.
+void W3D_InitObject(Object_t *Object, int NumVertices, int NumPolygons);
+
+// Count and a new index array of NumVertices corners, contents not set.
+void W3D_InitPolygon(Polygon_t *Polygon, int NumVertices);
+
+// Stores the Num corner indexes that follow into Polygon->Vertex[0..Num-1];
+// the index array must already hold Num entries. Count is not changed.
+void W3D_SetVert(Polygon_t *Polygon, int Num, ...);
+
+// Recomputes the object's World coordinates (scale, then rotate by the
+// truncated angles, then move) and clears NeedUpdate.
+void W3D_UpdateObject(Object_t *Object);
+
+// W3D_UpdateObject for every object whose NeedUpdate is set; called once
+// per frame.
+void W3D_Update(World_t *World);
+
+// Releases every array the world owns; W3D_Init must run before it is used
+// again.
+void W3D_Free(World_t *World);
