@@ -1,0 +1,19 @@
+// pcx.h: the reader of 256-colour run-length-encoded PCX images.
+#pragma once
+
+#include <cstdint>
+
+#include "image/bitmap.h"
+
+// Decodes the picture of the PCX file filename into a new bitmap (BMP_Init;
+// release it with BMP_Free). Its width is the file's bytes per scan line,
+// its height ymax - ymin + 1. Returns 1, or 0 with bitmap untouched when the
+// file cannot be opened, its header says ymax < ymin, a zero width or a
+// picture over 64 MiB, or it ends before the picture is complete.
+uint16_t PCX_LoadBMP(const char *filename, bitmap_t *bitmap);
+
+// Reads the 256-entry palette in the last 768 bytes of the PCX file filename
+// into palette, each component divided by 4 (0 to 63, as the DAC takes it).
+// Returns 1, or 0 with palette untouched when the file cannot be opened or is
+// shorter than 768 bytes.
+uint16_t PCX_LoadPAL(const char *filename, uint8_t *palette);
