@@ -1,17 +1,58 @@
-// eng3d.h: the engine core: start, the per-frame pipeline, stop.
+// eng3d.h: the engine core: start, the per-frame pipeline, stop, and the
+// plane setup of the polygon being drawn.
 #pragma once
 
 #include <cstdint>
 
+#include "math/defs2d.h"
+#include "math/defs3d.h"
 #include "world/world3d.h"
 
+// View rectangle, boundaries included. A DownRight component still 0 at
+// engine start becomes the mode's resolution.
+extern _2D TopLeft, DownRight;
+// Screen point of the line of sight: the centre of the view rectangle.
+extern _2D Origin;
+// World holds the unit light direction, compared with camera-space normals.
+extern Vertex_t LightSource;
+
+// The current polygon, as ENG3D_SetPlane leaves it for the span renderer:
+// its plane A*x + B*y + C*z + D = 0 in camera space, its texture vectors and
+// its light level (1 to 32).
+extern float A, B, C, D;
+extern __3D O, H, V;
+extern uint16_t light;
+// 1 when the current polygon faces away from the eye (D < 0).
+extern uint16_t backface;
+// 1 when the current polygon covers no area on the screen: its first three
+// vertices are collinear or its plane passes through the eye (D = 0).
+extern uint16_t edgeon;
+// Light level of a face lit edge-on.
+extern uint16_t AmbientLight;
+
 // Brings the engine up: angle tables, mouse, mode 13h, view rectangle,
-// texture set, palette, light direction. Always returns 1.
+// texture set, palette, light direction. Always returns 1; ENG3D_Ready tells
+// whether the start succeeded.
 uint16_t ENG3D_Start(const char *TextureFile, const char *LightFile);
 
-// Renders World as seen from View into SCREENBUFFER.
+// 1 once ENG3D_Start has set the mode and loaded the depth buffer and the
+// textures, 0 before it and after a failed start.
+uint16_t ENG3D_Ready();
+
+// After a failed start: one line naming the file and the fault, without a
+// newline, for the program to print once the display is back in text mode.
+// An empty string otherwise.
+const char *ENG3D_Error();
+
+// Renders World as seen from View into SCREENBUFFER; does nothing when the
+// engine is not ready.
 void ENG3D_DisplayView(World_t *World, View_t *View);
 
 // Releases the textures and the depth buffer and returns to text mode.
 // Always returns 1.
 uint16_t ENG3D_End();
+
+// Sets the plane, backface, edgeon, the texture vectors and the light level
+// of Polygon from the Aligned coordinates of Object's vertices and of the
+// polygon's texture reference points.
+void ENG3D_SetPlane(Polygon_t *Polygon, Object_t *Object);

@@ -1,0 +1,124 @@
+// clipping.cpp: Sutherland-Hodgman clipping of a screen polygon against the
+// four sides of the view rectangle.
+#include "render/clipping.h"
+
+#include "math/arith.h"
+#include "render/eng3d.h"
+
+uint16_t Focal_Distance = 200;
+Polygon2D_t TmpPoly;
+
+// Appends one point. A full polygon is marked by a count beyond the
+// capacity, which CLIP_Polygon turns into a refusal.
+static void Clip2DAppend(Polygon2D_t *Polygon, _2D Point) {
+    if (Polygon->PointsCount >= POLY2D_MAXCOUNT) {
+        Polygon->PointsCount = POLY2D_MAXCOUNT + 1;
+        return;
+    }
+    Polygon->Points[Polygon->PointsCount++] = Point;
+}
+
+// The emit rule shared by the four sides: in-in gives V2, in-out the
+// crossing, out-in the crossing then V2, out-out nothing.
+static void Clip2DEmit(Polygon2D_t *Polygon, bool in1, bool in2, _2D I, _2D V2) {
+    if (in1 && in2) {
+        Clip2DAppend(Polygon, V2);
+    } else if (in1) {
+        Clip2DAppend(Polygon, I);
+    } else if (in2) {
+        Clip2DAppend(Polygon, I);
+        Clip2DAppend(Polygon, V2);
+    }
+}
+
+// Slope dy/dx of the edge; only called when dx is not 0.
+static double Clip2DSlope(_2D V1, _2D V2) {
+    return (double)(V2.y - V1.y) / (double)(V2.x - V1.x);
+}
+
+// Crossing with the vertical line x = side (the ends' x differ).
+static _2D Clip2DAtX(_2D V1, _2D V2, int16_t side) {
+    double m = Clip2DSlope(V1, V2);
+    _2D I;
+    I.x = side;
+    I.y = ARITH_Low16(ARITH_Trunc(m * (side - V1.x) + V1.y));
+    return I;
+}
+
+// Crossing with the horizontal line y = side (the ends' y differ); a
+// vertical edge crosses at its own x, with no division.
+static _2D Clip2DAtY(_2D V1, _2D V2, int16_t side) {
+    _2D I;
+    I.y = side;
+    if (V2.x == V1.x) {
+        I.x = V1.x;
+    } else {
+        double m = Clip2DSlope(V1, V2);
+        I.x = ARITH_Low16(ARITH_Trunc((side - V1.y) / m + V1.x));
+    }
+    return I;
+}
+
+void CLIP_Left(Polygon2D_t *Polygon, _2D V1, _2D V2) {
+    bool in1 = V1.x >= TopLeft.x, in2 = V2.x >= TopLeft.x;
+    _2D I = {0, 0};
+    if (in1 != in2) I = Clip2DAtX(V1, V2, TopLeft.x);
+    Clip2DEmit(Polygon, in1, in2, I, V2);
+}
+
+void CLIP_Right(Polygon2D_t *Polygon, _2D V1, _2D V2) {
+    bool in1 = V1.x <= DownRight.x, in2 = V2.x <= DownRight.x;
+    _2D I = {0, 0};
+    if (in1 != in2) I = Clip2DAtX(V1, V2, DownRight.x);
+    Clip2DEmit(Polygon, in1, in2, I, V2);
+}
+
+void CLIP_Top(Polygon2D_t *Polygon, _2D V1, _2D V2) {
+    bool in1 = V1.y >= TopLeft.y, in2 = V2.y >= TopLeft.y;
+    _2D I = {0, 0};
+    if (in1 != in2) I = Clip2DAtY(V1, V2, TopLeft.y);
+    Clip2DEmit(Polygon, in1, in2, I, V2);
+}
+
+void CLIP_Bottom(Polygon2D_t *Polygon, _2D V1, _2D V2) {
+    bool in1 = V1.y <= DownRight.y, in2 = V2.y <= DownRight.y;
+    _2D I = {0, 0};
+    if (in1 != in2) I = Clip2DAtY(V1, V2, DownRight.y);
+    Clip2DEmit(Polygon, in1, in2, I, V2);
+}
+
+// Each pass walks the edges of In, point i to point i + 1, the last back to
+// the first. Returns false when Out overflowed.
+enum Clip2DSide { CLIP2D_LEFT, CLIP2D_RIGHT, CLIP2D_TOP, CLIP2D_BOTTOM };
+
+static bool Clip2DPass(const Polygon2D_t *In, Polygon2D_t *Out, Clip2DSide side) {
+    Out->PointsCount = 0;
+    for (int i = 0; i < In->PointsCount; i++) {
+        int j = (i + 1 == In->PointsCount) ? 0 : i + 1;
+        _2D V1 = In->Points[i], V2 = In->Points[j];
+        switch (side) {
+        case CLIP2D_LEFT:
+            CLIP_Left(Out, V1, V2);
+            break;
+        case CLIP2D_RIGHT:
+            CLIP_Right(Out, V1, V2);
+            break;
+        case CLIP2D_TOP:
+            CLIP_Top(Out, V1, V2);
+            break;
+        case CLIP2D_BOTTOM:
+            CLIP_Bottom(Out, V1, V2);
+            break;
+        }
+    }
+    return Out->PointsCount <= POLY2D_MAXCOUNT;
+}
+
+void CLIP_Polygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+    Clipped->PointsCount = 0;
+    TmpPoly.PointsCount = 0;
+    bool fits =
+        Clip2DPass(Polygon, &TmpPoly, CLIP2D_LEFT) && Clip2DPass(&TmpPoly, Clipped, CLIP2D_RIGHT) &&
+        Clip2DPass(Clipped, &TmpPoly, CLIP2D_TOP) && Clip2DPass(&TmpPoly, Clipped, CLIP2D_BOTTOM);
+    if (!fits) Clipped->PointsCount = 0;
+}

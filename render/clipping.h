@@ -1,0 +1,42 @@
+// clipping.h: projection onto the screen and clipping to the view rectangle.
+#pragma once
+
+#include <cstdint>
+
+#include "math/defs2d.h"
+#include "render/zclip3d.h"
+
+// Corners a screen polygon can hold.
+#define POLY2D_MAXCOUNT 20
+
+// A polygon on the screen, in pixels, with the texture to draw it with.
+struct Polygon2D_t {
+    _2D Points[POLY2D_MAXCOUNT];
+    int32_t PointsCount; // valid entries in Points
+    int32_t Texture;     // texture number; set by the caller, not by clipping
+};
+
+// Distance from the eye to the projection plane, in pixels.
+extern uint16_t Focal_Distance;
+
+// The intermediate polygon between clipping passes (private to CLIP_Polygon).
+extern Polygon2D_t TmpPoly;
+
+// Projects Polygon's vertices onto the screen around Origin into Clipped's
+// points; a vertex with z exactly 0 is first set to z = 1 in Polygon.
+// Leaves Clipped->Texture alone. Defined in math/project.cpp.
+void M3D_Project(CPolygon_t *Polygon, Polygon2D_t *Clipped, int focaldistance);
+
+// Replaces Clipped's points with Polygon clipped to the view rectangle
+// TopLeft..DownRight, boundaries included, in the passes left, right, top,
+// bottom. An outline that would need more than POLY2D_MAXCOUNT corners is
+// refused (no points). Polygon and Clipped must be different records and
+// neither may be TmpPoly.
+void CLIP_Polygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped);
+
+// One edge from V1 to V2 against one side of the view rectangle: appends
+// nothing, the crossing point, V2, or both. Called by CLIP_Polygon only.
+void CLIP_Left(Polygon2D_t *Polygon, _2D V1, _2D V2);
+void CLIP_Right(Polygon2D_t *Polygon, _2D V1, _2D V2);
+void CLIP_Top(Polygon2D_t *Polygon, _2D V1, _2D V2);
+void CLIP_Bottom(Polygon2D_t *Polygon, _2D V1, _2D V2);

@@ -1,0 +1,28 @@
+// zclip3d.h: clipping of a camera-space polygon against the near plane.
+#pragma once
+
+#include <cstdint>
+
+#include "math/defs3d.h"
+#include "world/world3d.h"
+
+// Corners a clipped polygon can hold.
+#define CPOLY_MAXCOUNT 20
+
+// A polygon after near-plane clipping: plain camera-space points.
+struct CPolygon_t {
+    int32_t Count; // valid entries in Vertex
+    _3D Vertex[CPOLY_MAXCOUNT];
+};
+
+// Depth of the near clipping plane; points with z >= ZMin are in front.
+extern uint16_t ZMin;
+
+// Replaces ZClipped with Polygon (its vertices' Aligned coordinates) clipped
+// to z >= ZMin. An outline that would need more than CPOLY_MAXCOUNT corners
+// is refused: ZClipped then holds no vertex, as for a polygon wholly behind.
+void CLIP_Z(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped);
+
+// One edge from V1 to V2: appends nothing, the crossing point, V2, or both.
+// Called by CLIP_Z only.
+void CLIP_Front(CPolygon_t *Polygon, _3D V1, _3D V2);
