@@ -1,1 +1,72 @@
-int main() { return 0; }
+// flyarnd.cpp: the flythrough. Starts the engine, builds a world of one
+// terrain object from the height map, and draws frame after frame while the
+// mouse turns the camera and its buttons move it, until a key is waiting.
+// Then it stops the engine and prints the frame count, seconds and rate.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/mouse.h"
+#include "app/move.h"
+#include "math/arith.h"
+#include "platform/host.h"
+#include "render/eng3d.h"
+#include "video/video.h"
+#include "world/altitude.h"
+#include "world/world3d.h"
+
+static const char *const TextureFile = "porsh.pcx";
+static const char *const LightFile = "porsh.tab";
+static const char *const MapFile = "castle.txt";
+
+// Stops with the display back in text mode and one line on standard error.
+[[noreturn]] static void Fail(World_t *map, const char *file, const char *fault) {
+    W3D_Free(map);
+    ENG3D_End();
+    std::fprintf(stderr, "flyarnd: %s: %s\n", file, fault);
+    HOST_Exit(1);
+}
+
+int main() {
+    short buttons = 0, mx = 0, my = 0;
+    int32_t frames = 0;
+    World_t THE_MAP;
+    View_t THE_VIEW;
+
+    ENG3D_Start(TextureFile, LightFile);
+    W3D_Init(&THE_MAP, 1);
+    if (!ALT_LoadASCII(MapFile, THE_MAP.Object, 33, 33, 50)) {
+        int error = errno;
+        THE_MAP.Count = 0; // the object slot was never filled
+        Fail(&THE_MAP, MapFile, error ? std::strerror(error) : "cannot read the height map");
+    }
+    Object_t *terrain = &THE_MAP.Object[0];
+    terrain->Scaling = {1, 1, 1};
+    terrain->Angle = {128, 0, 0};
+    terrain->Position = {0, 0, 0};
+    THE_VIEW.Position = {0, -600, 0};
+    THE_VIEW.Angle = {0, 0, 0};
+
+    HOST_Ticks(); // fixes the clock's zero: only the frame loop is timed
+    while (!HOST_KeyWaiting()) {
+        MOUSE_Get(&mx, &my, &buttons);
+        MOUSE_Relative(&mx, &my);
+        MOVE_Turn(&THE_VIEW, mx, my);
+        if (buttons & 2) MOVE_Forward(&THE_VIEW, 20);
+        if (buttons & 1) MOVE_Forward(&THE_VIEW, -20);
+        W3D_Update(&THE_MAP);
+        VID_ClearScreen();
+        ENG3D_DisplayView(&THE_MAP, &THE_VIEW);
+        VID_Display();
+        frames = ARITH_Add(frames, 1);
+    }
+    float sec = (float)(HOST_Ticks() / 91.0);
+
+    W3D_Free(&THE_MAP);
+    ENG3D_End();
+    // A run shorter than one clock step has no measurable rate: print 0.
+    double rate = sec > 0 ? frames / (double)sec : 0.0;
+    std::printf("%li frames in %10.3f seconds; FPS=%f\n", (long)frames, (double)sec, rate);
+    return 0;
+}
