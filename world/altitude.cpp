@@ -1,11 +1,91 @@
-// altitude.cpp: the height-map terrain builder (placeholder: an empty object).
+// altitude.cpp: the height-map terrain builder.
 #include "world/altitude.h"
 
-uint16_t ALT_LoadASCII(const char *, Object_t *Object, int, int, int) {
-    Object->VertexCount = 0;
-    Object->PolygonCount = 0;
-    Object->Vertex = nullptr;
-    Object->Polygon = nullptr;
-    Object->NeedUpdate = 1;
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "math/arith.h"
+#include "render/mapping.h"
+#include "world/file.h"
+
+// Reads SIZEX * SIZEY fields in file order (y fastest) into map, laid out as
+// map[x * SIZEY + y]. Fails only on a read error; a short file gives zeros.
+static bool ALT_ReadHeights(const char *FileName, int *map, int count) {
+    FILE *f = std::fopen(FileName, "rb");
+    if (!f) return false;
+    for (int k = 0; k < count; k++) map[k] = FILE_GetNumber(f);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// Releases what a build allocated before it failed; polygons is the number
+// of index arrays already given out.
+static void ALT_Discard(Object_t *Object, int polygons) {
+    for (int p = 0; p < polygons; p++) std::free(Object->Polygon[p].Vertex);
+    std::free(Object->Vertex);
+    std::free(Object->Polygon);
+}
+
+// Vertex x + y * SIZEX at (x * SIZEC - h, height, y * SIZEC - h); the same
+// h, from SIZEX, along both axes. Coordinates wrap at 32 bits.
+static void ALT_PlaceVertices(Object_t *Object, const int *map, int SIZEX, int SIZEY, int SIZEC) {
+    int32_t h = ARITH_Div(ARITH_Mul(SIZEX, SIZEC), 2);
+    for (int x = 0; x < SIZEX; x++)
+        for (int y = 0; y < SIZEY; y++) {
+            _3D &local = Object->Vertex[x + y * SIZEX].Local;
+            local.x = (float)ARITH_Sub(ARITH_Mul(x, SIZEC), h);
+            local.y = (float)map[x * SIZEY + y];
+            local.z = (float)ARITH_Sub(ARITH_Mul(y, SIZEC), h);
+        }
+}
+
+// One four-cornered polygon per cell, corners a, b, b + 1, a + 1: facing
+// the side of greater heights. Returns false when memory runs out.
+static bool ALT_MakeCells(Object_t *Object, int SIZEX) {
+    for (int p = 0; p < Object->PolygonCount; p++) {
+        Polygon_t *poly = &Object->Polygon[p];
+        W3D_InitPolygon(poly, 4);
+        if (!poly->Vertex) {
+            ALT_Discard(Object, p);
+            return false;
+        }
+        poly->Texture = 1;
+        int a = p % (SIZEX - 1) + p / (SIZEX - 1) * SIZEX;
+        int b = a + SIZEX;
+        W3D_SetVert(poly, 4, a, b, b + 1, a + 1);
+    }
+    for (int p = 0; p < Object->PolygonCount; p++) TEX_Setup(&Object->Polygon[p], Object);
+    return true;
+}
+
+// The object is filled only once the heights are read and every array is
+// allocated, so a failure leaves it as it was.
+uint16_t ALT_LoadASCII(const char *FileName, Object_t *Object, int SIZEX, int SIZEY, int SIZEC) {
+    if (SIZEX < 1 || SIZEY < 1 || SIZEX > INT_MAX / SIZEY) return 0;
+    int count = SIZEX * SIZEY;
+    int *map = (int *)std::malloc((size_t)count * sizeof(int));
+    if (!map) return 0;
+    if (!ALT_ReadHeights(FileName, map, count)) {
+        std::free(map);
+        return 0;
+    }
+    Object_t built = *Object;
+    W3D_InitObject(&built, count, (SIZEX - 1) * (SIZEY - 1));
+    bool ok = built.Vertex && (built.Polygon || built.PolygonCount == 0);
+    if (ok) {
+        ALT_PlaceVertices(&built, map, SIZEX, SIZEY, SIZEC);
+        ok = ALT_MakeCells(&built, SIZEX);
+    } else {
+        ALT_Discard(&built, 0);
+    }
+    std::free(map);
+    if (!ok) return 0;
+    built.NeedUpdate = 1;
+    built.Scaling = {1, 1, 1};
+    built.Angle = {0, 0, 0};
+    built.Position = {0, 0, 0};
+    *Object = built;
     return 1;
 }

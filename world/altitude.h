@@ -5,7 +5,10 @@
 
 #include "world/world3d.h"
 
-// Builds a SIZEX x SIZEY grid of heights read from FileName, SIZEC units
-// apart, into Object. Returns 1, or 0 when the file cannot be read (the
-// object is then left as it was).
+// Builds a SIZEX x SIZEY grid of heights read from the text file FileName
+// (SIZEX runs of SIZEY numbers), SIZEC units apart, into the unset Object:
+// SIZEX * SIZEY vertices, one four-cornered polygon of texture 1 per cell,
+// NeedUpdate set, identity transform. Returns 1, or 0 when the file cannot be
+// opened or read, a size is below 1 or memory runs out; the object is then
+// left as it was.
 uint16_t ALT_LoadASCII(const char *FileName, Object_t *Object, int SIZEX, int SIZEY, int SIZEC);

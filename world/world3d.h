@@ -4,6 +4,8 @@
 // its corner indexes. Allocated arrays are not cleared.
 #pragma once
 
+#include <cstdint>
+
 #include "math/defs3d.h"
 
 // One point of an object in its three frames.
@@ -70,3 +72,21 @@ void W3D_Update(World_t *World);
 // Releases every array the world owns; W3D_Init must run before it is used
 // again.
 void W3D_Free(World_t *World);
+
+// Fills the unset slot World->Object[index] with a cube of edge 20 centred on
+// its origin, every face outward and of texture Texture; NeedUpdate set,
+// identity transform. Neither index nor Texture is checked.
+void W3D_AddCube(World_t *World, int index, int Texture);
+
+// Writes World to FileName (little-endian, no header). The bytes go to a
+// temporary file in the same folder that replaces FileName only once it is
+// complete, so a failed save leaves the previous file as it was. Returns 1,
+// or 0 on any failure.
+uint16_t W3D_Save(const char *FileName, World_t *World);
+
+// Fills World, which must hold no objects, from the world file FileName,
+// every object marked for update and every polygon's texture anchored.
+// Returns 1, or 0 when the file cannot be read or is malformed (ends early,
+// a negative count, a count beyond the data, a polygon of fewer than three
+// corners or with a corner outside its object); World is then unchanged.
+uint16_t W3D_Load(const char *FileName, World_t *World);

@@ -1,0 +1,281 @@
+// Saving worlds to their binary file and loading them back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "math/maths3d.h"
+#include "world/altitude.h"
+#include "world/world3d.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+Bytes ReadBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string &path, const Bytes &data) {
+    std::ofstream(path, std::ios::binary).write((const char *)data.data(), data.size());
+}
+
+void PutInt(Bytes &data, size_t at, int32_t v) {
+    for (int i = 0; i < 4; i++) data[at + i] = (unsigned char)((uint32_t)v >> (8 * i));
+}
+
+float FloatAt(const Bytes &data, size_t at) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; i++) bits |= (uint32_t)data[at + i] << (8 * i);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+bool SameBits(const _3D &a, const _3D &b) {
+    return std::memcmp(&a, &b, sizeof(_3D)) == 0;
+}
+
+class WorldFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        M3D_Init();
+        std::string tmpl = testing::TempDir() + "worldfile_test_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(&tmpl[0]));
+        dir = tmpl + "/";
+        path = dir + "scene.w3d";
+        std::memset(&saved, 0, sizeof saved);
+        std::memset(&loaded, 0x5A, sizeof loaded);
+    }
+    void TearDown() override {
+        if (saved.Object) W3D_Free(&saved);
+        if (loadedOk) W3D_Free(&loaded);
+        std::string cmd = "rm -rf '" + dir + "'";
+        EXPECT_EQ(0, std::system(cmd.c_str()));
+    }
+    // A world with one cube, or with a 3 x 2 terrain and a moved cube whose
+    // World and Aligned coordinates are all distinct.
+    void MakeCube(int texture) {
+        W3D_Init(&saved, 1);
+        W3D_AddCube(&saved, 0, texture);
+    }
+    void MakeScene() {
+        W3D_Init(&saved, 2);
+        std::string map = dir + "map.txt";
+        WriteBytes(map, Bytes{'5', ' ', '-', '3', ' ', '2', '\n', '7', ' ', '1', ' ', '4'});
+        ASSERT_EQ(1, ALT_LoadASCII(map.c_str(), &saved.Object[0], 3, 2, 50));
+        saved.Object[0].Polygon[1].Texture = 200;
+        W3D_AddCube(&saved, 1, 4);
+        saved.Object[1].Scaling = {1.5f, 2, 0.25f};
+        saved.Object[1].Angle = {10.7f, -3, 250};
+        saved.Object[1].Position = {100, -20.5f, 3e7f};
+        W3D_Update(&saved);
+        for (int i = 0; i < 2; i++)
+            for (int v = 0; v < saved.Object[i].VertexCount; v++)
+                saved.Object[i].Vertex[v].Aligned = {(float)v, -0.5f * i, 1e-3f * v};
+        saved.Object[1].NeedUpdate = 0;
+    }
+    std::vector<std::string> Listing() {
+        std::vector<std::string> names;
+        DIR *d = opendir(dir.c_str());
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                names.push_back(e->d_name);
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string dir, path;
+    World_t saved, loaded;
+    bool loadedOk = false;
+};
+
+TEST_F(WorldFileTest, RoundTrip) {
+    MakeScene();
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &saved));
+    ASSERT_EQ(1, W3D_Load(path.c_str(), &loaded));
+    loadedOk = true;
+    ASSERT_EQ(2, loaded.Count);
+    for (int i = 0; i < 2; i++) {
+        const Object_t &a = saved.Object[i], &b = loaded.Object[i];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(SameBits(a.Scaling, b.Scaling));
+        EXPECT_TRUE(SameBits(a.Angle, b.Angle));
+        EXPECT_TRUE(SameBits(a.Position, b.Position));
+        EXPECT_EQ(1, b.NeedUpdate);
+        ASSERT_EQ(a.VertexCount, b.VertexCount);
+        ASSERT_EQ(a.PolygonCount, b.PolygonCount);
+        EXPECT_EQ(0, std::memcmp(a.Vertex, b.Vertex, a.VertexCount * sizeof(Vertex_t)));
+        for (int p = 0; p < a.PolygonCount; p++) {
+            const Polygon_t &pa = a.Polygon[p], &pb = b.Polygon[p];
+            EXPECT_EQ(pa.Texture, pb.Texture);
+            ASSERT_EQ(pa.Count, pb.Count);
+            EXPECT_EQ(0, std::memcmp(pa.Vertex, pb.Vertex, pa.Count * sizeof(int)));
+            EXPECT_TRUE(SameBits(pb.P.Local, b.Vertex[pb.Vertex[1]].Local));
+            EXPECT_TRUE(SameBits(pb.M.Local, b.Vertex[pb.Vertex[0]].Local));
+            EXPECT_TRUE(SameBits(pb.N.Local, b.Vertex[pb.Vertex[2]].Local));
+        }
+    }
+    EXPECT_EQ(200, loaded.Object[0].Polygon[1].Texture);
+    // Saving what was loaded gives the same bytes.
+    std::string again = dir + "again.w3d";
+    ASSERT_EQ(1, W3D_Save(again.c_str(), &loaded));
+    EXPECT_EQ(ReadBytes(path), ReadBytes(again));
+}
+
+// 4 + 44 + 36 v + 21 p bytes for one object of four-cornered polygons.
+TEST_F(WorldFileTest, FileSizes) {
+    MakeCube(3);
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &saved));
+    EXPECT_EQ(462u, ReadBytes(path).size());
+    W3D_Free(&saved);
+
+    W3D_Init(&saved, 1);
+    std::string map = dir + "flat.txt";
+    WriteBytes(map, Bytes());
+    ASSERT_EQ(1, ALT_LoadASCII(map.c_str(), &saved.Object[0], 33, 33, 50));
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &saved));
+    EXPECT_EQ(60756u, ReadBytes(path).size());
+    W3D_Free(&saved);
+
+    W3D_Init(&saved, 0);
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &saved));
+    EXPECT_EQ((Bytes{0, 0, 0, 0}), ReadBytes(path));
+    ASSERT_EQ(1, W3D_Load(path.c_str(), &loaded));
+    loadedOk = true;
+    EXPECT_EQ(0, loaded.Count);
+}
+
+// Little-endian fields, the angle before the position, the texture's low
+// 8 bits as the block's last byte.
+TEST_F(WorldFileTest, ByteLayout) {
+    MakeCube(257);
+    saved.Object[0].Angle = {1, 2, 3};
+    saved.Object[0].Position = {4, 5, 6};
+    saved.Object[0].Vertex[0].World = {7, 8, 9};
+    saved.Object[0].Vertex[0].Aligned = {10, 11, 12};
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &saved));
+    Bytes data = ReadBytes(path);
+    ASSERT_EQ(462u, data.size());
+    EXPECT_EQ((Bytes{1, 0, 0, 0}), Bytes(data.begin(), data.begin() + 4));
+    EXPECT_EQ((Bytes{0, 0, 0x80, 0x3F}), Bytes(data.begin() + 4, data.begin() + 8)); // 1.0f
+    float want[] = {1, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(want[i], FloatAt(data, 16 + 4 * i));
+    EXPECT_EQ((Bytes{8, 0, 0, 0, 6, 0, 0, 0}), Bytes(data.begin() + 40, data.begin() + 48));
+    float vertex0[] = {-10, -10, -10, 7, 8, 9, 10, 11, 12};
+    for (int i = 0; i < 9; i++) EXPECT_EQ(vertex0[i], FloatAt(data, 48 + 4 * i));
+    const size_t poly0 = 48 + 8 * 36;
+    EXPECT_EQ((Bytes{4, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 0, 1}),
+              Bytes(data.begin() + poly0, data.begin() + poly0 + 21));
+
+    ASSERT_EQ(1, W3D_Load(path.c_str(), &loaded));
+    loadedOk = true;
+    for (int p = 0; p < 6; p++) EXPECT_EQ(1, loaded.Object[0].Polygon[p].Texture);
+}
+
+// Malformed files are refused as a whole: the world passed in stays as it
+// was (and the sanitizer build checks that nothing leaks).
+TEST_F(WorldFileTest, RefusesMalformedFiles) {
+    MakeCube(2);
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &saved));
+    const Bytes good = ReadBytes(path);
+    const size_t vcount = 40, pcount = 44, poly0 = 48 + 8 * 36, last = good.size() - 5;
+    struct {
+        const char *what;
+        size_t at;
+        int32_t value;
+    } patches[] = {
+        {"negative object count", 0, -1},
+        {"more objects than the file holds", 0, 2},
+        {"huge object count", 0, 0x7FFFFFFF},
+        {"negative vertex count", vcount, -1},
+        {"vertex count beyond the data", vcount, 9},
+        {"huge vertex count", vcount, 0x10000000},
+        {"negative polygon count", pcount, -1},
+        {"polygon count beyond the data", pcount, 7},
+        {"huge polygon count", pcount, 0x7FFFFFFF},
+        {"two corners", poly0, 2},
+        {"no corner", poly0, 0},
+        {"negative corner count", poly0, -5},
+        {"corner count beyond the data", poly0, 0x40000000},
+        {"corner past the vertices", poly0 + 4, 8},
+        {"negative corner", poly0 + 4, -1},
+        {"last corner past the vertices", last, 8},
+    };
+    std::string bad = dir + "bad.w3d";
+    World_t before;
+    std::memcpy(&before, &loaded, sizeof loaded);
+    for (const auto &p : patches) {
+        Bytes data = good;
+        PutInt(data, p.at, p.value);
+        WriteBytes(bad, data);
+        EXPECT_EQ(0, W3D_Load(bad.c_str(), &loaded)) << p.what;
+        EXPECT_EQ(0, std::memcmp(&before, &loaded, sizeof loaded)) << p.what;
+        EXPECT_EQ(data, ReadBytes(bad)) << p.what;
+    }
+    for (size_t n = 0; n < good.size(); n++) {
+        WriteBytes(bad, Bytes(good.begin(), good.begin() + n));
+        EXPECT_EQ(0, W3D_Load(bad.c_str(), &loaded)) << "cut at " << n;
+    }
+    EXPECT_EQ(0, W3D_Load((dir + "missing.w3d").c_str(), &loaded));
+    EXPECT_EQ(0, W3D_Load(dir.c_str(), &loaded)); // a folder opens but cannot be read
+    EXPECT_EQ(0, std::memcmp(&before, &loaded, sizeof loaded));
+
+    // Bytes behind the last object are not part of the world.
+    Bytes longer = good;
+    longer.push_back(0xEE);
+    WriteBytes(bad, longer);
+    ASSERT_EQ(1, W3D_Load(bad.c_str(), &loaded));
+    loadedOk = true;
+    EXPECT_EQ(1, loaded.Count);
+}
+
+// A save goes through a temporary file: success replaces the old file and
+// leaves nothing else; failure keeps the old file and leaves nothing else.
+TEST_F(WorldFileTest, SaveIsAtomic) {
+    MakeCube(2);
+    WriteBytes(path, Bytes{'o', 'l', 'd'});
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &saved));
+    EXPECT_EQ(462u, ReadBytes(path).size());
+    EXPECT_EQ(std::vector<std::string>{"scene.w3d"}, Listing());
+
+    // The write fails part-way: the file size limit stops it at 100 bytes.
+    WriteBytes(path, Bytes{'o', 'l', 'd'});
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    uint16_t result = W3D_Save(path.c_str(), &saved);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ((Bytes{'o', 'l', 'd'}), ReadBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"scene.w3d"}, Listing());
+
+    // The target is a folder: the rename fails.
+    std::string folder = dir + "folder.w3d";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    WriteBytes(folder + "/inside", Bytes{1});
+    EXPECT_EQ(0, W3D_Save(folder.c_str(), &saved));
+    EXPECT_EQ((Bytes{1}), ReadBytes(folder + "/inside"));
+    EXPECT_EQ((std::vector<std::string>{"folder.w3d", "scene.w3d"}), Listing());
+
+    EXPECT_EQ(0, W3D_Save((dir + "no/such/folder.w3d").c_str(), &saved));
+    EXPECT_EQ((std::vector<std::string>{"folder.w3d", "scene.w3d"}), Listing());
+}
+
+} // namespace
