@@ -1,6 +1,7 @@
 // The number reader and the height-map terrain builder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -182,8 +183,10 @@ TEST_F(AltitudeTest, FailureLeavesObjectUntouched) {
     std::memcpy(&before, &obj, sizeof obj);
     std::string missing = path + ".missing";
     EXPECT_EQ(0, ALT_LoadASCII(missing.c_str(), &obj, 2, 2, 10));
+    EXPECT_EQ(ENOENT, errno); // the caller reports the cause
     // A folder opens but cannot be read.
     EXPECT_EQ(0, ALT_LoadASCII(testing::TempDir().c_str(), &obj, 2, 2, 10));
+    EXPECT_EQ(EISDIR, errno);
     Write("1 2 3 4");
     EXPECT_EQ(0, ALT_LoadASCII(path.c_str(), &obj, 0, 0, 10));
     EXPECT_EQ(0, ALT_LoadASCII(path.c_str(), &obj, -3, 2, 10));

@@ -1,6 +1,7 @@
 // altitude.cpp: the height-map terrain builder.
 #include "world/altitude.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,9 @@ static bool ALT_ReadHeights(const char *FileName, int *map, int count) {
     if (!f) return false;
     for (int k = 0; k < count; k++) map[k] = FILE_GetNumber(f);
     bool ok = !std::ferror(f);
+    int error = errno;
     std::fclose(f);
+    errno = error;
     return ok;
 }
 
@@ -61,14 +64,19 @@ static bool ALT_MakeCells(Object_t *Object, int SIZEX) {
 }
 
 // The object is filled only once the heights are read and every array is
-// allocated, so a failure leaves it as it was.
+// allocated, so a failure leaves it as it was; errno then tells why.
 uint16_t ALT_LoadASCII(const char *FileName, Object_t *Object, int SIZEX, int SIZEY, int SIZEC) {
-    if (SIZEX < 1 || SIZEY < 1 || SIZEX > INT_MAX / SIZEY) return 0;
+    if (SIZEX < 1 || SIZEY < 1 || SIZEX > INT_MAX / SIZEY) {
+        errno = EINVAL;
+        return 0;
+    }
     int count = SIZEX * SIZEY;
     int *map = (int *)std::malloc((size_t)count * sizeof(int));
     if (!map) return 0;
     if (!ALT_ReadHeights(FileName, map, count)) {
+        int error = errno; // the caller's report names the cause
         std::free(map);
+        errno = error;
         return 0;
     }
     Object_t built = *Object;

@@ -10,5 +10,5 @@
 // SIZEX * SIZEY vertices, one four-cornered polygon of texture 1 per cell,
 // NeedUpdate set, identity transform. Returns 1, or 0 when the file cannot be
 // opened or read, a size is below 1 or memory runs out; the object is then
-// left as it was.
+// left as it was and errno tells the cause.
 uint16_t ALT_LoadASCII(const char *FileName, Object_t *Object, int SIZEX, int SIZEY, int SIZEC);
