@@ -1,0 +1,13 @@
+// datagen.cpp: writes the flythrough's data files "porsh.pcx", "porsh.tab"
+// and "castle.txt" into the folder named on the command line.
+#include <cstdio>
+
+#include "tools/datagen/datagen.h"
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "datagen: usage: datagen FOLDER\n");
+        return 2;
+    }
+    return GEN_WriteAll(argv[1]) ? 0 : 1;
+}
