@@ -15,16 +15,16 @@
 #include <cstdlib>
 
 namespace {
-// The castle on the grid: the curtain wall's corners, its gate and keep.
-const int WALL_LEFT = 12, WALL_RIGHT = 20, WALL_FAR = 2, WALL_NEAR = 9;
+// The castle on the grid: the curtain wall's ring, its gate and its keep.
+const int WALL_LEFT = 11, WALL_RIGHT = 21, WALL_FAR = 1, WALL_NEAR = 7;
 const int GATE_X = 16;
-const int KEEP_LEFT = 15, KEEP_RIGHT = 17, KEEP_FAR = 4, KEEP_NEAR = 6;
-const double CENTRE_X = 16.0, CENTRE_Y = 5.5;
+const int KEEP_LEFT = 15, KEEP_RIGHT = 17, KEEP_FAR = 3, KEEP_NEAR = 5;
+const double CENTRE_X = 16.0, CENTRE_Y = 4.0;
 
 // Heights above the hill's plateau.
-const int PLATEAU = 300;
-const int MOAT = -70, WALL = 85, GATE_TOWER = 125, CORNER_TOWER = 150;
-const int KEEP = 140, KEEP_TURRET = 170;
+const int PLATEAU = 360;
+const int MOAT = -60, WALL = 65, GATE_TOWER = 100, CORNER_TOWER = 115;
+const int KEEP = 90, KEEP_TURRET = 125;
 } // namespace
 
 static double GEN_Smooth(double Edge0, double Edge1, double x) {
@@ -43,8 +43,8 @@ static double GEN_Hill(int x, int y, double cx, double cy, double Radius, double
 static double GEN_Land(int x, int y) {
     double u = x / 32.0, v = y / 32.0;
     double h = 20.0 + 130.0 * GEN_Fbm(u, v, 3, 3, 0.45, 7u);
-    h += GEN_Hill(x, y, 2.0, 3.0, 9.0, 330.0);   // far left
-    h += GEN_Hill(x, y, 30.0, 2.0, 8.0, 300.0);  // far right
+    h += GEN_Hill(x, y, 2.0, 2.0, 10.0, 360.0);  // far left
+    h += GEN_Hill(x, y, 31.0, 3.0, 9.0, 330.0);  // far right
     h += GEN_Hill(x, y, 5.0, 28.0, 8.0, 180.0);  // behind the start, left
     h += GEN_Hill(x, y, 27.0, 24.0, 7.0, 140.0); // behind the start, right
     return h;
@@ -55,7 +55,7 @@ static double GEN_Land(int x, int y) {
 static double GEN_CastleHill(int x, int y, double Land) {
     double dx = std::fabs(x - CENTRE_X), dy = std::fabs(y - CENTRE_Y);
     double d = std::sqrt(std::sqrt(dx * dx * dx * dx + dy * dy * dy * dy));
-    double t = 1.0 - GEN_Smooth(5.6, 11.0, d);
+    double t = 1.0 - GEN_Smooth(6.6, 13.0, d);
     return Land + (PLATEAU - Land) * t;
 }
 
@@ -64,12 +64,20 @@ static bool GEN_OnRing(int x, int y, int Left, int Right, int Far, int Near) {
     return inside && (x == Left || x == Right || y == Far || y == Near);
 }
 
+// Whether (x, y) is one of the four points of a corner tower: the towers
+// stand on the wall's corners and reach one point into the bailey.
+static bool GEN_InCornerTower(int x, int y) {
+    bool nearX = x - WALL_LEFT <= 1 || WALL_RIGHT - x <= 1;
+    bool nearY = y - WALL_FAR <= 1 || WALL_NEAR - y <= 1;
+    return nearX && nearY;
+}
+
 // Height of the castle's works at (x, y) above the plateau, or 0.
 static int GEN_Castle(int x, int y) {
-    bool cornerX = x == WALL_LEFT || x == WALL_RIGHT, cornerY = y == WALL_FAR || y == WALL_NEAR;
-    if (cornerX && cornerY) return CORNER_TOWER;
-    if (y == WALL_NEAR && x == GATE_X) return 0; // the gateway
-    if (y == WALL_NEAR && std::abs(x - GATE_X) == 1) return GATE_TOWER;
+    bool inWalls = x >= WALL_LEFT && x <= WALL_RIGHT && y >= WALL_FAR && y <= WALL_NEAR;
+    if (inWalls && GEN_InCornerTower(x, y)) return CORNER_TOWER;
+    if (x == GATE_X && y >= WALL_NEAR - 1) return 0; // the gateway and its passage
+    if (std::abs(x - GATE_X) == 1 && y >= WALL_NEAR - 1 && y <= WALL_NEAR) return GATE_TOWER;
     if (GEN_OnRing(x, y, WALL_LEFT, WALL_RIGHT, WALL_FAR, WALL_NEAR)) return WALL;
     if (x == GATE_X && y == WALL_NEAR + 1) return 0; // the causeway over the moat
     if (GEN_OnRing(x, y, WALL_LEFT - 1, WALL_RIGHT + 1, WALL_FAR - 1, WALL_NEAR + 1)) return MOAT;

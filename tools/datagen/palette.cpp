@@ -59,20 +59,30 @@ static bool GEN_InGamut(double r, double g, double b) {
     return r >= -e && r <= 1 + e && g >= -e && g <= 1 + e && b >= -e && b <= 1 + e;
 }
 
-// sRGB of lightness L, hue h and chroma C, with the chroma lowered as far as
-// needed to fit the sRGB gamut.
+// sRGB of lightness L, hue Hue and chroma C.
 static void GEN_RampColour(double L, double Hue, double C, double rgb[3]) {
     double ca = std::cos(Hue * M_PI / 180.0), cb = std::sin(Hue * M_PI / 180.0);
-    double lo = 0.0, hi = 1.0;
     GEN_LabToSrgb({L, C * ca, C * cb}, &rgb[0], &rgb[1], &rgb[2]);
-    if (GEN_InGamut(rgb[0], rgb[1], rgb[2])) return;
+}
+
+static bool GEN_RampFits(const GenRampSpec_t &Spec, double L) {
+    double rgb[3];
+    GEN_RampColour(L, Spec.Hue, Spec.Chroma * L, rgb);
+    return GEN_InGamut(rgb[0], rgb[1], rgb[2]);
+}
+
+// The lightness of the ramp's lightest entry: its wish, or lower where the
+// ramp's line leaves the sRGB gamut. Lowering the chroma there instead would
+// bend the ramp, and the darkened bright shades would then match another one.
+static double GEN_RampTop(const GenRampSpec_t &Spec) {
+    if (GEN_RampFits(Spec, Spec.Llight)) return Spec.Llight;
+    double lo = Spec.Ldark, hi = Spec.Llight;
     for (int i = 0; i < 40; i++) {
         double mid = (lo + hi) / 2;
-        GEN_LabToSrgb({L, C * mid * ca, C * mid * cb}, &rgb[0], &rgb[1], &rgb[2]);
-        if (GEN_InGamut(rgb[0], rgb[1], rgb[2])) lo = mid;
+        if (GEN_RampFits(Spec, mid)) lo = mid;
         else hi = mid;
     }
-    GEN_LabToSrgb({L, C * lo * ca, C * lo * cb}, &rgb[0], &rgb[1], &rgb[2]);
+    return lo;
 }
 
 // A component in [0, 1] rounded to the DAC's 6 bits.
@@ -86,9 +96,10 @@ void GEN_MakePalette(GenPalette_t *Palette) {
     for (int r = 0; r < GEN_RAMPS; r++) {
         const GenRampSpec_t &spec = RAMPS[r];
         int first = GEN_RampFirst((GenRamp_t)r);
+        double top = GEN_RampTop(spec);
         for (int i = 0; i < spec.Length; i++) {
             double t = (double)i / (spec.Length - 1);
-            double L = spec.Ldark + (spec.Llight - spec.Ldark) * t;
+            double L = spec.Ldark + (top - spec.Ldark) * t;
             double rgb[3];
             GEN_RampColour(L, spec.Hue, spec.Chroma * L, rgb);
             for (int k = 0; k < 3; k++) Palette->Rgb[3 * (first + i) + k] = GEN_SixBits(rgb[k]);

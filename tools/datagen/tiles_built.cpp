@@ -121,6 +121,27 @@ void GEN_PaintWood(GenTile_t *Tile) {
     }
 }
 
+// Whether c is a rivet position along a plate edge (32 texels).
+static bool GEN_RivetStop(int c) { return c == 4 || c == 11 || c == 19 || c == 26; }
+
+// Shade change at (ox, oy) of a plate from a rivet: rivets of 2 x 2 texels
+// run around the plate 4 texels in from its edges, each lit on its upper
+// left and casting a shadow down to the right. 0 where there is none.
+static double GEN_Rivet(int ox, int oy) {
+    for (int cy = oy - 2; cy <= oy; cy++) {
+        for (int cx = ox - 2; cx <= ox; cx++) {
+            bool edgeRow = (cy == 4 || cy == 26) && GEN_RivetStop(cx);
+            bool edgeCol = (cx == 4 || cx == 26) && GEN_RivetStop(cy);
+            if (!edgeRow && !edgeCol) continue;
+            int dx = ox - cx, dy = oy - cy;
+            if (dx == 0 && dy == 0) return 0.34;
+            if (dx < 2 && dy < 2) return 0.18;
+            return -0.2;
+        }
+    }
+    return 0.0;
+}
+
 // Tile 8: four riveted steel plates with brushed faces and bevelled edges.
 void GEN_PaintMetal(GenTile_t *Tile) {
     for (int y = 0; y < GEN_TILE; y++) {
@@ -128,15 +149,9 @@ void GEN_PaintMetal(GenTile_t *Tile) {
             int ox = x % 32, oy = y % 32;
             double u = GEN_TexelCoord(x), v = GEN_TexelCoord(y);
             double brush = GEN_NoiseXY(u, v, 4, 64, 81u);
-            double shade = 0.52 + 0.10 * (brush - 0.5) + 0.05 * GEN_Hash01(x / 32, y / 32, 82u);
-            shade += GEN_Bevel(ox, oy, 32, 32) * 1.3;
+            double shade = 0.50 + 0.10 * (brush - 0.5) + 0.05 * GEN_Hash01(x / 32, y / 32, 82u);
+            shade += GEN_Bevel(ox, oy, 32, 32) * 1.3 + GEN_Rivet(ox, oy);
             if (ox == 0 || oy == 0) shade = 0.22; // the seam between plates
-            bool rivetRow = (ox == 4 || ox == 27) && (oy - 4) % 8 < 2 && oy > 2 && oy < 29;
-            bool rivetCol = (oy == 4 || oy == 27) && (ox - 4) % 8 < 2 && ox > 2 && ox < 29;
-            if (rivetRow || rivetCol) shade = 0.80;
-            bool shadow = ((ox == 5 || ox == 28) && (oy - 5) % 8 < 2 && oy > 3 && oy < 30) ||
-                          ((oy == 5 || oy == 28) && (ox - 5) % 8 < 2 && ox > 3 && ox < 30);
-            if (shadow && !(rivetRow || rivetCol)) shade = 0.30;
             Tile->Texel[GEN_TexelIndex(x, y)] = GEN_Dither(GEN_SLATE, shade, x, y, 83u);
         }
     }

@@ -9,20 +9,21 @@ static double GEN_Wave(double u, double v, int ku, int kv, double Phase) {
     return std::sin(2.0 * M_PI * (ku * u + kv * v) + Phase);
 }
 
-// Tile 1, the ground under every terrain cell: short grass with small bare
-// patches. Repeated once per cell, so it has no feature larger than a
-// quarter of the tile and a low contrast that does not flicker far away.
+// Tile 1, the ground under every terrain cell: short grass with dry tufts
+// and specks of earth. It is repeated once per cell, so nothing in it is
+// larger than an eighth of the tile, and its contrast is kept low so that it
+// does not flicker when seen from far away.
 void GEN_PaintGround(GenTile_t *Tile) {
     for (int y = 0; y < GEN_TILE; y++) {
         for (int x = 0; x < GEN_TILE; x++) {
             double u = GEN_TexelCoord(x), v = GEN_TexelCoord(y);
-            double body = GEN_Fbm(u, v, 4, 4, 0.55, 101u);
+            double body = GEN_Fbm(u, v, 8, 3, 0.6, 101u);
             double tufts = GEN_NoiseXY(u, v, 32, 16, 102u);
-            double bare = GEN_Fbm(u, v, 8, 2, 0.5, 103u);
-            double shade = 0.40 + 0.22 * (body - 0.5) + 0.10 * (tufts - 0.5);
+            double shade = 0.42 + 0.16 * (body - 0.5) + 0.10 * (tufts - 0.5);
             uint8_t c = GEN_Dither(GEN_GREEN, shade, x, y, 104u);
-            if (bare > 0.66) c = GEN_Dither(GEN_OLIVE, shade + 0.08, x, y, 105u);
-            if (bare > 0.74) c = GEN_Dither(GEN_BROWN, shade + 0.06, x, y, 106u);
+            if (body > 0.64) c = GEN_Dither(GEN_OLIVE, shade + 0.06, x, y, 105u);
+            GenCell_t speck = GEN_Cells(u, v, 8, 0.9, 103u);
+            if (speck.F1 < 0.16 && speck.Id % 3 == 0) c = GEN_Shade(GEN_OLIVE, 0.30 - speck.F1);
             Tile->Texel[GEN_TexelIndex(x, y)] = c;
         }
     }
@@ -141,6 +142,7 @@ void GEN_PaintEarth(GenTile_t *Tile) {
             uint8_t c = GEN_Dither(GEN_BROWN, shade, x, y, 1302u);
             GenCell_t pebble = GEN_Cells(u, v, 10, 0.9, 1303u);
             double size = 0.18 + 0.2 * GEN_Hash01((int)(pebble.Id & 0xFFFF), 0, 1304u);
+            if (pebble.Id % 5 > 1) size = 0.0; // only two cells in five hold a pebble
             if (pebble.F1 < size) {
                 // Lit from the upper left: brighter on the pebble's upper left side.
                 double lit = 0.55 - 1.2 * (pebble.Dx + pebble.Dy);
