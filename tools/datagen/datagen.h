@@ -10,14 +10,14 @@
 #include <vector>
 
 // Sizes of the texture image, its tile grid, the light table and the map.
-constexpr int GEN_TILE = 64;                               // tile side in texels
-constexpr int GEN_TILES = 15;                              // tiles in the image
-constexpr int GEN_TILES_PER_ROW = 5;                       // tiles in one grid row
+constexpr int GEN_TILE = 64;                                  // tile side in texels
+constexpr int GEN_TILES = 15;                                 // tiles in the image
+constexpr int GEN_TILES_PER_ROW = 5;                          // tiles in one grid row
 constexpr int GEN_IMAGE_WIDTH = GEN_TILE * GEN_TILES_PER_ROW; // 320
-constexpr int GEN_IMAGE_HEIGHT = GEN_TILE * 3;             // 192
-constexpr int GEN_LIGHT_LEVELS = 33;                       // rows of the light table
-constexpr int GEN_MAP_SIZE = 33;                           // grid points per side
-constexpr int GEN_MAP_SPACING = 50;                        // units between grid points
+constexpr int GEN_IMAGE_HEIGHT = GEN_TILE * 3;                // 192
+constexpr int GEN_LIGHT_LEVELS = 33;                          // rows of the light table
+constexpr int GEN_MAP_SIZE = 33;                              // grid points per side
+constexpr int GEN_MAP_SPACING = 50;                           // units between grid points
 
 // Shade ramps of the palette. Entry 0 is black; every ramp runs from dark to
 // light in one hue, so that darkening a colour stays within its ramp.

@@ -4,7 +4,9 @@
 #include <cmath>
 
 // Floor of a double as an int; callers pass small lattice coordinates.
-static int32_t GEN_Floor(double x) { return (int32_t)std::floor(x); }
+static int32_t GEN_Floor(double x) {
+    return (int32_t)std::floor(x);
+}
 
 // Non-negative remainder of a lattice coordinate by the period.
 static int32_t GEN_WrapIndex(int32_t i, int32_t Period) {
@@ -31,10 +33,14 @@ double GEN_Hash01(int32_t x, int32_t y, uint32_t Seed) {
     return (GEN_Hash(x, y, Seed) >> 8) / 16777216.0;
 }
 
-double GEN_Wrap(double u) { return u - std::floor(u); }
+double GEN_Wrap(double u) {
+    return u - std::floor(u);
+}
 
 // Quintic fade: zero first and second derivatives at the lattice points.
-static double GEN_Fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
+static double GEN_Fade(double t) {
+    return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
+}
 
 double GEN_NoiseXY(double u, double v, int PeriodX, int PeriodY, uint32_t Seed) {
     double x = GEN_Wrap(u) * PeriodX, y = GEN_Wrap(v) * PeriodY;
@@ -66,8 +72,8 @@ double GEN_Fbm(double u, double v, int BasePeriod, int Octaves, double Gain, uin
 }
 
 // The feature point of cell (i, j), wrapped into the tile's cell lattice.
-static void GEN_CellPoint(int32_t i, int32_t j, int Cells, double Jitter, uint32_t Seed,
-                          double *px, double *py, uint32_t *Id) {
+static void GEN_CellPoint(int32_t i, int32_t j, int Cells, double Jitter, uint32_t Seed, double *px,
+                          double *py, uint32_t *Id) {
     int32_t wi = GEN_WrapIndex(i, Cells), wj = GEN_WrapIndex(j, Cells);
     *Id = GEN_Hash(wi, wj, Seed);
     *px = i + 0.5 + Jitter * (GEN_Hash01(wi, wj, Seed + 1u) - 0.5);

@@ -11,7 +11,8 @@ static int GEN_WriteFile(const char *Folder, const char *Name, const void *Data,
     std::string path = std::string(Folder) + "/" + Name;
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        std::fprintf(stderr, "datagen: %s: cannot create: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "datagen: %s: cannot create: %s\n", path.c_str(),
+                     std::strerror(errno));
         return 0;
     }
     size_t written = std::fwrite(Data, 1, Size, f);

@@ -10,11 +10,11 @@
 
 namespace {
 struct GenRampSpec_t {
-    int Length;       // entries
-    double Hue;       // OKLab hue angle, degrees
-    double Chroma;    // chroma per unit of lightness
-    double Ldark;     // OKLab lightness of the darkest entry
-    double Llight;    // and of the lightest
+    int Length;    // entries
+    double Hue;    // OKLab hue angle, degrees
+    double Chroma; // chroma per unit of lightness
+    double Ldark;  // OKLab lightness of the darkest entry
+    double Llight; // and of the lightest
 };
 
 // Grey has 31 entries, the eight hues 28 each: 1 + 31 + 8 * 28 = 256.
@@ -37,7 +37,9 @@ int GEN_RampFirst(GenRamp_t Ramp) {
     return first;
 }
 
-int GEN_RampLength(GenRamp_t Ramp) { return RAMPS[Ramp].Length; }
+int GEN_RampLength(GenRamp_t Ramp) {
+    return RAMPS[Ramp].Length;
+}
 
 GenRamp_t GEN_RampOf(int Index) {
     for (int r = 0; r < GEN_RAMPS; r++) {
@@ -79,8 +81,10 @@ static double GEN_RampTop(const GenRampSpec_t &Spec) {
     double lo = Spec.Ldark, hi = Spec.Llight;
     for (int i = 0; i < 40; i++) {
         double mid = (lo + hi) / 2;
-        if (GEN_RampFits(Spec, mid)) lo = mid;
-        else hi = mid;
+        if (GEN_RampFits(Spec, mid))
+            lo = mid;
+        else
+            hi = mid;
     }
     return lo;
 }

@@ -40,12 +40,15 @@ static void GEN_PcxLine(std::vector<uint8_t> &Out, const uint8_t *Line) {
 }
 
 // A 6-bit component spread over 8 bits so that a shift right by 2 gives it back.
-static uint8_t GEN_EightBits(uint8_t c) { return (uint8_t)((c << 2) | (c >> 4)); }
+static uint8_t GEN_EightBits(uint8_t c) {
+    return (uint8_t)((c << 2) | (c >> 4));
+}
 
 std::vector<uint8_t> GEN_EncodePcx(const GenImage_t *Image, const GenPalette_t *Palette) {
     std::vector<uint8_t> out;
     GEN_PcxHeader(out);
-    for (int y = 0; y < GEN_IMAGE_HEIGHT; y++) GEN_PcxLine(out, Image->Pixels + y * GEN_IMAGE_WIDTH);
+    for (int y = 0; y < GEN_IMAGE_HEIGHT; y++)
+        GEN_PcxLine(out, Image->Pixels + y * GEN_IMAGE_WIDTH);
     out.push_back(0x0C);
     for (int i = 0; i < 768; i++) out.push_back(GEN_EightBits(Palette->Rgb[i]));
     return out;

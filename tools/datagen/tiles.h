@@ -14,10 +14,16 @@ struct GenField_t {
 };
 
 // Tile coordinate of the centre of texel column or row i.
-inline double GEN_TexelCoord(int i) { return (i + 0.5) / GEN_TILE; }
+inline double GEN_TexelCoord(int i) {
+    return (i + 0.5) / GEN_TILE;
+}
 // Index of texel (x, y), both wrapped into the tile.
-inline int GEN_TexelIndex(int x, int y) { return (y & (GEN_TILE - 1)) * GEN_TILE + (x & (GEN_TILE - 1)); }
-inline double GEN_Clamp01(double v) { return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v; }
+inline int GEN_TexelIndex(int x, int y) {
+    return (y & (GEN_TILE - 1)) * GEN_TILE + (x & (GEN_TILE - 1));
+}
+inline double GEN_Clamp01(double v) {
+    return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
+}
 
 // The ramp's shade at Value with a random dither of up to half a step, so
 // smooth gradients do not break into bands. Seed varies the dither pattern.

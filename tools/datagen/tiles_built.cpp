@@ -44,8 +44,8 @@ void GEN_PaintStoneWall(GenTile_t *Tile) {
                 c = GEN_Dither(GEN_GREY, 0.30 + 0.1 * grain, x, y, 12u);
             } else {
                 double face = 0.42 + 0.14 * GEN_Hash01(course, s.Block, 13u);
-                double shade = face + 0.18 * (grain - 0.5) +
-                               GEN_Bevel(s.Offset - 2, oy - 2, s.Width - 2, 14);
+                double shade =
+                    face + 0.18 * (grain - 0.5) + GEN_Bevel(s.Offset - 2, oy - 2, s.Width - 2, 14);
                 c = GEN_Dither(GEN_STONE, shade, x, y, 14u);
             }
             Tile->Texel[GEN_TexelIndex(x, y)] = c;
@@ -91,7 +91,8 @@ void GEN_PaintRoof(GenTile_t *Tile) {
             double dx = ((sx % 8) - 3.5) / 4.0;
             double depth = overhang ? 8.0 + oy : (double)oy; // texels below the row's top
             double shade = 0.40 + 0.16 * std::cos(dx * M_PI / 2.0) +
-                           0.10 * GEN_Hash01(r, sx / 8, 31u) - 0.5 * std::max(0.0, 0.4 - depth / 8.0);
+                           0.10 * GEN_Hash01(r, sx / 8, 31u) -
+                           0.5 * std::max(0.0, 0.4 - depth / 8.0);
             if (!overhang && oy < hang + 1.0) shade -= 0.18; // shadow under the hanging end
             Tile->Texel[GEN_TexelIndex(x, y)] = GEN_Dither(GEN_BRICK, shade + 0.08, x, y, 32u);
         }
@@ -122,7 +123,9 @@ void GEN_PaintWood(GenTile_t *Tile) {
 }
 
 // Whether c is a rivet position along a plate edge (32 texels).
-static bool GEN_RivetStop(int c) { return c == 4 || c == 11 || c == 19 || c == 26; }
+static bool GEN_RivetStop(int c) {
+    return c == 4 || c == 11 || c == 19 || c == 26;
+}
 
 // Shade change at (ox, oy) of a plate from a rivet: rivets of 2 x 2 texels
 // run around the plate 4 texels in from its edges, each lit on its upper
@@ -188,7 +191,7 @@ void GEN_PaintSlate(GenTile_t *Tile) {
             double u = GEN_TexelCoord(x), v = GEN_TexelCoord(y);
             double shade = 0.36 + 0.14 * GEN_Hash01(row, sx / 16, 121u) + 0.02 * oy +
                            0.08 * (GEN_NoiseXY(u, v, 32, 8, 122u) - 0.5);
-            if (oy == 7) shade = 0.14;       // the shadow line under the row's lower edge
+            if (oy == 7) shade = 0.14; // the shadow line under the row's lower edge
             if (ox == 0 && oy < 7) shade -= 0.14;
             Tile->Texel[GEN_TexelIndex(x, y)] = GEN_Dither(GEN_SLATE, shade, x, y, 123u);
         }

@@ -69,7 +69,8 @@ void GEN_PaintRock(GenTile_t *Tile) {
             double u = GEN_TexelCoord(x), v = GEN_TexelCoord(y);
             GenCell_t cell = GEN_Cells(u, v, 4, 0.9, 701u);
             double crack = GEN_Clamp01((cell.F2 - cell.F1) / 0.12);
-            height.Value[GEN_TexelIndex(x, y)] = 6.0 * GEN_Fbm(u, v, 4, 4, 0.55, 702u) + 1.2 * crack;
+            height.Value[GEN_TexelIndex(x, y)] =
+                6.0 * GEN_Fbm(u, v, 4, 4, 0.55, 702u) + 1.2 * crack;
         }
     }
     GEN_Relief(&height, 0.9, &light);
@@ -100,7 +101,8 @@ void GEN_PaintGrass(GenTile_t *Tile) {
         shade.Value[i] = 0.30 + 0.12 * GEN_Fbm(u, v, 4, 3, 0.5, 901u);
     }
     for (int b = 0; b < 700; b++) {
-        int bx = (int)(GEN_Hash(b, 0, 902u) % GEN_TILE), by = (int)(GEN_Hash(b, 1, 902u) % GEN_TILE);
+        int bx = (int)(GEN_Hash(b, 0, 902u) % GEN_TILE),
+            by = (int)(GEN_Hash(b, 1, 902u) % GEN_TILE);
         int length = 3 + (int)(GEN_Hash(b, 2, 902u) % 5);
         int lean = (int)(GEN_Hash(b, 3, 902u) % 5) - 2;
         GEN_Blade(&shade, bx, by, length, lean, 0.36 + 0.2 * GEN_Hash01(b, 4, 902u));
