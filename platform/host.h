@@ -82,6 +82,67 @@ void HOST_MouseMotion(int dx, int dy);
 void HOST_MouseButtons(int buttons);
 
 // ---------------------------------------------------------------------------
+// The emulated display, as the backends show it and the tests read it back
+
+// What the adapter shows at present.
+struct HOST_Display {
+    int Mode;              // 3 (text), 13h, or the VBE mode number without its flag bits
+    bool Linear;           // the VBE mode was set with the linear-frame-buffer request
+    int Width, Height;     // visible frame in pixels; 0 x 0 in text mode
+    const uint8_t *Memory; // display memory; the visible frame is its first Width x Height
+                           // bytes, row after row
+    uint32_t MemorySize;   // bytes of display memory
+    const uint8_t *Dac;    // the DAC: 256 entries of red, green, blue, 6 bits each
+};
+
+// A 6-bit DAC value as an 8-bit colour component (63 gives 255).
+inline uint8_t HOST_DacTo8(uint8_t value) {
+    return (uint8_t)((value << 2) | (value >> 4));
+}
+
+// Fills `display` with the adapter's present state. The pointers stay valid
+// for the whole run.
+void HOST_GetDisplay(HOST_Display *display);
+
+// True when display memory has been written (or the DAC changed) since the
+// previous call of the same function; each call clears its flag. The
+// backend calls these once per poll to decide whether to show a new frame.
+bool HOST_TakeDisplayChanged();
+bool HOST_TakeDacChanged();
+
+// ---------------------------------------------------------------------------
+// Test hooks: another adapter, and what it was asked to do
+
+// The adapter that HOST_TestResetAdapter installs.
+struct HOST_TestAdapter {
+    uint16_t Version = 0x0200;      // VBE version reported by 4F00h (0102h: no linear buffer)
+    uint16_t Granularity = 64;      // WinGranularity of every VBE mode, in KB
+    uint16_t Width = 0, Height = 0; // when both are non-zero: the resolution of every VBE mode
+    bool MapFails = false;          // DPMI 0800h refuses every mapping
+};
+
+// Puts the adapter back to power-on state (text mode 3, display memory and
+// DAC cleared, logs empty) with `config`.
+void HOST_TestResetAdapter(const HOST_TestAdapter &config);
+
+// One call of HOST_WriteWords that reached the adapter.
+struct HOST_TestWrite {
+    uint32_t Linear; // destination address
+    uint32_t Words;  // 4-byte words copied
+    uint16_t Window; // window A position (4F05h units) at the time
+};
+
+// Copies up to `max` entries of the write log (oldest first) into `log`
+// and returns the number of writes since the last reset.
+int HOST_TestWriteLog(HOST_TestWrite *log, int max);
+
+// Fills all display memory with `value` without marking it changed.
+void HOST_TestFillDisplay(uint8_t value);
+
+// Empties the key queue.
+void HOST_TestClearKeys();
+
+// ---------------------------------------------------------------------------
 // Implemented by each backend (platform/sdl, platform/headless)
 
 // Called by the keyboard and mouse services before they answer: the backend
@@ -91,7 +152,8 @@ void BACKEND_Poll();
 
 // Called by the key-waiting test when no key is queued after the poll. The
 // headless backend plays the next line of its flight script here (or queues
-// the key that ends the frame loop); the sdl backend does nothing.
+// the key that ends the frame loop); the sdl backend shows its window when
+// no terminal can give the key, and rests a little when polled in a loop.
 void BACKEND_KeyQueueEmpty();
 
 // Called by the emulated adapter after a video mode change (mode 3 is text).

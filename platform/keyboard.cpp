@@ -26,6 +26,10 @@ void HOST_PushKey(int key) {
     KeyQueue.push_back(key);
 }
 
+void HOST_TestClearKeys() {
+    KeyQueue.clear();
+}
+
 uint32_t HOST_Ticks() {
     using Clock = std::chrono::steady_clock;
     static const Clock::time_point Start = Clock::now();

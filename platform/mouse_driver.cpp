@@ -6,25 +6,31 @@
 // driver's defaults have it.
 #include "platform/host.h"
 
+#include "math/arith.h"
+
 #include <algorithm>
 
 namespace {
 struct MouseState {
-    int X = 320, Y = 100;      // pointer position, driver coordinates
-    int Buttons = 0;           // bit 0 left, bit 1 right, bit 2 middle
+    int X = 320, Y = 100;       // pointer position, driver coordinates
+    int Buttons = 0;            // bit 0 left, bit 1 right, bit 2 middle
     int CountX = 0, CountY = 0; // mickeys since the last 0Bh
 };
 MouseState Mouse;
 } // namespace
 
+// The counters wrap as the driver's 16-bit registers do; the pointer stops
+// at the edges of the virtual screen.
 void HOST_MouseMotion(int dx, int dy) {
-    Mouse.CountX += dx;
-    Mouse.CountY += dy;
-    Mouse.X = std::clamp(Mouse.X + dx, 0, 639);
-    Mouse.Y = std::clamp(Mouse.Y + dy, 0, 199);
+    Mouse.CountX = ARITH_Add(Mouse.CountX, dx);
+    Mouse.CountY = ARITH_Add(Mouse.CountY, dy);
+    Mouse.X = (int)std::clamp<int64_t>((int64_t)Mouse.X + dx, 0, 639);
+    Mouse.Y = (int)std::clamp<int64_t>((int64_t)Mouse.Y + dy, 0, 199);
 }
 
-void HOST_MouseButtons(int buttons) { Mouse.Buttons = buttons & 7; }
+void HOST_MouseButtons(int buttons) {
+    Mouse.Buttons = buttons & 7;
+}
 
 // Replaces the low 16 bits of a register with `value`.
 static void SetLow16(uint32_t &reg, int value) {

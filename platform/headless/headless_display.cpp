@@ -1,5 +1,69 @@
-// headless_display.cpp: frame capture of the headless backend (placeholder
-// until the emulated display memory lands).
+// headless_display.cpp: frame capture of the headless backend.
+//
+// Each poll that finds the display memory written since the previous one
+// (in a graphics mode) counts one presented frame. With FLY_CAPTURE naming
+// a folder, the frame goes there as frame_NNNNN.raw (the visible display
+// memory, width x height palette indexes) and the DAC as palette.raw (768
+// bytes of 6-bit values) whenever it changed; with FLY_PNG naming a folder,
+// the frame goes there as frame_NNNNN.png, through the DAC.
 #include "platform/headless/headless.h"
+#include "platform/host.h"
 
-void HEADLESS_ShowDisplay() {}
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static int FrameNumber = 0;
+
+[[noreturn]] static void FailFile(const std::string &path, const char *why) {
+    HEADLESS_Fail((path + ": " + why).c_str());
+}
+
+static void WriteFile(const std::string &path, const uint8_t *bytes, size_t size) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) FailFile(path, std::strerror(errno));
+    bool ok = std::fwrite(bytes, 1, size, f) == size;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) FailFile(path, "cannot be written");
+}
+
+static std::string FramePath(const char *folder, const char *extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%05d.%s", FrameNumber, extension);
+    return std::string(folder) + name;
+}
+
+static void WritePng(const std::string &path, const HOST_Display &d) {
+    std::vector<uint8_t> rgb((size_t)d.Width * d.Height * 3);
+    for (size_t i = 0; i < (size_t)d.Width * d.Height; i++) {
+        const uint8_t *entry = &d.Dac[d.Memory[i] * 3];
+        for (int c = 0; c < 3; c++) rgb[i * 3 + c] = HOST_DacTo8(entry[c]);
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = (png_uint_32)d.Width;
+    image.height = (png_uint_32)d.Height;
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
+        FailFile(path, image.message);
+    png_image_free(&image);
+}
+
+void HEADLESS_ShowDisplay() {
+    const char *capture = std::getenv("FLY_CAPTURE");
+    const char *png = std::getenv("FLY_PNG");
+    HOST_Display d;
+    HOST_GetDisplay(&d);
+    if (HOST_TakeDacChanged() && capture)
+        WriteFile(std::string(capture) + "/palette.raw", d.Dac, 768);
+    if (!HOST_TakeDisplayChanged() || d.Width == 0) return;
+    if (capture) WriteFile(FramePath(capture, "raw"), d.Memory, (size_t)d.Width * d.Height);
+    if (png) WritePng(FramePath(png, "png"), d);
+    FrameNumber++;
+}
