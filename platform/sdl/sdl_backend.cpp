@@ -1,0 +1,238 @@
+// sdl_backend.cpp: the sdl backend: a window on the emulated display, the
+// mouse and the keyboard.
+//
+// The window shows the visible display memory through the DAC, with the
+// 4:3 aspect of the screens these modes were made for, letterboxed, in a
+// resizable window. It opens at the first graphics mode and hides at mode
+// 3; while no terminal can give a key, a key wait in text mode shows it too
+// (black), so the key can come from the window. In graphics modes the
+// pointer is captured and its motion becomes mickeys. Keys pressed in the
+// window or (when standard input is a terminal) in the terminal are queued;
+// closing the window counts as a key press.
+#include "platform/host.h"
+#include "platform/sdl/sdl_local.h"
+
+#include "math/arith.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+const int StartWidth = 960, StartHeight = 720; // 320x200 at 3x, 4:3
+const int UnitsPerMickey = 2;                  // SDL motion units per mickey
+const int CloseKey = 27;                       // the key press a closed window gives
+
+struct SdlBackend {
+    bool Started = false;
+    bool Terminal = false; // keys also come from the terminal
+    SDL_Window *Window = nullptr;
+    SDL_Renderer *Renderer = nullptr;
+    SDL_Texture *Texture = nullptr;
+    int TextureWidth = 0, TextureHeight = 0;
+    bool Shown = false;
+    bool Graphics = false;
+    bool Redraw = false;
+    bool Presented = false;   // a new frame was shown since the last key test
+    int IdleTests = 0;        // key tests in a row without a new frame
+    int RestX = 0, RestY = 0; // motion not yet worth a mickey
+};
+SdlBackend Sdl;
+} // namespace
+
+// The rectangle of a W x H window that shows the display: the largest 4:3
+// one, centred, with black bars beside or above and below it.
+static SDL_Rect Letterbox(int w, int h) {
+    SDL_Rect r;
+    if ((int64_t)w * 3 >= (int64_t)h * 4) {
+        r.h = h;
+        r.w = (int)((int64_t)h * 4 / 3);
+    } else {
+        r.w = w;
+        r.h = (int)((int64_t)w * 3 / 4);
+    }
+    r.x = (w - r.w) / 2;
+    r.y = (h - r.h) / 2;
+    return r;
+}
+
+// SDL's button mask as the mouse driver's bits: 0 left, 1 right, 2 middle.
+static int DriverButtons(uint32_t mask) {
+    return ((mask & SDL_BUTTON_LMASK) ? 1 : 0) | ((mask & SDL_BUTTON_RMASK) ? 2 : 0) |
+           ((mask & SDL_BUTTON_MMASK) ? 4 : 0);
+}
+
+// Whole mickeys out of `units` of motion plus what was left over before.
+static int Mickeys(int units, int &rest) {
+    int total = ARITH_Add(rest, units);
+    rest = total % UnitsPerMickey;
+    return total / UnitsPerMickey;
+}
+
+[[noreturn]] static void FailWindow(const char *what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: cannot open a window: %s\n", program_invocation_short_name, what);
+    HOST_Exit(1);
+}
+
+static void OpenWindow() {
+    if (Sdl.Window) return;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FailWindow(SDL_GetError());
+    Sdl.Window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, StartWidth, StartHeight,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!Sdl.Window) FailWindow(SDL_GetError());
+    Sdl.Renderer = SDL_CreateRenderer(Sdl.Window, -1, 0);
+    if (!Sdl.Renderer) Sdl.Renderer = SDL_CreateRenderer(Sdl.Window, -1, SDL_RENDERER_SOFTWARE);
+    if (!Sdl.Renderer) FailWindow(SDL_GetError());
+}
+
+static void ShowWindow() {
+    OpenWindow();
+    if (Sdl.Shown) return;
+    SDL_ShowWindow(Sdl.Window);
+    SDL_RaiseWindow(Sdl.Window);
+    Sdl.Shown = true;
+    Sdl.Redraw = true;
+}
+
+static void HideWindow() {
+    if (!Sdl.Shown) return;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_HideWindow(Sdl.Window);
+    Sdl.Shown = false;
+}
+
+// Converts the visible display memory through the DAC into the texture.
+static bool FillTexture(const HOST_Display &d) {
+    if (!Sdl.Texture || Sdl.TextureWidth != d.Width || Sdl.TextureHeight != d.Height) {
+        if (Sdl.Texture) SDL_DestroyTexture(Sdl.Texture);
+        Sdl.Texture = SDL_CreateTexture(Sdl.Renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, d.Width, d.Height);
+        Sdl.TextureWidth = d.Width;
+        Sdl.TextureHeight = d.Height;
+        if (!Sdl.Texture) return false;
+    }
+    uint32_t colours[256];
+    for (int i = 0; i < 256; i++) {
+        const uint8_t *e = &d.Dac[i * 3];
+        colours[i] = 0xFF000000u | (uint32_t)HOST_DacTo8(e[0]) << 16 |
+                     (uint32_t)HOST_DacTo8(e[1]) << 8 | HOST_DacTo8(e[2]);
+    }
+    void *pixels;
+    int pitch;
+    if (SDL_LockTexture(Sdl.Texture, nullptr, &pixels, &pitch) != 0) return false;
+    for (int y = 0; y < d.Height; y++) {
+        auto *row = (uint32_t *)((uint8_t *)pixels + (size_t)y * pitch);
+        const uint8_t *source = d.Memory + (size_t)y * d.Width;
+        for (int x = 0; x < d.Width; x++) row[x] = colours[source[x]];
+    }
+    SDL_UnlockTexture(Sdl.Texture);
+    return true;
+}
+
+static void Draw() {
+    HOST_Display d;
+    HOST_GetDisplay(&d);
+    SDL_SetRenderDrawColor(Sdl.Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Sdl.Renderer);
+    if (d.Width > 0 && d.Height > 0 && FillTexture(d)) {
+        int w, h;
+        SDL_GetRendererOutputSize(Sdl.Renderer, &w, &h);
+        SDL_Rect where = Letterbox(w, h);
+        SDL_RenderCopy(Sdl.Renderer, Sdl.Texture, nullptr, &where);
+    }
+    SDL_RenderPresent(Sdl.Renderer);
+    Sdl.Redraw = false;
+}
+
+static void TakeEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: // the window was closed
+            HOST_PushKey(CloseKey);
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat) HOST_PushKey((int)(e.key.keysym.sym & 0xFFFF));
+            break;
+        case SDL_MOUSEMOTION:
+            if (Sdl.Graphics)
+                HOST_MouseMotion(Mickeys(e.motion.xrel, Sdl.RestX),
+                                 Mickeys(e.motion.yrel, Sdl.RestY));
+            break;
+        case SDL_WINDOWEVENT:
+            Sdl.Redraw = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (Sdl.Graphics) HOST_MouseButtons(DriverButtons(SDL_GetMouseState(nullptr, nullptr)));
+}
+
+// Runs at normal program end (and from HOST_Exit): terminal and window back.
+static void ShutdownAtExit() {
+    BACKEND_Shutdown();
+}
+
+static void Start() {
+    Sdl.Started = true;
+    Sdl.Terminal = SDLTERM_Start();
+    std::atexit(ShutdownAtExit);
+}
+
+void BACKEND_Poll() {
+    if (!Sdl.Started) Start();
+    SDLTERM_ReadKeys();
+    if (!Sdl.Window) return;
+    TakeEvents();
+    if (!Sdl.Shown) return;
+    bool frame = HOST_TakeDisplayChanged();
+    bool palette = HOST_TakeDacChanged();
+    if (frame || palette || Sdl.Redraw) Draw();
+    if (frame) Sdl.Presented = true;
+}
+
+void BACKEND_KeyQueueEmpty() {
+    if (!Sdl.Started) Start();
+    // Somebody waits for a key in text mode and the terminal cannot give it.
+    if (!Sdl.Graphics && !Sdl.Terminal) ShowWindow();
+    // Key tests in a row with no new frame between them are a wait loop:
+    // rest a little instead of spinning.
+    if (Sdl.Presented) {
+        Sdl.Presented = false;
+        Sdl.IdleTests = 0;
+    } else if (++Sdl.IdleTests > 2) {
+        SDL_Delay(2);
+    }
+}
+
+void BACKEND_ModeChanged(int mode) {
+    if (!Sdl.Started) Start();
+    Sdl.Graphics = mode != 3;
+    if (!Sdl.Graphics) {
+        HideWindow();
+        return;
+    }
+    ShowWindow();
+    SDL_SetRelativeMouseMode(SDL_TRUE); // may be refused; the mouse then moves freely
+    Sdl.RestX = Sdl.RestY = 0;
+    Sdl.Redraw = true;
+}
+
+void BACKEND_Shutdown() {
+    SDLTERM_Restore();
+    if (!Sdl.Window) return;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (Sdl.Texture) SDL_DestroyTexture(Sdl.Texture);
+    SDL_DestroyRenderer(Sdl.Renderer);
+    SDL_DestroyWindow(Sdl.Window);
+    Sdl = SdlBackend();
+    Sdl.Started = true; // the exit handler is in place already
+    SDL_Quit();
+}
