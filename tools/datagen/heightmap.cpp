@@ -23,7 +23,7 @@ const double CENTRE_X = 16.0, CENTRE_Y = 4.0;
 
 // Heights above the hill's plateau.
 const int PLATEAU = 360;
-const int MOAT = -60, WALL = 65, GATE_TOWER = 100, CORNER_TOWER = 115;
+const int MOAT = -60, WALL = 55, GATE_TOWER = 100, CORNER_TOWER = 120;
 const int KEEP = 90, KEEP_TURRET = 125;
 } // namespace
 

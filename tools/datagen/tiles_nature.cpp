@@ -9,21 +9,21 @@ static double GEN_Wave(double u, double v, int ku, int kv, double Phase) {
     return std::sin(2.0 * M_PI * (ku * u + kv * v) + Phase);
 }
 
-// Tile 1, the ground under every terrain cell: short grass with dry tufts
-// and specks of earth. It is repeated once per cell, so nothing in it is
-// larger than an eighth of the tile, and its contrast is kept low so that it
-// does not flicker when seen from far away.
+// Tile 1, the ground under every terrain cell: short grass with a few
+// paler tufts. It is repeated once per cell over the whole map, so nothing
+// in it is larger than an eighth of the tile and its contrast stays low:
+// a pattern of its own would show the grid, and sharp specks flicker when
+// the tile is seen small from far away.
 void GEN_PaintGround(GenTile_t *Tile) {
     for (int y = 0; y < GEN_TILE; y++) {
         for (int x = 0; x < GEN_TILE; x++) {
             double u = GEN_TexelCoord(x), v = GEN_TexelCoord(y);
             double body = GEN_Fbm(u, v, 8, 3, 0.6, 101u);
             double tufts = GEN_NoiseXY(u, v, 32, 16, 102u);
-            double shade = 0.42 + 0.16 * (body - 0.5) + 0.10 * (tufts - 0.5);
+            double shade = 0.42 + 0.12 * (body - 0.5) + 0.08 * (tufts - 0.5);
             uint8_t c = GEN_Dither(GEN_GREEN, shade, x, y, 104u);
-            if (body > 0.64) c = GEN_Dither(GEN_OLIVE, shade + 0.06, x, y, 105u);
-            GenCell_t speck = GEN_Cells(u, v, 8, 0.9, 103u);
-            if (speck.F1 < 0.16 && speck.Id % 3 == 0) c = GEN_Shade(GEN_OLIVE, 0.30 - speck.F1);
+            double dry = GEN_Noise(u, v, 16, 105u);
+            if (dry > 0.74) c = GEN_Dither(GEN_OLIVE, shade - 0.02, x, y, 106u);
             Tile->Texel[GEN_TexelIndex(x, y)] = c;
         }
     }
