@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include "image/bitmap.h"
+#include "video/video.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TEST(BitmapInitFree, SizesAndRelease) {
 #endif
 #endif
 
+#ifndef BITMAP_UNDER_ASAN
 // Runs in the death test's child: standard output goes to the file out, the
 // address space is limited to 1 GiB, and a 4 GiB bitmap is asked for.
 void AllocateWithLittleMemory(const std::string &out) {
@@ -49,6 +51,7 @@ void AllocateWithLittleMemory(const std::string &out) {
     bitmap_t bmp;
     BMP_Init(&bmp, 65535, 65535);
 }
+#endif
 
 // Memory is made short by an address-space limit in the child process, which
 // the sanitizer's own reservations do not allow.
@@ -101,6 +104,101 @@ TEST(BitmapGrab, CopiesRectangleInsideSource) {
         BMP_Free(&dest);
     }
     BMP_Free(&source);
+}
+
+// The blits draw a 40x30 bitmap with a pattern that has holes of colour 0
+// onto a mode-13h screen filled with colour 0x77.
+class BitmapBlit : public ::testing::Test {
+  protected:
+    bitmap_t Bmp;
+    void SetUp() override {
+        ASSERT_EQ(VID_Init(0x13), 1);
+        BMP_Init(&Bmp, 40, 30);
+        FillPattern(&Bmp);
+        for (int y = 0; y < 30; y++)
+            for (int x = 0; x < 40; x++)
+                if ((x + y) % 5 == 0) Bmp.Picture[y * 40 + x] = 0;
+    }
+    void TearDown() override {
+        BMP_Free(&Bmp);
+        VID_Terminate();
+    }
+};
+
+enum class Call { Blit, BlitA, BlitB };
+
+struct BlitCase {
+    const char *Name;
+    Call Via;
+    int Dx, Dy, Sx, Sy, W, H, Flip, Trans;
+    int Area; // screen pixels the rectangle covers after clipping
+};
+
+// The picture a blit must leave: screen pixel (dx + k, dy + j) shows source
+// column sx + k (counted from the right edge when mirrored) of row sy + j,
+// wherever both lie inside the screen and the bitmap; colour 0 is skipped
+// when transparent. Returns the covered area.
+int Expected(const bitmap_t &bmp, const BlitCase &c, std::vector<uint8_t> &screen) {
+    screen.assign(64000, 0x77);
+    bool trans = c.Via == Call::BlitB || (c.Via == Call::Blit && c.Trans);
+    bool flip = trans && c.Flip;
+    int area = 0;
+    for (int j = 0; j < c.H; j++) {
+        for (int k = 0; k < c.W; k++) {
+            int x = c.Dx + k, y = c.Dy + j, col = c.Sx + k, row = c.Sy + j;
+            if (x < 0 || x >= 320 || y < 0 || y >= 200) continue;
+            if (col < 0 || col >= bmp.Width || row < 0 || row >= bmp.Height) continue;
+            area++;
+            uint8_t v = bmp.Picture[row * bmp.Width + (flip ? bmp.Width - 1 - col : col)];
+            if (!trans || v != 0) screen[y * 320 + x] = v;
+        }
+    }
+    return area;
+}
+
+TEST_F(BitmapBlit, ClipsTransparencyAndMirror) {
+    const BlitCase cases[] = {
+        {"Inside", Call::Blit, 100, 50, 0, 0, 40, 30, 0, 0, 1200},
+        {"InsidePart", Call::Blit, 100, 50, 5, 7, 20, 10, 0, 0, 200},
+        {"LeftClip", Call::Blit, -10, 20, 0, 0, 30, 30, 0, 0, 600},
+        {"TopClip", Call::Blit, 20, -5, 0, 0, 40, 30, 0, 0, 1000},
+        {"AboveScreen", Call::Blit, 20, -50, 0, 0, 40, 30, 0, 0, 0},
+        {"RightClip", Call::Blit, 300, 20, 0, 0, 40, 30, 0, 0, 600},
+        {"AtRightEdge", Call::Blit, 320, 20, 0, 0, 40, 30, 0, 0, 0},
+        {"BottomClip", Call::Blit, 20, 190, 0, 0, 40, 30, 0, 0, 400},
+        {"Transparent", Call::Blit, 100, 50, 0, 0, 40, 30, 0, 1, 1200},
+        {"OpaqueIgnoresFlip", Call::Blit, 100, 50, 3, 0, 30, 30, 1, 0, 900},
+        {"Mirrored", Call::Blit, 100, 50, 0, 0, 40, 30, 1, 1, 1200},
+        {"MirroredPart", Call::Blit, 100, 50, 5, 2, 10, 20, 1, 1, 200},
+        {"MirroredLeftClip", Call::Blit, -10, 0, 0, 0, 30, 30, 1, 1, 600},
+        {"MirroredRightClip", Call::Blit, 300, 190, 4, 0, 36, 30, 1, 1, 200},
+        // The workers called straight with rectangles that reach past the
+        // bitmap and the screen draw only what lies inside both.
+        {"OpaqueWorkerPastBoth", Call::BlitA, 300, 190, 30, 25, 40, 40, 0, 0, 50},
+        {"TransparentWorkerPastBoth", Call::BlitB, 310, 180, 35, 10, 40, 40, 1, 0, 100},
+        {"WorkerOutsideBitmap", Call::BlitA, 0, 0, 40, 0, 10, 10, 0, 0, 0},
+    };
+    std::vector<uint8_t> want;
+    for (const BlitCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::fill(SCREENBUFFER, SCREENBUFFER + MEMORYSIZE, 0x77);
+        if (c.Via == Call::Blit) BMP_Blit(&Bmp, c.Dx, c.Dy, c.Sx, c.Sy, c.W, c.H, c.Flip, c.Trans);
+        if (c.Via == Call::BlitA) BMP_Blit_A(&Bmp, c.Dx, c.Dy, c.Sx, c.Sy, c.W, c.H, c.Flip);
+        if (c.Via == Call::BlitB) BMP_Blit_B(&Bmp, c.Dx, c.Dy, c.Sx, c.Sy, c.W, c.H, c.Flip);
+        EXPECT_EQ(Expected(Bmp, c, want), c.Area);
+        ASSERT_EQ(std::vector<uint8_t>(SCREENBUFFER, SCREENBUFFER + MEMORYSIZE), want);
+    }
+}
+
+// Spot checks of the mirror: the whole bitmap shows its last column first; a
+// part from sx shows the columns Width - 1 - sx downwards.
+TEST_F(BitmapBlit, MirrorCountsFromRightEdge) {
+    Bmp.Picture[0 * 40 + 39] = 0x51;
+    Bmp.Picture[1 * 40 + 34] = 0x52;
+    BMP_Blit(&Bmp, 0, 0, 0, 0, 40, 30, 1, 1);
+    EXPECT_EQ(SCREENBUFFER[0], 0x51);
+    BMP_Blit(&Bmp, 0, 100, 5, 0, 10, 30, 1, 1);
+    EXPECT_EQ(SCREENBUFFER[101 * 320], 0x52);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "math/defs2d.h"
+
 // VBE controller information (function 4F00h), 256 bytes as the adapter
 // returns them; only the version and the OEM name pointer are read.
 struct VbeInfoBlock {
@@ -107,3 +109,33 @@ void VID_ClearScreen();
 // Loads all 256 DAC entries from `palette`: 768 bytes of red, green and
 // blue, 0 to 63 each.
 void VID_SetPalette(const uint8_t *palette);
+
+// ---------------------------------------------------------------------------
+// Drawing in the frame buffer (draw.cpp), one colour index (the low 8 bits
+// of the colour argument) at a time. VID_Init must have run.
+
+// Sets the drawing window to the low 16 bits of the arguments; a right or
+// bottom bound off the screen becomes the screen's last column or row. The
+// window clips VID_HLine, VID_VLine and VID_Rectangle only.
+void VID_SetView(int leftx, int lefty, int rightx, int righty);
+
+// Writes pixel (x, y), x and y taken as 16-bit unsigned; a pixel off the
+// screen is dropped. The window plays no part.
+void VID_PutPixel(int x, int y, int c);
+
+// Draws row y from x1 right to x2 (nothing when x1 > x2 after clipping),
+// clipped to the window. Coordinates are taken as 16-bit signed.
+void VID_HLine(int x1, int x2, int y, int Color);
+
+// Draws column x from y1 down to y2, clipped to the window like VID_HLine.
+void VID_VLine(int y1, int y2, int x, int Color);
+
+// Draws the outline of the rectangle with corners (x1, y1), (x2, y2): top,
+// right, bottom and left side, each clipped to the window by itself.
+void VID_Rectangle(int x1, int y1, int x2, int y2, int Color);
+
+// Draws the line from p1 to p2 on rows of 320 bytes whatever the mode, with
+// an error term that starts at 0 (the minor coordinate steps late). Not
+// clipped to the window; pixels off the 320-pixel rows or outside the frame
+// buffer are dropped.
+void VID_Line(_2D p1, _2D p2, int color);
