@@ -4,9 +4,10 @@
 // has turned the terrain half a turn about x, at world z = 825 - 50 y, with
 // its height rising upward. The camera starts at height 600 over the middle
 // of the map looking toward small y, and a level view from there only shows
-// what stands high enough in the far half. So the castle stands on a broad
-// hill near the far edge (y from 1 to 10): its gate faces the camera, its
-// keep is in the middle, and all of it stays well below the camera's height.
+// what stands high enough in the far half (a point at distance z shows when
+// it is more than 600 - z / 2 high). So the castle stands on a broad hill
+// at the far edge (its moat from y = 0 to 8): the gate faces the camera,
+// the keep is in the middle, and all of it stays well below the camera.
 // Rolling land covers the rest, with higher hills framing the castle.
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/noise.h"

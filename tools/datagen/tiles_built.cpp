@@ -2,6 +2,7 @@
 // wood, metal, cobblestones and slate.
 #include "tools/datagen/tiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Where texel column x falls in a course of blocks whose joints (sorted,
