@@ -183,17 +183,21 @@ void GEN_PaintCobbles(GenTile_t *Tile) {
     }
 }
 
-// Tile 12: blue-grey slate shingles, 16 x 8 texels, in staggered rows.
+// Tile 12: blue-grey slate shingles, 16 x 8 texels, in staggered rows;
+// each is split along its grain and lit along its lower edge, above the
+// shadow that it casts on the row below.
 void GEN_PaintSlate(GenTile_t *Tile) {
     for (int y = 0; y < GEN_TILE; y++) {
         for (int x = 0; x < GEN_TILE; x++) {
             int row = y / 8, oy = y % 8;
             int sx = (x + (row % 2) * 8) & (GEN_TILE - 1), ox = sx % 16;
             double u = GEN_TexelCoord(x), v = GEN_TexelCoord(y);
-            double shade = 0.36 + 0.14 * GEN_Hash01(row, sx / 16, 121u) + 0.02 * oy +
-                           0.08 * (GEN_NoiseXY(u, v, 32, 8, 122u) - 0.5);
-            if (oy == 7) shade = 0.14; // the shadow line under the row's lower edge
-            if (ox == 0 && oy < 7) shade -= 0.14;
+            double grain = GEN_NoiseXY(u, v, 64, 8, 122u);
+            double shade =
+                0.34 + 0.16 * GEN_Hash01(row, sx / 16, 121u) + 0.015 * oy + 0.12 * (grain - 0.5);
+            if (oy == 6) shade += 0.08; // the lit lower edge
+            if (oy == 7) shade = 0.14;  // the shadow on the row below
+            if (ox == 0 && oy < 7) shade -= 0.16;
             Tile->Texel[GEN_TexelIndex(x, y)] = GEN_Dither(GEN_SLATE, shade, x, y, 123u);
         }
     }
