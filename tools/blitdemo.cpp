@@ -139,6 +139,7 @@ int main(int argc, char **argv) {
     if (!VID_Init(mode)) {
         char what[32];
         std::snprintf(what, sizeof what, "mode 0x%X", mode);
+        BMP_Free(&bmp);
         Fail(what, "refused by the video device");
     }
     VID_SetPalette(pal);
