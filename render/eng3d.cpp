@@ -1,25 +1,122 @@
 // eng3d.cpp: the engine core: start, the per-frame pipeline, stop.
 #include "render/eng3d.h"
 
+#include "app/mouse.h"
+#include "math/arith.h"
+#include "math/maths3d.h"
+#include "math/transfrm.h"
+#include "render/clipping.h"
+#include "render/mapping.h"
+#include "render/poly3d.h"
+#include "render/zclip3d.h"
+#include "video/video.h"
+
 _2D TopLeft = {0, 0};
 _2D DownRight = {0, 0};
 _2D Origin = {0, 0};
 Vertex_t LightSource;
 
-uint16_t ENG3D_Start(const char *, const char *) {
+// Work records of the pipeline, overwritten for every polygon.
+static CPolygon_t ZClipPoly;
+static Polygon2D_t Flat;
+static Polygon2D_t Clip;
+
+// Whether the last start set the mode and loaded the textures and the depth
+// buffer, and why not.
+static uint16_t Eng3DReady;
+static const char *Eng3DError = "";
+
+// The view rectangle defaults to the whole screen, DownRight being the
+// resolution itself; the centre is halved toward zero.
+static void Eng3DViewRectangle() {
+    if (DownRight.x == 0) DownRight.x = ARITH_Low16(MODEINFO.XResolution);
+    if (DownRight.y == 0) DownRight.y = ARITH_Low16(MODEINFO.YResolution);
+    Origin = P2D(((int32_t)TopLeft.x + DownRight.x) / 2, ((int32_t)TopLeft.y + DownRight.y) / 2);
+}
+
+// The light direction: the origin carried through a translation by
+// (10, 10, 10) and a rotation by (0, 96, 128), scaled to unit length. It is
+// never turned with the camera, so it stays fixed relative to the viewer.
+static void Eng3DLightDirection() {
+    Matrix_t matrix;
+    LightSource.Local = P3D(0, 0, 0);
+    MAT_Identity(matrix);
+    TR_Translate(matrix, 10, 10, 10);
+    TR_Rotate(matrix, 0, 96, 128);
+    VEC_MultMatrix(LightSource.Local, matrix, LightSource.World);
+    VEC_Normalize(LightSource.World);
+}
+
+uint16_t ENG3D_Start(const char *TextureFile, const char *LightFile) {
+    Eng3DReady = 0;
+    Eng3DError = "";
+    M3D_Init();
+    MOUSE_Init();
+    uint16_t video = VID_Init(19);
+    Eng3DViewRectangle();
+    uint16_t textures = TEX_Init(TextureFile, LightFile);
+    VID_SetPalette(TEXTURESPAL);
+    Eng3DLightDirection();
+
+    if (!video)
+        Eng3DError = "video: mode 13h could not be set";
+    else if (!textures)
+        Eng3DError = TEX_Error();
+    Eng3DReady = video && textures;
     return 1;
 }
 
 uint16_t ENG3D_Ready() {
-    return 0;
+    return Eng3DReady;
 }
 
 const char *ENG3D_Error() {
-    return "";
+    return Eng3DError;
 }
 
-void ENG3D_DisplayView(World_t *, View_t *) {}
+// One polygon through plane setup, near clipping, projection, view
+// clipping and rasterization. The plane setup's globals are read by the
+// span renderer while this polygon is drawn.
+static void Eng3DDrawPolygon(Polygon_t *Polygon, Object_t *Object) {
+    if (!TEX_Loaded(Polygon->Texture)) return;
+    ENG3D_SetPlane(Polygon, Object);
+    if (backface || edgeon) return;
+    CLIP_Z(Polygon, Object, &ZClipPoly);
+    if (ZClipPoly.Count == 0) return;
+    M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+    CLIP_Polygon(&Flat, &Clip);
+    if (Clip.PointsCount == 0) return;
+    Clip.Texture = Polygon->Texture;
+    POLY3D_Draw(&Clip);
+}
+
+void ENG3D_DisplayView(World_t *World, View_t *View) {
+    // No frame without a depth buffer and a texture set.
+    if (!Eng3DReady) return;
+    TEX_ClearZBuffer();
+
+    // Camera matrix: move by the negated position, then turn by the negated
+    // angles, truncated toward zero.
+    Matrix_t matrix;
+    MAT_Identity(matrix);
+    TR_Translate(matrix, -View->Position.x, -View->Position.y, -View->Position.z);
+    TR_Rotate(matrix, ARITH_Trunc(-View->Angle.x), ARITH_Trunc(-View->Angle.y),
+              ARITH_Trunc(-View->Angle.z));
+
+    // Every object into camera space before the first polygon is drawn.
+    for (int o = 0; o < World->Count; o++) TR_AlignObject(World->Object[o], matrix);
+
+    // Polygons in a fixed order, unsorted: the depth buffer decides.
+    for (int o = 0; o < World->Count; o++) {
+        Object_t *Object = &World->Object[o];
+        for (int p = 0; p < Object->PolygonCount; p++)
+            Eng3DDrawPolygon(&Object->Polygon[p], Object);
+    }
+}
 
 uint16_t ENG3D_End() {
+    Eng3DReady = 0;
+    TEX_Free();
+    VID_Terminate();
     return 1;
 }
