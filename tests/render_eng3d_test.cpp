@@ -21,8 +21,8 @@ int CheckerPixel(int x, int y) {
 // view rectangle is reset to its defaults first.
 class RenderEngine : public ::testing::Test {
   protected:
-    std::string tab = renderfix::WriteFile("engine.tab", renderfix::LightFile(8448));
-    std::string pcx = renderfix::WriteFile("engine.pcx", renderfix::Pcx(320, 192, CheckerPixel));
+    renderfix::TempFile tab{"engine.tab", renderfix::LightFile(8448)};
+    renderfix::TempFile pcx{"engine.pcx", renderfix::Pcx(320, 192, CheckerPixel)};
     bool started = false;
 
     void Start() {
@@ -135,7 +135,7 @@ TEST_F(RenderEngine, PresetViewRectangle) {
 }
 
 TEST_F(RenderEngine, FailedStartDrawsNoFrame) {
-    std::string missing = ::testing::TempDir() + "none.tab";
+    std::string missing = renderfix::TempPath("none.tab");
     ENG3D_Start(pcx.c_str(), missing.c_str());
     started = true;
     EXPECT_EQ(ENG3D_Ready(), 0);

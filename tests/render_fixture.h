@@ -11,15 +11,23 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "render/eng3d.h"
 #include "render/mapping.h"
 #include "video/video.h"
 
 namespace renderfix {
 
+// A path in the temporary folder, distinct for every process, since the
+// test cases run in parallel.
+inline std::string TempPath(const std::string &name) {
+    return ::testing::TempDir() + "render_" + std::to_string(getpid()) + "_" + name;
+}
+
 // Writes bytes to a file in the temporary folder and returns its path.
 inline std::string WriteFile(const std::string &name, const std::vector<uint8_t> &bytes) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = TempPath(name);
     FILE *f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f) {
@@ -28,6 +36,17 @@ inline std::string WriteFile(const std::string &name, const std::vector<uint8_t>
     }
     return path;
 }
+
+// A file written into the temporary folder, removed again with the object.
+struct TempFile {
+    std::string path;
+    TempFile(const std::string &name, const std::vector<uint8_t> &bytes)
+        : path(WriteFile(name, bytes)) {}
+    ~TempFile() { std::remove(path.c_str()); }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    const char *c_str() const { return path.c_str(); }
+};
 
 // A 256-colour PCX file of width x height whose pixel (x, y) is
 // pixel(x, y), followed by its palette (entry k: 4k, 4k+1, 4k+2 & 255).

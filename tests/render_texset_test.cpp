@@ -15,8 +15,8 @@ int ImagePixel(int x, int y) {
 class RenderTexSet : public ::testing::Test {
   protected:
     decltype(MEMORYSIZE) savedSize = MEMORYSIZE;
-    std::string tab = renderfix::WriteFile("texset.tab", renderfix::LightFile(8448));
-    std::string pcx = renderfix::WriteFile("texset.pcx", renderfix::Pcx(320, 192, ImagePixel));
+    renderfix::TempFile tab{"texset.tab", renderfix::LightFile(8448)};
+    renderfix::TempFile pcx{"texset.pcx", renderfix::Pcx(320, 192, ImagePixel)};
 
     void SetUp() override {
         MEMORYSIZE = 64000;
@@ -70,14 +70,14 @@ TEST_F(RenderTexSet, LightTablePaletteAndDepthBuffer) {
 
 TEST_F(RenderTexSet, ShortLightTableFillsItsFirstRows) {
     std::memset(LightTable, 0x55, sizeof LightTable);
-    std::string shortTab = renderfix::WriteFile("short.tab", renderfix::LightFile(300));
+    renderfix::TempFile shortTab("short.tab", renderfix::LightFile(300));
     ASSERT_EQ(TEX_Init(pcx.c_str(), shortTab.c_str()), 1);
     EXPECT_EQ(LightTable[1][43], (uint8_t)(7 * 299 + 3));
     EXPECT_EQ(LightTable[1][44], 0x55);
 }
 
 TEST_F(RenderTexSet, MissingLightTableChangesNothing) {
-    std::string missing = ::testing::TempDir() + "missing.tab";
+    std::string missing = renderfix::TempPath("missing.tab");
     EXPECT_EQ(TEX_Init(pcx.c_str(), missing.c_str()), 0);
     EXPECT_EQ(zbuffer, nullptr);
     EXPECT_EQ(Textures[0].Picture, nullptr);
@@ -85,7 +85,7 @@ TEST_F(RenderTexSet, MissingLightTableChangesNothing) {
 }
 
 TEST_F(RenderTexSet, MissingImageIsRefusedAfterTheDepthBuffer) {
-    std::string missing = ::testing::TempDir() + "missing.pcx";
+    std::string missing = renderfix::TempPath("missing.pcx");
     EXPECT_EQ(TEX_Init(missing.c_str(), tab.c_str()), 0);
     EXPECT_NE(zbuffer, nullptr); // released by TEX_Free
     EXPECT_EQ(LightTable[20][7], (uint8_t)(7 * 5127 + 3));
@@ -102,9 +102,9 @@ TEST_F(RenderTexSet, ImageTooSmallForTheGridIsRefused) {
         {320, 191, "image is 191 pixels high, the texture grid needs 192"},
     };
     for (const Case &c : cases) {
-        std::string small = renderfix::WriteFile("small.pcx", renderfix::Pcx(c.w, c.h, ImagePixel));
+        renderfix::TempFile small("small.pcx", renderfix::Pcx(c.w, c.h, ImagePixel));
         EXPECT_EQ(TEX_Init(small.c_str(), tab.c_str()), 0);
-        EXPECT_EQ(std::string(TEX_Error()), small + ": " + c.fault);
+        EXPECT_EQ(std::string(TEX_Error()), small.path + ": " + c.fault);
         EXPECT_EQ(Textures[0].Picture, nullptr);
         EXPECT_EQ(TEXTURESPAL[767], 0); // the palette is not taken either
         TEX_Free();
