@@ -241,6 +241,7 @@ TEST_F(VideoTest, UnpresentableModesAreRefusedCleanly) {
     }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // In a child with 256 MB of address space: a 400 MB frame buffer.
 [[noreturn]] void StartWithoutMemory() {
     struct rlimit limit = {256u << 20, 256u << 20};
@@ -254,6 +255,7 @@ TEST_F(VideoTest, UnpresentableModesAreRefusedCleanly) {
     HOST_GetDisplay(&d);
     std::exit(result == 0 && SCREENBUFFER == nullptr && d.Mode == 3 ? 0 : 1);
 }
+#endif
 
 TEST_F(VideoTest, FrameBufferThatCannotBeAllocatedIsRefusedCleanly) {
 #if defined(__SANITIZE_ADDRESS__)

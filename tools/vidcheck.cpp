@@ -1,13 +1,17 @@
 // vidcheck.cpp: shows a known picture through the video device, for the
 // end-to-end test of the window, and checks screenshots of it.
 //
-//   vidcheck                       mode 13h: a grid of 16 x 10 blocks, each
-//                                  in its own colour; waits for a key. While
-//                                  a mouse button is held, the top-left block
-//                                  shows the button bits instead.
-//   vidcheck --check SHOT.ppm [B]  exits 0 when the binary PPM screenshot
-//                                  shows that picture with buttons B held
-//                                  (default 0): 4:3, centred, black bars.
+//   vidcheck                    mode 13h: a grid of 16 x 10 blocks, each in
+//                               its own colour; waits for a key. While a
+//                               mouse button is held, the top-left block
+//                               shows the button bits instead; once the
+//                               mouse has moved, the next block shows the
+//                               signs of the motion summed since the start.
+//   vidcheck --check SHOT.ppm [B [SX SY]]
+//                               exits 0 when the binary PPM screenshot shows
+//                               that picture with buttons B held and motion
+//                               of signs SX, SY (-1, 0, 1; default 0): 4:3,
+//                               centred, black bars.
 #include "platform/host.h"
 #include "video/video.h"
 
@@ -18,10 +22,21 @@
 
 static const int Block = 20, Columns = 16, Rows = 10;
 
+// What the mouse markers show.
+struct Marks {
+    int Buttons;
+    int SignX, SignY; // of the summed motion
+};
+
 // The colour index of block (i, j); 37 is odd, so all 160 blocks differ.
-static int BlockColour(int i, int j, int buttons) {
-    if (i == 0 && j == 0 && buttons) return 248 + buttons;
+static int BlockColour(int i, int j, const Marks &m) {
+    if (i == 0 && j == 0 && m.Buttons) return 248 + m.Buttons;
+    if (i == 1 && j == 0 && (m.SignX || m.SignY)) return 240 + (m.SignX + 1) + 3 * (m.SignY + 1);
     return ((j * Columns + i) * 37 + 11) & 255;
+}
+
+static int Sign(long v) {
+    return (v > 0) - (v < 0);
 }
 
 // A palette in which every entry differs from every other.
@@ -33,18 +48,19 @@ static void MakePalette(uint8_t *palette) {
     }
 }
 
-static void DrawPicture(int buttons) {
+static void DrawPicture(const Marks &m) {
     for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++)
-            SCREENBUFFER[y * 320 + x] = (uint8_t)BlockColour(x / Block, y / Block, buttons);
+            SCREENBUFFER[y * 320 + x] = (uint8_t)BlockColour(x / Block, y / Block, m);
     VID_Display();
 }
 
-static int MouseButtons() {
+// Interrupt 33h function `ax`; the result registers in `regs`.
+static HOST_Regs MouseCall(uint32_t ax) {
     HOST_Regs regs = {};
-    regs.eax = 3;
+    regs.eax = ax;
     HOST_RealModeInt(0x33, &regs);
-    return (int)(regs.ebx & 7);
+    return regs;
 }
 
 static int Show() {
@@ -52,11 +68,17 @@ static int Show() {
     uint8_t palette[768];
     MakePalette(palette);
     VID_SetPalette(palette);
-    int buttons = 0;
-    DrawPicture(buttons);
+    MouseCall(0);
+    Marks shown = {0, 0, 0};
+    long sumX = 0, sumY = 0;
+    DrawPicture(shown);
     while (!HOST_KeyWaiting()) {
-        int now = MouseButtons();
-        if (now != buttons) DrawPicture(buttons = now);
+        HOST_Regs motion = MouseCall(0x0B);
+        sumX += (int16_t)motion.ecx;
+        sumY += (int16_t)motion.edx;
+        Marks now = {(int)(MouseCall(3).ebx & 7), Sign(sumX), Sign(sumY)};
+        if (now.Buttons != shown.Buttons || now.SignX != shown.SignX || now.SignY != shown.SignY)
+            DrawPicture(shown = now);
     }
     HOST_ReadKey();
     VID_Terminate();
@@ -95,7 +117,7 @@ static bool Expect(const Picture &p, int x, int y, const uint8_t *rgb, const cha
     return false;
 }
 
-static int Check(const char *path, int buttons) {
+static int Check(const char *path, const Marks &marks) {
     Picture p;
     if (!ReadPpm(path, p)) {
         std::fprintf(stderr, "vidcheck: %s: not a binary PPM image with 8-bit samples\n", path);
@@ -113,7 +135,7 @@ static int Check(const char *path, int buttons) {
     int bad = 0;
     for (int j = 0; j < Rows; j++)
         for (int i = 0; i < Columns; i++) {
-            const uint8_t *entry = &palette[BlockColour(i, j, buttons) * 3];
+            const uint8_t *entry = &palette[BlockColour(i, j, marks) * 3];
             uint8_t rgb[3] = {HOST_DacTo8(entry[0]), HOST_DacTo8(entry[1]), HOST_DacTo8(entry[2])};
             int x = left + (int)((i * Block + Block / 2) * (int64_t)w / 320);
             int y = top + (int)((j * Block + Block / 2) * (int64_t)h / 200);
@@ -131,7 +153,10 @@ static int Check(const char *path, int buttons) {
 }
 
 int main(int argc, char **argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--check") == 0)
-        return Check(argv[2], argc >= 4 ? std::atoi(argv[3]) : 0);
+    if (argc >= 3 && std::strcmp(argv[1], "--check") == 0) {
+        Marks m = {argc >= 4 ? std::atoi(argv[3]) : 0, argc >= 6 ? std::atoi(argv[4]) : 0,
+                   argc >= 6 ? std::atoi(argv[5]) : 0};
+        return Check(argv[2], m);
+    }
     return Show();
 }
