@@ -104,9 +104,11 @@ inline uint8_t HOST_DacTo8(uint8_t value) {
 // for the whole run.
 void HOST_GetDisplay(HOST_Display *display);
 
-// True when display memory has been written (or the DAC changed) since the
-// previous call of the same function; each call clears its flag. The
-// backend calls these once per poll to decide whether to show a new frame.
+// HOST_TakeDisplayChanged: true when display memory was written since its
+// previous call; HOST_TakeDacChanged: the same for the DAC. A mode switch
+// (which clears display memory and loads the default DAC) does not set the
+// first: backends hear of it through BACKEND_ModeChanged, and one that
+// writes a frame per change writes exactly one per presentation.
 bool HOST_TakeDisplayChanged();
 bool HOST_TakeDacChanged();
 

@@ -359,4 +359,19 @@ TEST_F(VideoTest, HeadlessCaptureWritesOneFramePerPresentation) {
     rmdir(folder);
 }
 
+[[noreturn]] void CaptureIntoMissingFolder() {
+    setenv("FLY_CAPTURE", "/nonexistent-capture-folder", 1);
+    HOST_PushKey('a');
+    VID_Init(0x13);
+    VID_Display();
+    BACKEND_Poll();
+    std::exit(0);
+}
+
+TEST_F(VideoTest, HeadlessCaptureIntoMissingFolderEndsWithOneLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CaptureIntoMissingFolder(), testing::ExitedWithCode(2),
+                "/nonexistent-capture-folder/palette.raw: No such file or directory\n$");
+}
+
 } // namespace

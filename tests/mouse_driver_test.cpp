@@ -1,0 +1,62 @@
+// Tests of the emulated mouse driver behind interrupt 33h.
+#include "platform/host.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+HOST_Regs MouseCall(uint32_t ax) {
+    HOST_Regs regs = {};
+    regs.eax = ax;
+    HOST_RealModeInt(0x33, &regs);
+    return regs;
+}
+
+TEST(MouseDriver, ResetReportsADriverWithThreeButtons) {
+    HOST_Regs r = MouseCall(0x00);
+    EXPECT_EQ(r.eax & 0xFFFF, 0xFFFFu);
+    EXPECT_EQ(r.ebx & 0xFFFF, 3u);
+}
+
+TEST(MouseDriver, MotionCountersRestartAtEachRead) {
+    MouseCall(0x00);
+    HOST_MouseMotion(5, -3);
+    HOST_MouseMotion(2, 10);
+    HOST_Regs r = MouseCall(0x0B);
+    EXPECT_EQ((int16_t)r.ecx, 7);
+    EXPECT_EQ((int16_t)r.edx, 7);
+    r = MouseCall(0x0B);
+    EXPECT_EQ((int16_t)r.ecx, 0) << "no motion since the last read";
+    EXPECT_EQ((int16_t)r.edx, 0);
+    // Counts beyond 16 bits keep their low 16 bits, as the registers do.
+    HOST_MouseMotion(40000, -40000);
+    r = MouseCall(0x0B);
+    EXPECT_EQ(r.ecx & 0xFFFF, 40000u);
+    EXPECT_EQ((int16_t)r.edx, -40000 + 65536);
+    HOST_MouseMotion(5, 5);
+    MouseCall(0x00);
+    r = MouseCall(0x0B);
+    EXPECT_EQ(r.ecx & 0xFFFF, 0u) << "a reset clears the counters";
+}
+
+TEST(MouseDriver, PositionFollowsMotionWithinTheScreenAndButtonsAreReported) {
+    MouseCall(0x00);
+    HOST_Regs r = MouseCall(0x03);
+    int x = (int16_t)r.ecx, y = (int16_t)r.edx;
+    HOST_MouseMotion(10, -4);
+    r = MouseCall(0x03);
+    EXPECT_EQ((int16_t)r.ecx, x + 10);
+    EXPECT_EQ((int16_t)r.edx, y - 4);
+    HOST_MouseMotion(-100000, 2000000000);
+    HOST_MouseMotion(0, 2000000000); // no overflow on the way
+    r = MouseCall(0x03);
+    EXPECT_EQ((int16_t)r.ecx, 0);
+    EXPECT_EQ((int16_t)r.edx, 199);
+    for (int buttons : {1, 2, 4, 3, 0}) {
+        HOST_MouseButtons(buttons);
+        EXPECT_EQ(MouseCall(0x03).ebx & 0xFFFF, (uint32_t)buttons);
+    }
+    MouseCall(0x0B);
+}
+
+} // namespace
