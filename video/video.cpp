@@ -3,6 +3,7 @@
 // port services.
 #include "video/video.h"
 
+#include "math/arith.h"
 #include "platform/host.h"
 
 #include <cerrno>
@@ -76,7 +77,7 @@ void VID_PutBuffer(const uint8_t *buffer) {
         return;
     }
     uint16_t position = 0;
-    uint16_t step = (uint16_t)(64 / MODEINFO.WinGranularity);
+    uint16_t step = (uint16_t)ARITH_Div(64, MODEINFO.WinGranularity);
     // An 8-bit bank counter, as the device has it; VID_Init refuses modes
     // with more full banks than it can count.
     for (uint8_t k = 0; k < NUMBANKS; k++) {

@@ -81,6 +81,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work
 xvfb=$!
 until_ok 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
+export SDL_VIDEODRIVER=x11
+unset WAYLAND_DISPLAY
 
 window_id() { xdotool search --onlyvisible --name '^vidcheck$' 2>/dev/null | head -1 | grep .; }
 # shows NAME BUTTONS [SX SY]: the window shows the picture with those mouse
@@ -99,7 +101,7 @@ why() { cat "$work/check"; }
 app=$!
 until_ok 10 window_id >/dev/null || fail "no window appeared for the start-up key wait"
 wid=$(window_id)
-xdotool windowfocus --sync "$wid"
+timeout 10 xdotool windowfocus --sync "$wid" || fail "the window did not take the focus"
 xdotool key space # real key events (XTest) to the focused window
 until_ok 10 shows start 0 || fail "the picture did not appear: $(why)"
 
