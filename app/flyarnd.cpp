@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/mouse.h"
 #include "app/move.h"
@@ -21,10 +22,9 @@ static const char *const LightFile = "porsh.tab";
 static const char *const MapFile = "castle.txt";
 
 // Stops with the display back in text mode and one line on standard error.
-[[noreturn]] static void Fail(World_t *map, const char *file, const char *fault) {
-    W3D_Free(map);
+[[noreturn]] static void Fail(const char *what) {
     ENG3D_End();
-    std::fprintf(stderr, "flyarnd: %s: %s\n", file, fault);
+    std::fprintf(stderr, "flyarnd: %s\n", what);
     HOST_Exit(1);
 }
 
@@ -35,11 +35,16 @@ int main() {
     View_t THE_VIEW;
 
     ENG3D_Start(TextureFile, LightFile);
+    // No frame is drawn without a display mode, a depth buffer and textures.
+    if (!ENG3D_Ready()) Fail(ENG3D_Error());
     W3D_Init(&THE_MAP, 1);
     if (!ALT_LoadASCII(MapFile, THE_MAP.Object, 33, 33, 50)) {
         int error = errno;
         THE_MAP.Count = 0; // the object slot was never filled
-        Fail(&THE_MAP, MapFile, error ? std::strerror(error) : "cannot read the height map");
+        W3D_Free(&THE_MAP);
+        std::string what = std::string(MapFile) + ": " +
+                           (error ? std::strerror(error) : "cannot read the height map");
+        Fail(what.c_str());
     }
     Object_t *terrain = &THE_MAP.Object[0];
     terrain->Scaling = {1, 1, 1};
