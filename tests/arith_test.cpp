@@ -28,16 +28,14 @@ TEST_P(ArithTrunc, TowardZeroOrIndefinite) {
     EXPECT_EQ(ARITH_Trunc(GetParam().Value), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArithTrunc,
-                         testing::Values(TruncCase{1.9, 1}, TruncCase{-1.9, -1},
-                                         TruncCase{-0.5, 0}, TruncCase{2147483647.9, INT32_MAX},
-                                         TruncCase{-2147483648.9, INT32_MIN},
-                                         TruncCase{2147483648.0, INT32_MIN},
-                                         TruncCase{-2147483649.0, INT32_MIN},
-                                         TruncCase{1e300, INT32_MIN},
-                                         TruncCase{std::numeric_limits<double>::infinity(),
-                                                   INT32_MIN},
-                                         TruncCase{std::nan(""), INT32_MIN}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArithTrunc,
+    testing::Values(TruncCase{1.9, 1}, TruncCase{-1.9, -1}, TruncCase{-0.5, 0},
+                    TruncCase{2147483647.9, INT32_MAX}, TruncCase{-2147483648.9, INT32_MIN},
+                    TruncCase{2147483648.0, INT32_MIN}, TruncCase{-2147483649.0, INT32_MIN},
+                    TruncCase{1e300, INT32_MIN},
+                    TruncCase{std::numeric_limits<double>::infinity(), INT32_MIN},
+                    TruncCase{std::nan(""), INT32_MIN}));
 
 TEST(Arith, DivisionNeverTraps) {
     EXPECT_EQ(ARITH_Div(7, 2), 3);
