@@ -77,10 +77,13 @@ static bool GEN_InCornerTower(int x, int y) {
 static int GEN_Castle(int x, int y) {
     bool inWalls = x >= WALL_LEFT && x <= WALL_RIGHT && y >= WALL_FAR && y <= WALL_NEAR;
     if (inWalls && GEN_InCornerTower(x, y)) return CORNER_TOWER;
-    if (x == GATE_X && y >= WALL_NEAR - 1) return 0; // the gateway and its passage
+    // The gateway and its passage. The moat runs on in front of it (the
+    // drawbridge is up): a causeway there made cells whose corners lie far
+    // from one plane, and the renderer, which takes a cell's plane from its
+    // first three corners, left holes beside it.
+    if (x == GATE_X && y >= WALL_NEAR - 1 && y <= WALL_NEAR) return 0;
     if (std::abs(x - GATE_X) == 1 && y >= WALL_NEAR - 1 && y <= WALL_NEAR) return GATE_TOWER;
     if (GEN_OnRing(x, y, WALL_LEFT, WALL_RIGHT, WALL_FAR, WALL_NEAR)) return WALL;
-    if (x == GATE_X && y == WALL_NEAR + 1) return 0; // the causeway over the moat
     if (GEN_OnRing(x, y, WALL_LEFT - 1, WALL_RIGHT + 1, WALL_FAR - 1, WALL_NEAR + 1)) return MOAT;
     if (x == (KEEP_LEFT + KEEP_RIGHT) / 2 && y == (KEEP_FAR + KEEP_NEAR) / 2) return KEEP_TURRET;
     if (x >= KEEP_LEFT && x <= KEEP_RIGHT && y >= KEEP_FAR && y <= KEEP_NEAR) return KEEP;
