@@ -6,9 +6,10 @@
 // resizable window. It opens at the first graphics mode and hides at mode
 // 3; while no terminal can give a key, a key wait in text mode shows it too
 // (black), so the key can come from the window. In graphics modes the
-// pointer is captured and its motion becomes mickeys. Keys pressed in the
-// window or (when standard input is a terminal) in the terminal are queued;
-// closing the window counts as a key press.
+// pointer is captured and its motion becomes mickeys; while another window
+// has the focus, the mouse is ignored and its buttons count as released.
+// Keys pressed in the window or (when standard input is a terminal) in the
+// terminal are queued; closing the window counts as a key press.
 #include "platform/host.h"
 #include "platform/sdl/sdl_local.h"
 
@@ -33,6 +34,7 @@ struct SdlBackend {
     SDL_Texture *Texture = nullptr;
     int TextureWidth = 0, TextureHeight = 0;
     bool Shown = false;
+    bool Focused = true; // false from a focus loss until the focus comes back
     bool Graphics = false;
     bool Redraw = false;
     bool Presented = false;   // a new frame was shown since the last key test
@@ -69,6 +71,13 @@ static int Mickeys(int units, int &rest) {
     int total = ARITH_Add(rest, units);
     rest = total % UnitsPerMickey;
     return total / UnitsPerMickey;
+}
+
+// The buttons held now. SDL's own record misses a release made while
+// another window had the focus and would keep that button held; the
+// pointer's global state does not.
+static int PointerButtons() {
+    return DriverButtons(SDL_GetGlobalMouseState(nullptr, nullptr));
 }
 
 [[noreturn]] static void FailWindow(const char *what) {
@@ -160,19 +169,21 @@ static void TakeEvents() {
         case SDL_KEYDOWN:
             if (!e.key.repeat) HOST_PushKey((int)(e.key.keysym.sym & 0xFFFF));
             break;
-        case SDL_MOUSEMOTION:
-            if (Sdl.Graphics)
+        case SDL_MOUSEMOTION: // captured motion comes even while another window has the focus
+            if (Sdl.Graphics && Sdl.Focused)
                 HOST_MouseMotion(Mickeys(e.motion.xrel, Sdl.RestX),
                                  Mickeys(e.motion.yrel, Sdl.RestY));
             break;
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Sdl.Focused = false;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Sdl.Focused = true;
             Sdl.Redraw = true;
             break;
         default:
             break;
         }
     }
-    if (Sdl.Graphics) HOST_MouseButtons(DriverButtons(SDL_GetMouseState(nullptr, nullptr)));
+    if (Sdl.Graphics) HOST_MouseButtons(Sdl.Focused ? PointerButtons() : 0);
 }
 
 // Runs at normal program end (and from HOST_Exit): terminal and window back.

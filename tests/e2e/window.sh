@@ -16,49 +16,14 @@ xclose=$build/tools/xclose
 shots=$build/e2e-window
 work=$(mktemp -d)
 mkdir -p "$shots"
-xvfb=
-app=
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+program=vidcheck
 
 fail() {
     echo "window.sh: $*" >&2
     [ -s "$work/err" ] && sed 's/^/vidcheck stderr: /' "$work/err" >&2
     exit 1
 }
-
-# until_ok SECONDS COMMAND...: retries COMMAND every 0.1 s for up to SECONDS.
-until_ok() {
-    local tries=$(($1 * 10))
-    shift
-    for ((i = 0; i < tries; i++)); do
-        "$@" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    "$@" # once more, with its messages
-}
-
-# ends_ok: the program $app ends within 10 s with status 0.
-ends_ok() {
-    for ((i = 0; i < 100; i++)); do
-        kill -0 "$app" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$app" 2>/dev/null && fail "vidcheck did not end: $1"
-    wait "$app"
-    local status=$?
-    app=
-    [ "$status" -eq 0 ] || fail "vidcheck ended with status $status"
-}
-
-# In a sanitizer build the leak checker would report allocations of the X
-# and D-Bus libraries that SDL loads and unloads (it cannot name them, so
-# they cannot be suppressed); address and undefined-behaviour checks stay on.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+. "$(dirname "$0")/x_helpers.sh"
 
 # --- No display: one line on stderr and a non-zero status, no hang.
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 "$vidcheck" </dev/null \
@@ -68,23 +33,9 @@ status=$?
 grep -q '^vidcheck: cannot open a window: ' "$work/err" || fail "without a display: no error line"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "without a display: more than one line on stderr"
 
-if ! command -v Xvfb >/dev/null; then
-    echo "window test skipped: Xvfb is not installed"
-    exit 0
-fi
-for tool in xdotool import script; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+start_x xdotool import script
 
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-until_ok 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(cat "$work/display")
-export SDL_VIDEODRIVER=x11
-unset WAYLAND_DISPLAY
-
-window_id() { xdotool search --onlyvisible --name '^vidcheck$' 2>/dev/null | head -1 | grep .; }
+window_id() { window_of vidcheck; }
 # shows NAME BUTTONS [SX SY]: the window shows the picture with those mouse
 # marks; the screenshot is kept as NAME.png.
 shows() {
