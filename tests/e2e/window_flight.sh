@@ -7,6 +7,7 @@
 #    mickeys; while a button is held the view moves, after its release it
 #    stands; a key ends the flight with the report line and status 0;
 #  - the window manager's close request ends a flight the same way;
+#  - the pointer cannot leave the window while it has the focus;
 #  - while another window has the focus and the pointer is outside, neither
 #    its motion nor a button released there steers the flight; when the
 #    pointer and the focus come back, nothing jumps or keeps flying, motion
@@ -117,6 +118,10 @@ other=$!
 until_ok 20 window_of xmessage >/dev/null || fail "the second window did not appear"
 xm=$(window_of xmessage)
 launch
+# The pointer is captured: pushed out of the window that has the focus, it
+# stays inside, and the view does not turn.
+xdotool mousemove 1270 1010
+xdotool getmouselocation --shell | grep -qx "WINDOW=$wid" || fail "the pointer left the window"
 xdotool mousemove_relative -- 0 -128 # 64 mickeys up: the view looks down
 until_ok 20 shows down 2 || fail "the motion did not tilt the view down: $(why)"
 keep down
