@@ -17,3 +17,12 @@ uint16_t PCX_LoadBMP(const char *filename, bitmap_t *bitmap);
 // Returns 1, or 0 with palette untouched when the file cannot be opened or is
 // shorter than 768 bytes.
 uint16_t PCX_LoadPAL(const char *filename, uint8_t *palette);
+
+// Checks that the PCX file filename holds a whole palette behind its picture
+// data: at least 768 bytes after the last byte that decoding the picture
+// takes. Returns 1, or 0 when it does not or the file cannot be read.
+uint16_t PCX_CheckPalette(const char *filename);
+
+// Why the last of these operations failed: the fault, without the file
+// name, in one line without a newline; empty after a success.
+const char *PCX_Error();

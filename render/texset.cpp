@@ -23,13 +23,18 @@ static uint16_t TexFail(const char *file, const char *fault) {
     return 0;
 }
 
-// Reads up to one whole table; a shorter file fills only the first rows.
+// Reads up to one whole table; a shorter file fills only the first rows. A
+// read error is a failure, not a short table, and changes no row.
 static uint16_t TexLoadLightTable(const char *LightFile) {
     FILE *f = std::fopen(LightFile, "rb");
     if (!f) return TexFail(LightFile, std::strerror(errno));
-    size_t got = std::fread(LightTable, 1, sizeof LightTable, f);
-    (void)got;
+    static uint8_t rows[sizeof LightTable];
+    size_t got = std::fread(rows, 1, sizeof rows, f);
+    bool failed = std::ferror(f);
+    int error = errno;
     std::fclose(f);
+    if (failed) return TexFail(LightFile, std::strerror(error));
+    std::memcpy(LightTable, rows, got);
     return 1;
 }
 
@@ -60,15 +65,17 @@ uint16_t TEX_Init(const char *TextureFile, const char *LightFile) {
     if (!zbuffer) return TexFail("depth buffer", "not enough memory");
 
     bitmap_t whole;
-    errno = 0;
-    if (!PCX_LoadBMP(TextureFile, &whole))
-        return TexFail(TextureFile,
-                       errno ? std::strerror(errno) : "not a readable 256-colour PCX image");
+    if (!PCX_LoadBMP(TextureFile, &whole)) return TexFail(TextureFile, PCX_Error());
     if (!TexCheckGrid(TextureFile, &whole)) {
         BMP_Free(&whole);
         return 0;
     }
-    PCX_LoadPAL(TextureFile, TEXTURESPAL);
+    // The palette is the whole display's: one cut short or read from the
+    // picture data would show every colour wrong.
+    if (!PCX_CheckPalette(TextureFile) || !PCX_LoadPAL(TextureFile, TEXTURESPAL)) {
+        BMP_Free(&whole);
+        return TexFail(TextureFile, PCX_Error());
+    }
 
     // Tile t from grid column t mod 5 and row t div 5.
     for (int t = 0; t < TexturesNumber; t++) {

@@ -117,26 +117,39 @@ TEST(PcxLoadBmp, FullScreenImage) {
 struct RefuseCase {
     const char *Name;
     Bytes File;
+    const char *Fault; // what PCX_Error gives
 };
 
 TEST(PcxLoadBmp, RefusesLeavingBitmapUntouched) {
     const RefuseCase cases[] = {
-        {"EndsInPicture", PcxHeader(0, 0, 4) + Bytes{1, 2}},
-        {"EndsAfterRunMarker", PcxHeader(0, 0, 5) + Bytes{0xC5}},
-        {"EndsInHeader", Bytes(100, 0)},
-        {"ZeroWidth", PcxHeader(0, 0, 0) + Literals(10)},
-        {"ZeroHeight", PcxHeader(0, 65535, 1) + Literals(10)},
+        {"EndsInPicture", PcxHeader(0, 0, 4) + Bytes{1, 2},
+         "picture data ends after 2 of 4x1 pixels"},
+        {"EndsAfterRunMarker", PcxHeader(0, 0, 5) + Bytes{0xC5},
+         "picture data ends after 0 of 5x1 pixels"},
+        {"EndsInHeader", Bytes(100, 0), "ends within its 128-byte header"},
+        {"ZeroWidth", PcxHeader(0, 0, 0) + Literals(10), "header gives 0 bytes per scan line"},
+        {"ZeroHeight", PcxHeader(0, 65535, 1) + Literals(10),
+         "header gives 65536 rows (ymin 0, ymax 65535)"},
         // Complete pictures, refused for their header alone.
-        {"YmaxBelowYmin", PcxHeader(5, 3, 1) + Runs(65535)},
-        {"Over64MiB", PcxHeader(0, 32768, 2048) + Runs(2048u * 32769)},
+        {"YmaxBelowYmin", PcxHeader(5, 3, 1) + Runs(65535), "header gives ymax 3 below ymin 5"},
+        {"Over64MiB", PcxHeader(0, 32768, 2048) + Runs(2048u * 32769),
+         "picture of 2048x32769 pixels is larger than 64 MiB"},
     };
     for (const RefuseCase &c : cases) {
         SCOPED_TRACE(c.Name);
         std::string path = WriteFile("refuse.pcx", c.File);
         Untouched u;
         EXPECT_EQ(PCX_LoadBMP(path.c_str(), &u.Bitmap), 0);
+        EXPECT_STREQ(PCX_Error(), c.Fault);
         u.Check();
     }
+}
+
+TEST(PcxLoadBmp, ReadErrorIsNamed) {
+    Untouched u;
+    EXPECT_EQ(PCX_LoadBMP(::testing::TempDir().c_str(), &u.Bitmap), 0);
+    EXPECT_STREQ(PCX_Error(), "Is a directory");
+    u.Check();
 }
 
 TEST(PcxLoadBmp, MissingFile) {
@@ -169,6 +182,33 @@ TEST(PcxLoadPal, ReadsLastBytesDividedByFour) {
     BMP_Free(&bmp);
 }
 
+// The palette must lie wholly behind the picture data: a file cut inside
+// its palette would give colours read from the picture.
+TEST(PcxCheckPalette, PaletteBehindThePictureData) {
+    Bytes picture = PcxHeader(0, 1, 3) + Bytes{0xC4, 0x01, 0x02, 0x03};
+    struct Case {
+        const char *Name;
+        Bytes File;
+        uint16_t Result;
+        const char *Fault;
+    } cases[] = {
+        {"MarkerAndPalette", picture + Bytes{0x0C} + RawPalette(), 1, ""},
+        {"PaletteOnly", picture + RawPalette(), 1, ""},
+        {"CutShort", picture + Bytes{0x0C} + Bytes(700, 1), 0,
+         "palette cut short: 701 bytes behind the picture data, 768 needed"},
+        {"NoPalette", picture, 0, "palette cut short: 0 bytes behind the picture data, 768 needed"},
+        {"PictureEndsEarly", PcxHeader(0, 9, 100) + Literals(900), 0,
+         "palette cut short: 0 bytes behind the picture data, 768 needed"},
+        {"BadHeader", PcxHeader(3, 2, 1) + RawPalette(), 0, "header gives ymax 2 below ymin 3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string path = WriteFile("check.pcx", c.File);
+        EXPECT_EQ(PCX_CheckPalette(path.c_str()), c.Result);
+        EXPECT_STREQ(PCX_Error(), c.Fault);
+    }
+}
+
 TEST(PcxLoadPal, RefusesShortOrMissingFile) {
     Bytes shortFile = RawPalette();
     shortFile.pop_back();
@@ -179,6 +219,7 @@ TEST(PcxLoadPal, RefusesShortOrMissingFile) {
         uint8_t pal[768];
         for (int i = 0; i < 768; i++) pal[i] = 0xAA;
         EXPECT_EQ(PCX_LoadPAL(path.c_str(), pal), 0);
+        EXPECT_NE(PCX_Error()[0], '\0');
         for (int i = 0; i < 768; i++) ASSERT_EQ(pal[i], 0xAA) << i;
     }
 }

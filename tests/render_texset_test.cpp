@@ -110,3 +110,23 @@ TEST_F(RenderTexSet, ImageTooSmallForTheGridIsRefused) {
         TEX_Free();
     }
 }
+
+// A light table that cannot be read is refused and changes no row; a
+// palette cut short is refused, not taken from the picture data.
+TEST_F(RenderTexSet, UnreadableTableAndCutPaletteAreRefused) {
+    std::memset(LightTable, 0x55, sizeof LightTable);
+    std::string folder = ::testing::TempDir();
+    EXPECT_EQ(TEX_Init(pcx.c_str(), folder.c_str()), 0);
+    EXPECT_EQ(std::string(TEX_Error()), folder + ": Is a directory");
+    EXPECT_EQ(LightTable[0][0], 0x55);
+    EXPECT_EQ(zbuffer, nullptr);
+
+    std::vector<uint8_t> cut = renderfix::Pcx(320, 192, ImagePixel);
+    cut.resize(cut.size() - 300);
+    renderfix::TempFile cutPcx("cut.pcx", cut);
+    EXPECT_EQ(TEX_Init(cutPcx.c_str(), tab.c_str()), 0);
+    EXPECT_EQ(std::string(TEX_Error()),
+              cutPcx.path + ": palette cut short: 469 bytes behind the picture data, 768 needed");
+    EXPECT_EQ(Textures[0].Picture, nullptr);
+    EXPECT_EQ(TEXTURESPAL[767], 0);
+}
