@@ -6,7 +6,10 @@
 // lines and lines starting with '#' are skipped). Each time the key queue is
 // polled while it is empty, the next line's motion and buttons reach the
 // mouse driver and the answer is "no key"; after the last line a key press
-// is queued, so a script of N lines draws exactly N frames.
+// is queued, so a script of N lines draws exactly N frames. With FLY_MODES
+// naming a file, every video mode set is appended to it as one line of its
+// hexadecimal number (13 for the graphics mode, 3 for text), so that a test
+// can see which mode the program left the display in.
 #include "platform/headless/headless.h"
 #include "platform/host.h"
 
@@ -87,6 +90,16 @@ void BACKEND_KeyQueueEmpty() {
     }
 }
 
-void BACKEND_ModeChanged(int) {}
+void BACKEND_ModeChanged(int mode) {
+    const char *path = std::getenv("FLY_MODES");
+    if (!path) return;
+    FILE *f = std::fopen(path, "ab");
+    if (!f) {
+        std::string what = std::string(path) + ": " + std::strerror(errno);
+        HEADLESS_Fail(what.c_str());
+    }
+    std::fprintf(f, "%X\n", (unsigned)mode);
+    std::fclose(f);
+}
 
 void BACKEND_Shutdown() {}
