@@ -63,3 +63,7 @@ void TR_AlignObject(Object_t &Object, const Matrix_t matrix) {
         VEC_MultMatrix(poly.N.World, matrix, poly.N.Aligned);
     }
 }
+
+void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
+    TR_AlignObject(Object, matrix);
+}

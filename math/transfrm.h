@@ -22,3 +22,7 @@ void TR_Rotate(Matrix_t matrix, int ax, int ay, int az);
 void TR_Object(Object_t &Object, const Matrix_t matrix);
 // World -> Aligned for every vertex and every polygon's P, M, N.
 void TR_AlignObject(Object_t &Object, const Matrix_t matrix);
+
+// TR_AlignObject with the same results, faster: a texture point that is
+// bit for bit the corner it was anchored on takes that corner's result.
+void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix);

@@ -122,3 +122,7 @@ void CLIP_Polygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
         Clip2DPass(Clipped, &TmpPoly, CLIP2D_TOP) && Clip2DPass(&TmpPoly, Clipped, CLIP2D_BOTTOM);
     if (!fits) Clipped->PointsCount = 0;
 }
+
+void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+    CLIP_Polygon(Polygon, Clipped);
+}

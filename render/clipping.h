@@ -27,12 +27,20 @@ extern Polygon2D_t TmpPoly;
 // Leaves Clipped->Texture alone. Defined in math/project.cpp.
 void M3D_Project(CPolygon_t *Polygon, Polygon2D_t *Clipped, int focaldistance);
 
+// M3D_Project with both coordinates of a vertex divided at once; the same
+// result.
+void M3D_ProjectFast(CPolygon_t *Polygon, Polygon2D_t *Clipped, int focaldistance);
+
 // Replaces Clipped's points with Polygon clipped to the view rectangle
 // TopLeft..DownRight, boundaries included, in the passes left, right, top,
 // bottom. An outline that would need more than POLY2D_MAXCOUNT corners is
 // refused (no points). Polygon and Clipped must be different records and
 // neither may be TmpPoly.
 void CLIP_Polygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped);
+
+// CLIP_Polygon with a short road for a polygon wholly inside the view
+// rectangle or wholly beyond one of its sides; the same result.
+void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped);
 
 // One edge from V1 to V2 against one side of the view rectangle: appends
 // nothing, the crossing point, V2, or both. Called by CLIP_Polygon only.

@@ -48,18 +48,23 @@ static void Eng3DLightDirection() {
 }
 
 uint16_t ENG3D_Start(const char *TextureFile, const char *LightFile) {
+    return ENG3D_StartMode(19, TextureFile, LightFile);
+}
+
+uint16_t ENG3D_StartMode(int Mode, const char *TextureFile, const char *LightFile) {
     Eng3DReady = 0;
     Eng3DError = "";
     M3D_Init();
     MOUSE_Init();
-    uint16_t video = VID_Init(19);
+    uint16_t video = VID_Init(Mode);
     Eng3DViewRectangle();
     uint16_t textures = TEX_Init(TextureFile, LightFile);
     VID_SetPalette(TEXTURESPAL);
     Eng3DLightDirection();
 
     if (!video)
-        Eng3DError = "video: mode 13h could not be set";
+        Eng3DError =
+            Mode == 19 ? "video: mode 13h could not be set" : "video: the mode could not be set";
     else if (!textures)
         Eng3DError = TEX_Error();
     Eng3DReady = video && textures;
@@ -90,10 +95,31 @@ static void Eng3DDrawPolygon(Polygon_t *Polygon, Object_t *Object) {
     POLY3D_Draw(&Clip);
 }
 
+uint16_t ENG3D_FastPath = 1;
+
+// The same road through the fast functions: the back-face test first, the
+// texture vectors and light only for a polygon that survives clipping.
+static void Eng3DDrawPolygonFast(Polygon_t *Polygon, Object_t *Object) {
+    if (!TEX_Loaded(Polygon->Texture)) return;
+    if (!ENG3D_SetFacing(Polygon, Object)) return;
+    CLIP_ZFast(Polygon, Object, &ZClipPoly);
+    if (ZClipPoly.Count == 0) return;
+    M3D_ProjectFast(&ZClipPoly, &Flat, Focal_Distance);
+    CLIP_PolygonFast(&Flat, &Clip);
+    if (Clip.PointsCount == 0) return;
+    ENG3D_SetTexturing(Polygon, Object);
+    Clip.Texture = Polygon->Texture;
+    POLY3D_DrawFast(&Clip);
+}
+
 void ENG3D_DisplayView(World_t *World, View_t *View) {
     // No frame without a depth buffer and a texture set.
     if (!Eng3DReady) return;
-    TEX_ClearZBuffer();
+    uint16_t fast = ENG3D_FastPath;
+    if (fast)
+        TEX_ClearZBufferFast();
+    else
+        TEX_ClearZBuffer();
 
     // Camera matrix: move by the negated position, then turn by the negated
     // angles, truncated toward zero.
@@ -104,13 +130,22 @@ void ENG3D_DisplayView(World_t *World, View_t *View) {
               ARITH_Trunc(-View->Angle.z));
 
     // Every object into camera space before the first polygon is drawn.
-    for (int o = 0; o < World->Count; o++) TR_AlignObject(World->Object[o], matrix);
+    for (int o = 0; o < World->Count; o++) {
+        if (fast)
+            TR_AlignObjectFast(World->Object[o], matrix);
+        else
+            TR_AlignObject(World->Object[o], matrix);
+    }
 
     // Polygons in a fixed order, unsorted: the depth buffer decides.
     for (int o = 0; o < World->Count; o++) {
         Object_t *Object = &World->Object[o];
-        for (int p = 0; p < Object->PolygonCount; p++)
-            Eng3DDrawPolygon(&Object->Polygon[p], Object);
+        for (int p = 0; p < Object->PolygonCount; p++) {
+            if (fast)
+                Eng3DDrawPolygonFast(&Object->Polygon[p], Object);
+            else
+                Eng3DDrawPolygon(&Object->Polygon[p], Object);
+        }
     }
 }
 

@@ -35,6 +35,10 @@ extern uint16_t AmbientLight;
 // whether the start succeeded.
 uint16_t ENG3D_Start(const char *TextureFile, const char *LightFile);
 
+// ENG3D_Start in another display mode (a VBE mode of 100h and above, as
+// VID_Init takes it); the benchmark renders larger frames with it.
+uint16_t ENG3D_StartMode(int Mode, const char *TextureFile, const char *LightFile);
+
 // 1 once ENG3D_Start has set the mode and loaded the depth buffer and the
 // textures, 0 before it and after a failed start.
 uint16_t ENG3D_Ready();
@@ -56,3 +60,18 @@ uint16_t ENG3D_End();
 // of Polygon from the Aligned coordinates of Object's vertices and of the
 // polygon's texture reference points.
 void ENG3D_SetPlane(Polygon_t *Polygon, Object_t *Object);
+
+// Which pipeline ENG3D_DisplayView runs: 1 (the default) the fast one, 0 the
+// straightforward one, which stays as the reference. Both draw the same
+// frame to the byte.
+extern uint16_t ENG3D_FastPath;
+
+// The first half of ENG3D_SetPlane, for the fast pipeline: sets D and
+// backface and, for a polygon facing the eye, A, B, C and edgeon, as
+// ENG3D_SetPlane would. Returns 1 when the polygon is to be drawn (facing
+// the eye, with area), 0 otherwise.
+uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object);
+
+// The second half: the texture vectors and the light level, as
+// ENG3D_SetPlane sets them. Only needed for a polygon that is drawn.
+void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object);

@@ -52,6 +52,20 @@ uint16_t TEX_Loaded(int t);
 // Sets every depth-buffer entry to TEX_ZEMPTY. Once per frame.
 void TEX_ClearZBuffer();
 
+// TEX_ClearZBuffer, a whole line of entries at a time.
+void TEX_ClearZBufferFast();
+
+// Computes the values that every span of the current polygon shares (its
+// depth step, the steps of the texture numerators, its light table row)
+// from the plane setup's globals, for TEX_HLineFast. Call after the plane
+// setup of the polygon and before its spans.
+void TEX_PrepareSpans();
+
+// TEX_HLine, several pixels at a time, each pixel's texture column and row
+// still its own exact quotient: the same pixels and depths as TEX_HLine
+// with the globals that TEX_PrepareSpans saw.
+void TEX_HLineFast(int x1, int x2, int y, int texture);
+
 // Draws pixels x1 to x2 - 1 of row y with tile texture, perspective-correct,
 // lit and depth-tested, from the current polygon's plane setup. Of each
 // argument the low 16 bits are used, unsigned. The span must lie inside the

@@ -83,3 +83,10 @@ void ENG3D_SetPlane(Polygon_t *Polygon, Object_t *Object) {
     PlaneTextureVectors(Polygon);
     PlaneLight(q0, q1, q2);
 }
+
+uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object) {
+    ENG3D_SetPlane(Polygon, Object);
+    return !(backface || edgeon);
+}
+
+void ENG3D_SetTexturing(Polygon_t *, Object_t *) {}

@@ -65,3 +65,12 @@ void POLY3D_Draw(Polygon2D_t *Polygon) {
     for (int i = 1; i < Polygon->PointsCount - 1; i++)
         POLY3D_Triangle(Polygon->Points[0], Polygon->Points[i], Polygon->Points[i + 1], c);
 }
+
+void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c) {
+    POLY3D_Triangle(p1, p2, p3, c);
+}
+
+void POLY3D_DrawFast(Polygon2D_t *Polygon) {
+    TEX_PrepareSpans();
+    POLY3D_Draw(Polygon);
+}

@@ -49,3 +49,7 @@ void CLIP_Z(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped) {
     }
     if (ZClipped->Count > CPOLY_MAXCOUNT) ZClipped->Count = 0;
 }
+
+void CLIP_ZFast(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped) {
+    CLIP_Z(Polygon, Object, ZClipped);
+}

@@ -1,0 +1,306 @@
+// flybench.cpp: the flythrough's frame loop, timed. Flies each flight
+// script (one "mx my buttons" line per frame) through the straightforward
+// and the fast renderer side by side, in 320x200 and in VBE modes with the
+// view and the focal distance scaled to the resolution, checks that both
+// give the same frames, and prints frames, seconds, frames per second and
+// milliseconds per frame (medians of several repeats), their ratio, and the
+// share of each stage of the frame.
+//
+// Run from the build folder, where the data files are:
+//   bench/flybench [--repeats N] [--modes 320x200,640x480,1024x768] [FLIGHT...]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/mouse.h"
+#include "app/move.h"
+#include "bench/stages.h"
+#include "platform/host.h"
+#include "render/clipping.h"
+#include "render/eng3d.h"
+#include "video/video.h"
+#include "world/altitude.h"
+#include "world/world3d.h"
+
+#ifndef FLYBENCH_FLIGHTS
+#define FLYBENCH_FLIGHTS "bench/flights"
+#endif
+
+namespace {
+
+struct FlightLine {
+    int Mx, My, Buttons;
+};
+
+struct Flight {
+    std::string Name;
+    std::vector<FlightLine> Lines;
+};
+
+struct Mode {
+    const char *Name;
+    int Number; // 13h or a VBE mode
+};
+
+const Mode Modes[] = {{"320x200", 0x13}, {"640x480", 0x101}, {"1024x768", 0x105}};
+
+[[noreturn]] void Fail(const std::string &what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "flybench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+Flight LoadFlight(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) Fail(path + ": " + std::strerror(errno));
+    Flight flight;
+    flight.Name = path.substr(path.find_last_of('/') + 1);
+    char text[512];
+    int number = 0;
+    while (std::fgets(text, sizeof text, f)) {
+        number++;
+        const char *p = text + std::strspn(text, " \t\r\n");
+        if (*p == '\0' || *p == '#') continue;
+        FlightLine line;
+        char rest[2];
+        if (std::sscanf(p, "%d %d %d %1s", &line.Mx, &line.My, &line.Buttons, rest) != 3) {
+            std::fclose(f);
+            Fail(path + ": line " + std::to_string(number) +
+                 ": expected three integers \"mx my buttons\"");
+        }
+        flight.Lines.push_back(line);
+    }
+    std::fclose(f);
+    if (flight.Lines.empty()) Fail(path + ": no frames");
+    return flight;
+}
+
+// The flythrough's world and camera start.
+void BuildWorld(World_t *world) {
+    W3D_Init(world, 1);
+    if (!ALT_LoadASCII("castle.txt", world->Object, 33, 33, 50))
+        Fail("castle.txt: cannot read the height map (run from the build folder)");
+    Object_t *terrain = &world->Object[0];
+    terrain->Scaling = {1, 1, 1};
+    terrain->Angle = {128, 0, 0};
+    terrain->Position = {0, 0, 0};
+}
+
+void StartView(World_t *world, View_t *view) {
+    view->Position = {0, -600, 0};
+    view->Angle = {0, 0, 0};
+    world->Object[0].NeedUpdate = 1; // the first frame places the terrain, as in the flythrough
+}
+
+// One frame's input and steering, as the flythrough's loop does it: the
+// script line reaches the mouse driver, which the loop then reads.
+void Steer(View_t *view, const FlightLine &line) {
+    short buttons = 0, mx = 0, my = 0;
+    HOST_MouseMotion(line.Mx, line.My);
+    HOST_MouseButtons(line.Buttons);
+    MOUSE_Get(&mx, &my, &buttons);
+    MOUSE_Relative(&mx, &my);
+    MOVE_Turn(view, mx, my);
+    if (buttons & 2) MOVE_Forward(view, 20);
+    if (buttons & 1) MOVE_Forward(view, -20);
+}
+
+uint64_t FrameHash() {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t i = 0; i < MEMORYSIZE; i++) h = (h ^ SCREENBUFFER[i]) * 1099511628211ull;
+    return h;
+}
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The flythrough's frame loop over the whole flight, through the engine's
+// own ENG3D_DisplayView; returns the seconds taken. With hashes, every
+// frame's checksum is kept (outside the timed run's use).
+double FlyLoop(const Flight &flight, World_t *world, uint16_t fast, std::vector<uint64_t> *hashes) {
+    View_t view;
+    StartView(world, &view);
+    ENG3D_FastPath = fast;
+    double start = Now();
+    for (const FlightLine &line : flight.Lines) {
+        Steer(&view, line);
+        W3D_Update(world);
+        VID_ClearScreen();
+        ENG3D_DisplayView(world, &view);
+        VID_Display();
+        if (hashes) hashes->push_back(FrameHash());
+    }
+    return Now() - start;
+}
+
+// The same loop through the bench's copy of the pipeline, stopped after
+// `stages` stages; returns the seconds taken.
+double FlyStages(const Flight &flight, World_t *world, uint16_t fast, int stages,
+                 std::vector<uint64_t> *hashes) {
+    View_t view;
+    StartView(world, &view);
+    int count = BENCH_StageCount(fast);
+    double start = Now();
+    for (const FlightLine &line : flight.Lines) {
+        Steer(&view, line);
+        W3D_Update(world);
+        if (stages >= 2) BENCH_Frame(world, &view, fast, std::min(stages, count - 1));
+        if (stages == count) VID_Display();
+        if (hashes) hashes->push_back(FrameHash());
+    }
+    return Now() - start;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Index of the first frame whose checksums differ, or -1.
+long FirstDifference(const std::vector<uint64_t> &a, const std::vector<uint64_t> &b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        if (a[i] != b[i]) return (long)i;
+    return a.size() == b.size() ? -1 : (long)std::min(a.size(), b.size());
+}
+
+const char *const PathName[2] = {"straightforward", "fast"};
+
+// Stage shares of one path: the pipeline stopped after each stage in turn,
+// each stage's share the growth of the time it adds.
+std::vector<double> StageShares(const Flight &flight, World_t *world, uint16_t fast, int repeats) {
+    int count = BENCH_StageCount(fast);
+    std::vector<double> t(count + 1, 0.0);
+    for (int s = 1; s <= count; s++) {
+        std::vector<double> runs;
+        for (int r = 0; r < repeats; r++)
+            runs.push_back(FlyStages(flight, world, fast, s, nullptr));
+        t[s] = Median(runs);
+    }
+    std::vector<double> share(BENCH_LABELS, 0.0);
+    for (int s = 1; s <= count; s++)
+        share[BENCH_StageLabel(fast, s)] += std::max(0.0, t[s] - t[s - 1]) / t[count];
+    return share;
+}
+
+void RunFlight(const Flight &flight, const Mode &mode, World_t *world, int repeats, bool stages) {
+    size_t frames = flight.Lines.size();
+    std::printf("\n%s at %s (focal distance %u), %zu frames, median of %d repeats\n",
+                flight.Name.c_str(), mode.Name, (unsigned)Focal_Distance, frames, repeats);
+
+    // Checksums of every frame through both paths and through the bench's
+    // stage-by-stage copy of the pipeline (also a warm-up).
+    std::vector<uint64_t> ref, fast, stagedRef, stagedFast;
+    FlyLoop(flight, world, 0, &ref);
+    FlyLoop(flight, world, 1, &fast);
+    FlyStages(flight, world, 0, BENCH_StageCount(0), &stagedRef);
+    FlyStages(flight, world, 1, BENCH_StageCount(1), &stagedFast);
+    long diff = FirstDifference(ref, fast);
+    long diffStaged = std::max(FirstDifference(ref, stagedRef), FirstDifference(ref, stagedFast));
+    if (diff < 0)
+        std::printf("  frames identical through both paths: yes (%zu of %zu)\n", frames, frames);
+    else
+        std::printf("  frames identical through both paths: NO, first difference at frame %ld\n",
+                    diff);
+    if (diffStaged >= 0)
+        std::printf("  the stage-by-stage pipeline differs at frame %ld\n", diffStaged);
+
+    std::vector<double> sec[2];
+    for (int r = 0; r < repeats; r++)
+        for (uint16_t p = 0; p < 2; p++) sec[p].push_back(FlyLoop(flight, world, p, nullptr));
+    std::printf("  %-16s %9s %10s %9s\n", "path", "seconds", "FPS", "ms/frame");
+    double median[2];
+    for (int p = 0; p < 2; p++) {
+        median[p] = Median(sec[p]);
+        std::printf("  %-16s %9.3f %10.1f %9.4f\n", PathName[p], median[p], frames / median[p],
+                    median[p] * 1000 / frames);
+    }
+    std::printf("  ratio fast / straightforward: %.2f\n", median[0] / median[1]);
+
+    if (!stages) return;
+    std::vector<double> share[2];
+    for (uint16_t p = 0; p < 2; p++) share[p] = StageShares(flight, world, p, repeats);
+    std::printf("  %-30s %16s %8s\n", "stage share of the frame", PathName[0], PathName[1]);
+    for (int l = 0; l < BENCH_LABELS; l++)
+        std::printf("  %-30s %15.1f%% %7.1f%%\n", BENCH_LabelName(l), share[0][l] * 100,
+                    share[1][l] * 100);
+    std::printf("  %-30s %15.4f %8.4f\n", "ms/frame of the staged copy",
+                FlyStages(flight, world, 0, BENCH_StageCount(0), nullptr) * 1000 / frames,
+                FlyStages(flight, world, 1, BENCH_StageCount(1), nullptr) * 1000 / frames);
+}
+
+// Starts the engine in `mode` with the view rectangle on the whole screen
+// and the focal distance scaled with the width (200 at 320 pixels).
+void StartMode(const Mode &mode) {
+    HOST_KeyWaiting(); // queues the key that the start-up waits for
+    TopLeft = {0, 0};
+    DownRight = {0, 0};
+    ENG3D_StartMode(mode.Number, "porsh.pcx", "porsh.tab");
+    if (!ENG3D_Ready()) {
+        ENG3D_End();
+        Fail(std::string(ENG3D_Error()) + " (run from the build folder)");
+    }
+    Focal_Distance = (uint16_t)(200 * MODEINFO.XResolution / 320);
+}
+
+std::vector<std::string> Split(const std::string &list) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        out.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int repeats = 5;
+    bool stages = true;
+    std::vector<std::string> modeNames = {"320x200", "640x480", "1024x768"};
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--repeats" && i + 1 < argc)
+            repeats = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--modes" && i + 1 < argc)
+            modeNames = Split(argv[++i]);
+        else if (arg == "--no-stages")
+            stages = false;
+        else if (!arg.empty() && arg[0] == '-')
+            Fail("usage: flybench [--repeats N] [--modes 320x200,640x480,1024x768] "
+                 "[--no-stages] [FLIGHT...]");
+        else
+            paths.push_back(arg);
+    }
+    if (paths.empty()) paths = {std::string(FLYBENCH_FLIGHTS) + "/castle.txt"};
+    std::vector<Flight> flights;
+    for (const std::string &p : paths) flights.push_back(LoadFlight(p));
+    std::vector<const Mode *> modes;
+    for (const std::string &name : modeNames) {
+        const Mode *found = nullptr;
+        for (const Mode &m : Modes)
+            if (name == m.Name) found = &m;
+        if (!found) Fail("unknown mode " + name + " (320x200, 640x480 or 1024x768)");
+        modes.push_back(found);
+    }
+
+    World_t world;
+    BuildWorld(&world);
+    for (const Mode *mode : modes) {
+        StartMode(*mode);
+        for (const Flight &flight : flights) RunFlight(flight, *mode, &world, repeats, stages);
+        ENG3D_End();
+    }
+    W3D_Free(&world);
+    return 0;
+}

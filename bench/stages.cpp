@@ -1,0 +1,113 @@
+// stages.cpp: the frame pipeline of ENG3D_DisplayView, stage by stage.
+#include "bench/stages.h"
+
+#include "math/arith.h"
+#include "math/maths3d.h"
+#include "math/transfrm.h"
+#include "render/clipping.h"
+#include "render/eng3d.h"
+#include "render/mapping.h"
+#include "render/poly3d.h"
+#include "render/zclip3d.h"
+#include "video/video.h"
+
+static CPolygon_t ZClipPoly;
+static Polygon2D_t Flat;
+static Polygon2D_t Clip;
+
+// Straightforward: clear, align, plane, clip, raster. Fast: clear, align,
+// facing, clip, texturing (the rest of the plane setup), raster.
+static const BENCH_Label RefStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN,  BENCH_PLANE,
+                                        BENCH_CLIP,   BENCH_RASTER, BENCH_PRESENT};
+static const BENCH_Label FastStages[] = {BENCH_UPDATE, BENCH_CLEAR, BENCH_ALIGN,  BENCH_PLANE,
+                                         BENCH_CLIP,   BENCH_PLANE, BENCH_RASTER, BENCH_PRESENT};
+
+int BENCH_StageCount(uint16_t fast) {
+    return fast ? (int)(sizeof FastStages / sizeof FastStages[0])
+                : (int)(sizeof RefStages / sizeof RefStages[0]);
+}
+
+BENCH_Label BENCH_StageLabel(uint16_t fast, int s) {
+    return fast ? FastStages[s - 1] : RefStages[s - 1];
+}
+
+const char *BENCH_LabelName(int label) {
+    switch (label) {
+    case BENCH_UPDATE:
+        return "world update (with steering)";
+    case BENCH_CLEAR:
+        return "clear";
+    case BENCH_ALIGN:
+        return "alignment";
+    case BENCH_PLANE:
+        return "plane setup";
+    case BENCH_CLIP:
+        return "clipping and projection";
+    case BENCH_RASTER:
+        return "rasterization and spans";
+    case BENCH_PRESENT:
+        return "presentation";
+    }
+    return "?";
+}
+
+static void BenchAlign(World_t *World, View_t *View, uint16_t fast) {
+    Matrix_t matrix;
+    MAT_Identity(matrix);
+    TR_Translate(matrix, -View->Position.x, -View->Position.y, -View->Position.z);
+    TR_Rotate(matrix, ARITH_Trunc(-View->Angle.x), ARITH_Trunc(-View->Angle.y),
+              ARITH_Trunc(-View->Angle.z));
+    for (int o = 0; o < World->Count; o++) {
+        if (fast)
+            TR_AlignObjectFast(World->Object[o], matrix);
+        else
+            TR_AlignObject(World->Object[o], matrix);
+    }
+}
+
+static void BenchPolygonRef(Polygon_t *Polygon, Object_t *Object, int last) {
+    ENG3D_SetPlane(Polygon, Object);
+    if (last < 5 || backface || edgeon) return;
+    CLIP_Z(Polygon, Object, &ZClipPoly);
+    if (ZClipPoly.Count == 0) return;
+    M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+    CLIP_Polygon(&Flat, &Clip);
+    if (last < 6 || Clip.PointsCount == 0) return;
+    Clip.Texture = Polygon->Texture;
+    POLY3D_Draw(&Clip);
+}
+
+static void BenchPolygonFast(Polygon_t *Polygon, Object_t *Object, int last) {
+    if (!ENG3D_SetFacing(Polygon, Object) || last < 5) return;
+    CLIP_ZFast(Polygon, Object, &ZClipPoly);
+    if (ZClipPoly.Count == 0) return;
+    M3D_ProjectFast(&ZClipPoly, &Flat, Focal_Distance);
+    CLIP_PolygonFast(&Flat, &Clip);
+    if (last < 6 || Clip.PointsCount == 0) return;
+    ENG3D_SetTexturing(Polygon, Object);
+    if (last < 7) return;
+    Clip.Texture = Polygon->Texture;
+    POLY3D_DrawFast(&Clip);
+}
+
+void BENCH_Frame(World_t *World, View_t *View, uint16_t fast, int last) {
+    VID_ClearScreen();
+    if (fast)
+        TEX_ClearZBufferFast();
+    else
+        TEX_ClearZBuffer();
+    if (last < 3) return;
+    BenchAlign(World, View, fast);
+    if (last < 4) return;
+    for (int o = 0; o < World->Count; o++) {
+        Object_t *Object = &World->Object[o];
+        for (int p = 0; p < Object->PolygonCount; p++) {
+            Polygon_t *Polygon = &Object->Polygon[p];
+            if (!TEX_Loaded(Polygon->Texture)) continue;
+            if (fast)
+                BenchPolygonFast(Polygon, Object, last);
+            else
+                BenchPolygonRef(Polygon, Object, last);
+        }
+    }
+}
