@@ -3,6 +3,8 @@
 
 #include "math/maths3d.h"
 
+#include <cstring>
+
 Matrix_t mat1;
 Matrix_t mat2;
 
@@ -64,6 +66,31 @@ void TR_AlignObject(Object_t &Object, const Matrix_t matrix) {
     }
 }
 
+// The point's World bits equal those of corner `corner` of the polygon.
+static bool TrSameAsCorner(const Object_t &Object, const Polygon_t &poly, int corner,
+                           const Vertex_t &point) {
+    if (poly.Count <= corner) return false;
+    return std::memcmp(&Object.Vertex[poly.Vertex[corner]].World, &point.World, sizeof(_3D)) == 0;
+}
+
+// A texture point that is bit for bit a corner of its polygon (as the
+// anchoring makes it: P the second corner, M the first, N the third) gets
+// the corner's Aligned, which the same product of the same bits gives.
+static void TrAlignPoint(const Object_t &Object, const Polygon_t &poly, int corner, Vertex_t &point,
+                         const Matrix_t matrix) {
+    if (TrSameAsCorner(Object, poly, corner, point))
+        point.Aligned = Object.Vertex[poly.Vertex[corner]].Aligned;
+    else
+        VEC_MultMatrix(point.World, matrix, point.Aligned);
+}
+
 void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
-    TR_AlignObject(Object, matrix);
+    for (int v = 0; v < Object.VertexCount; v++)
+        VEC_MultMatrix(Object.Vertex[v].World, matrix, Object.Vertex[v].Aligned);
+    for (int p = 0; p < Object.PolygonCount; p++) {
+        Polygon_t &poly = Object.Polygon[p];
+        TrAlignPoint(Object, poly, 1, poly.P, matrix);
+        TrAlignPoint(Object, poly, 0, poly.M, matrix);
+        TrAlignPoint(Object, poly, 2, poly.N, matrix);
+    }
 }

@@ -123,6 +123,48 @@ void CLIP_Polygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
     if (!fits) Clipped->PointsCount = 0;
 }
 
+// Sides of the view rectangle that a point lies beyond.
+enum {
+    CLIP2D_BEYOND_LEFT = 1,
+    CLIP2D_BEYOND_RIGHT = 2,
+    CLIP2D_BEYOND_TOP = 4,
+    CLIP2D_BEYOND_BOTTOM = 8
+};
+
+static int Clip2DOutcode(_2D p) {
+    return (p.x < TopLeft.x ? CLIP2D_BEYOND_LEFT : 0) |
+           (p.x > DownRight.x ? CLIP2D_BEYOND_RIGHT : 0) |
+           (p.y < TopLeft.y ? CLIP2D_BEYOND_TOP : 0) |
+           (p.y > DownRight.y ? CLIP2D_BEYOND_BOTTOM : 0);
+}
+
+// Wholly inside: each of the four passes starts its output with the second
+// point of its input, so the result starts with point 4 mod n. Wholly
+// beyond the left side, or beyond a later side while inside every earlier
+// one, a pass empties the polygon. Anything else takes the four passes.
 void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+    int n = Polygon->PointsCount;
+    int any = 0, all = ~0;
+    for (int i = 0; i < n; i++) {
+        int code = Clip2DOutcode(Polygon->Points[i]);
+        any |= code;
+        all &= code;
+    }
+    if (n > 0 && n <= POLY2D_MAXCOUNT && any == 0) {
+        for (int i = 0; i < n; i++) Clipped->Points[i] = Polygon->Points[(i + 4) % n];
+        Clipped->PointsCount = n;
+        return;
+    }
+    bool emptied =
+        n == 0 || (all & CLIP2D_BEYOND_LEFT) ||
+        ((all & CLIP2D_BEYOND_RIGHT) && !(any & CLIP2D_BEYOND_LEFT)) ||
+        ((all & CLIP2D_BEYOND_TOP) && !(any & (CLIP2D_BEYOND_LEFT | CLIP2D_BEYOND_RIGHT))) ||
+        ((all & CLIP2D_BEYOND_BOTTOM) &&
+         !(any & (CLIP2D_BEYOND_LEFT | CLIP2D_BEYOND_RIGHT | CLIP2D_BEYOND_TOP)));
+    if (emptied) {
+        Clipped->PointsCount = 0;
+        TmpPoly.PointsCount = 0;
+        return;
+    }
     CLIP_Polygon(Polygon, Clipped);
 }

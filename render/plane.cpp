@@ -85,8 +85,25 @@ void ENG3D_SetPlane(Polygon_t *Polygon, Object_t *Object) {
 }
 
 uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object) {
-    ENG3D_SetPlane(Polygon, Object);
-    return !(backface || edgeon);
+    const Vertex_t *vertex = Object->Vertex;
+    _3D q0 = vertex[Polygon->Vertex[0]].Aligned;
+    _3D q1 = vertex[Polygon->Vertex[1]].Aligned;
+    _3D q2 = vertex[Polygon->Vertex[2]].Aligned;
+    // D alone first: a back face needs nothing more.
+    double x1 = q0.x, y1 = q0.y, z1 = q0.z;
+    double x2 = q1.x, y2 = q1.y, z2 = q1.z;
+    double x3 = q2.x, y3 = q2.y, z3 = q2.z;
+    D = (float)(-x1 * (y2 * z3 - y3 * z2) - x2 * (y3 * z1 - y1 * z3) - x3 * (y1 * z2 - y2 * z1));
+    backface = D < 0 ? 1 : 0;
+    if (backface) return 0;
+    PlaneOfVertices(q0, q1, q2);
+    edgeon = (D == 0 || (A == 0 && B == 0 && C == 0)) ? 1 : 0;
+    return !edgeon;
 }
 
-void ENG3D_SetTexturing(Polygon_t *, Object_t *) {}
+void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object) {
+    const Vertex_t *vertex = Object->Vertex;
+    PlaneTextureVectors(Polygon);
+    PlaneLight(vertex[Polygon->Vertex[0]].Aligned, vertex[Polygon->Vertex[1]].Aligned,
+               vertex[Polygon->Vertex[2]].Aligned);
+}

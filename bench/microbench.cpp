@@ -1,0 +1,204 @@
+// microbench.cpp: micro-benchmarks of the renderer's stages, each through
+// the straightforward function and its fast counterpart: the span renderer,
+// the triangle rasterizer, near clipping, view clipping, the plane setup and
+// the alignment of an object.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "math/maths3d.h"
+#include "math/transfrm.h"
+#include "render/clipping.h"
+#include "render/eng3d.h"
+#include "render/mapping.h"
+#include "render/poly3d.h"
+#include "render/zclip3d.h"
+#include "video/video.h"
+#include "world/world3d.h"
+
+namespace {
+
+// A 320x200 frame with its depth buffer, every tile a pattern without
+// transparent texels, and the plane of a square facing the eye at depth 100.
+struct Frame {
+    std::vector<uint8_t> screen = std::vector<uint8_t>(320 * 200, 0);
+    std::vector<ZBUFTYPE> depth = std::vector<ZBUFTYPE>(320 * 200, TEX_ZEMPTY);
+    std::vector<uint8_t> tile = std::vector<uint8_t>(64 * 64);
+    Frame() {
+        for (int k = 0; k < 64 * 64; k++) tile[k] = (uint8_t)(1 + k % 251);
+        MODEINFO.XResolution = 320;
+        MODEINFO.YResolution = 200;
+        MEMORYSIZE = 320 * 200;
+        SCREENBUFFER = screen.data();
+        zbuffer = depth.data();
+        TopLeft = {0, 0};
+        DownRight = {320, 200};
+        Origin = {160, 100};
+        for (int t = 0; t < TEX_SLOTS; t++) Textures[t] = {tile.data(), 64, 64, 64 * 64};
+        A = -30, B = 20, C = -2500, D = 250000;
+        O = {1000, -2000, -156250};
+        H = {1562, 35, 20};
+        V = {-40, -1562, 31};
+        light = 20;
+        TEX_PrepareSpans();
+    }
+    void Clear() { std::fill(depth.begin(), depth.end(), TEX_ZEMPTY); }
+};
+
+Frame &TheFrame() {
+    static Frame frame;
+    return frame;
+}
+
+// Spans of the given length on every row, the depth buffer cleared before
+// each sweep so that every pixel passes.
+void BM_HLine(benchmark::State &state) {
+    Frame &f = TheFrame();
+    int len = (int)state.range(0);
+    bool fast = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Clear();
+        state.ResumeTiming();
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x + len <= 320; x += len) {
+                if (fast)
+                    TEX_HLineFast(x, x + len, y, 1);
+                else
+                    TEX_HLine(x, x + len, y, 1);
+            }
+    }
+    state.SetItemsProcessed(state.iterations() * 200 * (320 / len) * len);
+}
+BENCHMARK(BM_HLine)->ArgsProduct({{4, 11, 40, 320}, {0, 1}})->ArgNames({"len", "fast"});
+
+// The fast span renderer with SSE2 divisions only (avx 0) and with AVX.
+void BM_HLineDivisions(benchmark::State &state) {
+    Frame &f = TheFrame();
+    uint16_t saved = TEX_SpanAvx;
+    TEX_SpanAvx = (uint16_t)state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Clear();
+        state.ResumeTiming();
+        for (int y = 0; y < 200; y++) TEX_HLineFast(0, 320, y, 1);
+    }
+    TEX_SpanAvx = saved;
+    state.SetItemsProcessed(state.iterations() * 200 * 320);
+}
+BENCHMARK(BM_HLineDivisions)->Arg(0)->Arg(1)->ArgName("avx");
+
+void BM_Triangle(benchmark::State &state) {
+    Frame &f = TheFrame();
+    bool fast = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Clear();
+        state.ResumeTiming();
+        if (fast)
+            POLY3D_TriangleFast({10, 10}, {300, 60}, {120, 190}, 1);
+        else
+            POLY3D_Triangle({10, 10}, {300, 60}, {120, 190}, 1);
+    }
+}
+BENCHMARK(BM_Triangle)->Arg(0)->Arg(1)->ArgName("fast");
+
+// A quadrilateral of an object, in camera space, with its texture points.
+struct Quad {
+    Vertex_t vertex[4];
+    int corner[4] = {0, 1, 2, 3};
+    Object_t object;
+    Polygon_t polygon;
+    Quad(float z0, float z1) {
+        vertex[0].Aligned = {-50, -40, z0};
+        vertex[1].Aligned = {-45, 45, z0};
+        vertex[2].Aligned = {55, 40, z1};
+        vertex[3].Aligned = {50, -50, z1};
+        object = {4, 1, vertex, &polygon, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+        polygon.Count = 4;
+        polygon.Vertex = corner;
+        polygon.Texture = 1;
+        polygon.P = vertex[1], polygon.M = vertex[0], polygon.N = vertex[2];
+    }
+};
+
+void BM_ClipZ(benchmark::State &state) {
+    Quad q(100, state.range(0) ? 10 : 120);
+    bool fast = state.range(1) != 0;
+    CPolygon_t out;
+    for (auto _ : state) {
+        if (fast)
+            CLIP_ZFast(&q.polygon, &q.object, &out);
+        else
+            CLIP_Z(&q.polygon, &q.object, &out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_ClipZ)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"crossing", "fast"});
+
+void BM_ClipPolygon(benchmark::State &state) {
+    TheFrame();
+    Polygon2D_t in = {{{10, 10}, {300, 20}, {310, 190}, {20, 180}}, 4, 1};
+    if (state.range(0)) in.Points[1] = {400, -30};
+    bool fast = state.range(1) != 0;
+    Polygon2D_t out;
+    for (auto _ : state) {
+        if (fast)
+            CLIP_PolygonFast(&in, &out);
+        else
+            CLIP_Polygon(&in, &out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_ClipPolygon)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"crossing", "fast"});
+
+void BM_SetPlane(benchmark::State &state) {
+    M3D_Init();
+    Quad q(100, 120);
+    bool fast = state.range(0) != 0;
+    for (auto _ : state) {
+        if (fast) {
+            if (ENG3D_SetFacing(&q.polygon, &q.object)) ENG3D_SetTexturing(&q.polygon, &q.object);
+        } else {
+            ENG3D_SetPlane(&q.polygon, &q.object);
+        }
+        benchmark::DoNotOptimize(O);
+    }
+}
+BENCHMARK(BM_SetPlane)->Arg(0)->Arg(1)->ArgName("fast");
+
+// A terrain-like object of 33 x 33 vertices and 32 x 32 anchored quads.
+void BM_AlignObject(benchmark::State &state) {
+    M3D_Init();
+    const int n = 33;
+    std::vector<Vertex_t> vertex(n * n);
+    std::vector<Polygon_t> polygon((n - 1) * (n - 1));
+    std::vector<int> corner(4 * polygon.size());
+    for (int k = 0; k < n * n; k++)
+        vertex[k].World = {(float)(k % n * 50), (float)(k % 7), (float)(k / n * 50)};
+    for (size_t p = 0; p < polygon.size(); p++) {
+        int a = (int)(p % (n - 1) + p / (n - 1) * n);
+        int *c = &corner[4 * p];
+        c[0] = a, c[1] = a + n, c[2] = a + n + 1, c[3] = a + 1;
+        polygon[p] = {4, c, 1, vertex[c[1]], vertex[c[0]], vertex[c[2]]};
+    }
+    Object_t object = {n * n,     (int)polygon.size(), vertex.data(), polygon.data(),
+                       {1, 1, 1}, {0, 0, 0},           {0, 0, 0},     0};
+    Matrix_t matrix;
+    MAT_Identity(matrix);
+    TR_Translate(matrix, -10, 600, -20);
+    TR_Rotate(matrix, 10, 20, 0);
+    bool fast = state.range(0) != 0;
+    for (auto _ : state) {
+        if (fast)
+            TR_AlignObjectFast(object, matrix);
+        else
+            TR_AlignObject(object, matrix);
+        benchmark::DoNotOptimize(vertex.data());
+    }
+}
+BENCHMARK(BM_AlignObject)->Arg(0)->Arg(1)->ArgName("fast");
+
+} // namespace
+
+BENCHMARK_MAIN();

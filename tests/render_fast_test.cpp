@@ -1,0 +1,401 @@
+// The fast renderer against the straightforward one: the same pixels,
+// depths, spans and polygons on many generated inputs, the same frames on
+// the committed flight, and no allocation in the frame loop.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/mouse.h"
+#include "app/move.h"
+#include "math/maths3d.h"
+#include "math/transfrm.h"
+#include "platform/host.h"
+#include "render/poly3d.h"
+#include "render_fixture.h"
+#include "tools/datagen/datagen.h"
+#include "world/altitude.h"
+
+// Calls of operator new while counting is on (the frame loop test). The
+// replacements pair malloc with free, which GCC cannot see through.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+static bool CountingNew = false;
+static long NewCalls = 0;
+
+void *operator new(size_t size) {
+    if (CountingNew) NewCalls++;
+    if (void *p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void *operator new[](size_t size) {
+    if (CountingNew) NewCalls++;
+    if (void *p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p) noexcept {
+    std::free(p);
+}
+void operator delete(void *p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void *p, size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// Values that stress the integer arithmetic: small, large, extreme.
+int32_t Wild(std::mt19937 &rng) {
+    static const int32_t extremes[] = {0, 1, -1, INT32_MIN, INT32_MAX, INT32_MIN + 1, 64, -64};
+    switch (rng() % 4) {
+    case 0:
+        return extremes[rng() % 8];
+    case 1:
+        return (int32_t)rng();
+    case 2:
+        return (int32_t)(rng() % 400001) - 200000;
+    default:
+        return (int32_t)(rng() % 4001) - 2000;
+    }
+}
+
+// A plane setup as the flythrough makes them: a polygon at depth 50 to
+// 2000, its texture vectors from its reference points.
+void RandomPlane(std::mt19937 &rng, bool wild) {
+    if (wild) {
+        O = {Wild(rng), Wild(rng), Wild(rng)};
+        H = {Wild(rng), Wild(rng), Wild(rng)};
+        V = {Wild(rng), Wild(rng), Wild(rng)};
+        if (rng() % 4 == 0) H.z = V.z = 0, O.z = (int32_t)(rng() % 3) - 1; // c = 0 on whole rows
+        A = (float)(int32_t)rng() / 1000, B = (float)(int32_t)rng() / 1000;
+        C = (float)(int32_t)rng() / 1000, D = (float)(int32_t)rng() / 100;
+    } else {
+        std::uniform_real_distribution<float> u(-60, 60), depth(50, 2000);
+        _3D P = {u(rng), u(rng), depth(rng)};
+        _3D M = {P.x + 50, P.y + u(rng) / 10, P.z + u(rng)};
+        _3D N = {P.x + u(rng) / 10, P.y + 50, P.z + u(rng)};
+        Vertex_t v[3];
+        v[0].Aligned = M, v[1].Aligned = P, v[2].Aligned = N;
+        int corner[3] = {0, 1, 2};
+        Polygon_t poly = {3, corner, 1, v[1], v[0], v[2]};
+        Object_t obj = {3, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+        ENG3D_SetPlane(&poly, &obj);
+    }
+    light = (uint16_t)(1 + rng() % 32);
+}
+
+// Runs the straightforward and the fast function on the same frame and
+// depth buffer; both results must be the same bytes.
+class RenderFast : public RenderFrame {
+  protected:
+    std::mt19937 rng{12345};
+    std::vector<uint16_t> avxModes;
+
+    void SetUp() override {
+        RenderFrame::SetUp();
+        for (int k = 0; k < 64 * 64; k++) tile[k] = (uint8_t)(k % 7 == 0 ? 0 : rng());
+        for (size_t k = 0; k < depth.size(); k++) depth[k] = k % 3 ? TEX_ZEMPTY : Wild(rng);
+        avxModes = {0};
+        if (__builtin_cpu_supports("avx")) avxModes.push_back(1);
+    }
+    void TearDown() override {
+        TEX_SpanAvx = 2;
+        RenderFrame::TearDown();
+    }
+
+    template <typename Ref, typename Fast> void ExpectSame(Ref ref, Fast fast, const char *what) {
+        std::vector<uint8_t> screen0 = screen;
+        std::vector<ZBUFTYPE> depth0 = depth;
+        ref();
+        std::vector<uint8_t> screenRef = screen;
+        std::vector<ZBUFTYPE> depthRef = depth;
+        for (uint16_t avx : avxModes) {
+            screen = screen0, depth = depth0;
+            SCREENBUFFER = screen.data(), zbuffer = depth.data();
+            TEX_SpanAvx = avx;
+            TEX_PrepareSpans();
+            fast();
+            ASSERT_EQ(screen, screenRef) << what << " avx " << avx;
+            ASSERT_EQ(depth, depthRef) << what << " avx " << avx;
+        }
+    }
+};
+
+TEST_F(RenderFast, SpansMatchTheStraightforwardRenderer) {
+    for (int n = 0; n < 3000; n++) {
+        RandomPlane(rng, n % 2 == 1);
+        int y = n % 5 == 0 ? (n % 10 == 0 ? 0 : Hgt - 1) : (int)(rng() % Hgt);
+        int x1 = n % 7 == 0 ? 0 : (int)(rng() % W);
+        int x2 = n % 3 == 0 ? W : x1 + (int)(rng() % (W - x1 + 1));
+        int t = (int)(rng() % TEX_SLOTS);
+        std::string what = "span " + std::to_string(n) + " (" + std::to_string(x1) + ", " +
+                           std::to_string(x2) + ", " + std::to_string(y) + ")";
+        ExpectSame([&] { TEX_HLine(x1, x2, y, t); }, [&] { TEX_HLineFast(x1, x2, y, t); },
+                   what.c_str());
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(RenderFast, QuotientEdgesMatch) {
+    // Exact quotients, INT32_MIN / -1, c = 0 and sign changes of c along the
+    // span, negative quotients truncated toward zero.
+    const __3D cases[][3] = {
+        {{0, 0, -1}, {0, 0, 0}, {0, 0, 0}},              // c = -1 everywhere
+        {{INT32_MIN / 64, 0, -1}, {0, 0, 0}, {0, 0, 0}}, // a = INT32_MIN, c = -1
+        {{0, 0, -5}, {1, 1, 1}, {0, 0, 0}},              // c crosses 0 at i = 5
+        {{-700, 300, 64}, {3, -3, 0}, {0, 0, 0}},        // exact and negative quotients
+        {{INT32_MAX, INT32_MIN, 1}, {-1, 1, 1}, {0, 0, 0}},
+    };
+    for (const auto &k : cases) {
+        O = k[0], H = k[1], V = k[2];
+        A = 0, B = 0, C = -2500, D = 250000;
+        ExpectSame([&] { TEX_HLine(100, 220, 100, 2); }, [&] { TEX_HLineFast(100, 220, 100, 2); },
+                   "edge case");
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
+    std::uniform_int_distribution<int> x(0, W), y(-40, Hgt + 40);
+    for (int n = 0; n < 400; n++) {
+        RandomPlane(rng, false);
+        Polygon2D_t poly;
+        poly.PointsCount = 3 + (int)(rng() % 4);
+        for (int k = 0; k < poly.PointsCount; k++)
+            poly.Points[k] = {(int16_t)x(rng), (int16_t)y(rng)};
+        poly.Texture = (int)(rng() % TEX_SLOTS);
+        POLY3D_Trace_t refTrace;
+        ExpectSame(
+            [&] {
+                POLY3D_Trace = {};
+                POLY3D_Trace.Record = 1;
+                POLY3D_Draw(&poly);
+                refTrace = POLY3D_Trace;
+            },
+            [&] {
+                POLY3D_Trace = {};
+                POLY3D_Trace.Record = 1;
+                POLY3D_DrawFast(&poly);
+            },
+            "polygon");
+        POLY3D_Trace.Record = 0;
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(POLY3D_Trace.Count, refTrace.Count) << n;
+        int kept = std::min(refTrace.Count, POLY3D_TRACEMAX);
+        ASSERT_EQ(0, std::memcmp(POLY3D_Trace.Span, refTrace.Span, kept * sizeof(POLY3D_Span_t)));
+    }
+}
+
+// A polygon of n corners near the near plane (some exactly on it).
+struct ZQuad {
+    Vertex_t v[8];
+    int corner[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    Polygon_t poly;
+    Object_t obj;
+    ZQuad(std::mt19937 &rng, int n) {
+        std::uniform_real_distribution<float> u(-100, 100), z(0, 45);
+        for (int k = 0; k < n; k++) {
+            v[k].Aligned = {u(rng), u(rng), rng() % 5 == 0 ? 20.0f : z(rng)};
+            if (rng() % 6 == 0) v[k].Aligned.z = v[(k + 7) % 8].Aligned.z; // edges of equal z
+        }
+        poly = {n, corner, 1, v[1], v[0], v[2]};
+        obj = {8, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+    }
+};
+
+TEST(RenderFastClip, NearClippingMatches) {
+    std::mt19937 rng(7);
+    for (int n = 0; n < 5000; n++) {
+        ZQuad q(rng, 3 + n % 6);
+        if (n % 3 == 0)
+            for (Vertex_t &v : q.v) v.Aligned.z += 30; // wholly in front
+        CPolygon_t ref, fast;
+        CLIP_Z(&q.poly, &q.obj, &ref);
+        CLIP_ZFast(&q.poly, &q.obj, &fast);
+        ASSERT_EQ(ref.Count, fast.Count) << n;
+        ASSERT_EQ(0, std::memcmp(ref.Vertex, fast.Vertex, ref.Count * sizeof(_3D))) << n;
+    }
+}
+
+TEST(RenderFastClip, ViewClippingMatches) {
+    _2D savedTL = TopLeft, savedDR = DownRight;
+    std::mt19937 rng(8);
+    const _2D rects[][2] = {{{0, 0}, {320, 200}}, {{10, 20}, {300, 150}}, {{0, 0}, {1024, 768}}};
+    std::uniform_int_distribution<int> x(-400, 1400), y(-300, 1000);
+    for (int n = 0; n < 20000; n++) {
+        TopLeft = rects[n % 3][0], DownRight = rects[n % 3][1];
+        Polygon2D_t in, ref, fast;
+        in.PointsCount = n % 50 == 0 ? 0 : 3 + n % 6;
+        int spread = n % 4 == 0 ? 40 : 2000;
+        int cx = x(rng), cy = y(rng);
+        for (int k = 0; k < in.PointsCount; k++)
+            in.Points[k] = {(int16_t)(cx + (int)(rng() % spread) - spread / 2),
+                            (int16_t)(cy + (int)(rng() % spread) - spread / 2)};
+        CLIP_Polygon(&in, &ref);
+        CLIP_PolygonFast(&in, &fast);
+        ASSERT_EQ(ref.PointsCount, fast.PointsCount) << n;
+        ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D))) << n;
+    }
+    TopLeft = savedTL, DownRight = savedDR;
+}
+
+TEST(RenderFastPlane, FacingAndTexturingMatchThePlaneSetup) {
+    M3D_Init();
+    std::mt19937 rng(9);
+    for (int n = 0; n < 5000; n++) {
+        ZQuad q(rng, 4);
+        if (n % 10 == 0) q.v[2].Aligned = q.v[1].Aligned; // no area
+        q.poly.P.Aligned = q.v[1].Aligned, q.poly.M.Aligned = q.v[0].Aligned;
+        q.poly.N.Aligned = q.v[2].Aligned;
+        ENG3D_SetPlane(&q.poly, &q.obj);
+        float rA = A, rB = B, rC = C, rD = D;
+        __3D rO = O, rH = H, rV = V;
+        uint16_t rBack = backface, rEdge = edgeon, rLight = light;
+        uint16_t drawn = ENG3D_SetFacing(&q.poly, &q.obj);
+        ASSERT_EQ(drawn, !rBack && !rEdge) << n;
+        ASSERT_EQ(backface, rBack);
+        ASSERT_EQ(0, std::memcmp(&D, &rD, sizeof D));
+        if (rBack) continue;
+        ASSERT_EQ(edgeon, rEdge);
+        ASSERT_TRUE(!std::memcmp(&A, &rA, 4) && !std::memcmp(&B, &rB, 4) &&
+                    !std::memcmp(&C, &rC, 4));
+        if (!drawn) continue;
+        ENG3D_SetTexturing(&q.poly, &q.obj);
+        ASSERT_TRUE(!std::memcmp(&O, &rO, sizeof O) && !std::memcmp(&H, &rH, sizeof H) &&
+                    !std::memcmp(&V, &rV, sizeof V));
+        ASSERT_EQ(light, rLight);
+    }
+}
+
+TEST(RenderFastAlign, AlignmentMatches) {
+    M3D_Init();
+    std::mt19937 rng(10);
+    std::uniform_real_distribution<float> u(-900, 900);
+    std::vector<Vertex_t> v(40);
+    for (Vertex_t &p : v) p.World = {u(rng), u(rng), u(rng)};
+    std::vector<int> corner(4 * 30);
+    std::vector<Polygon_t> poly(30);
+    for (int p = 0; p < 30; p++) {
+        for (int k = 0; k < 4; k++) corner[4 * p + k] = (int)(rng() % 40);
+        poly[p] = {p % 5 == 0 ? 2 : 4,   &corner[4 * p],   1,
+                   v[corner[4 * p + 1]], v[corner[4 * p]], v[corner[4 * p + 2]]};
+        if (p % 3 == 0) poly[p].M.World.x = u(rng); // not on its corner
+    }
+    Object_t obj = {40, 30, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+    Matrix_t m;
+    MAT_Identity(m);
+    TR_Translate(m, 13, -600, 7);
+    TR_Rotate(m, 200, 37, 5);
+    TR_AlignObject(obj, m);
+    std::vector<Vertex_t> refV = v;
+    std::vector<Polygon_t> refP = poly;
+    for (Vertex_t &p : v) p.Aligned = {0, 0, 0};
+    for (Polygon_t &p : poly) p.P.Aligned = p.M.Aligned = p.N.Aligned = {0, 0, 0};
+    TR_AlignObjectFast(obj, m);
+    ASSERT_EQ(0, std::memcmp(v.data(), refV.data(), v.size() * sizeof(Vertex_t)));
+    for (int p = 0; p < 30; p++) {
+        ASSERT_EQ(0, std::memcmp(&poly[p].P, &refP[p].P, sizeof(Vertex_t))) << p;
+        ASSERT_EQ(0, std::memcmp(&poly[p].M, &refP[p].M, sizeof(Vertex_t))) << p;
+        ASSERT_EQ(0, std::memcmp(&poly[p].N, &refP[p].N, sizeof(Vertex_t))) << p;
+    }
+}
+
+// The flythrough's world on the generated data files, flown along the
+// committed flight through both paths.
+class RenderFastFlight : public ::testing::Test {
+  protected:
+    std::string dir;
+    World_t world{};
+
+    void SetUp() override {
+        dir = ::testing::TempDir() + "render_fast_" + std::to_string(getpid()) + "/";
+        ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
+        ASSERT_EQ(1, GEN_WriteAll(dir.c_str()));
+        TopLeft = {0, 0}, DownRight = {0, 0};
+        ENG3D_Start((dir + "porsh.pcx").c_str(), (dir + "porsh.tab").c_str());
+        ASSERT_EQ(1, ENG3D_Ready());
+        W3D_Init(&world, 1);
+        ASSERT_EQ(1, ALT_LoadASCII((dir + "castle.txt").c_str(), world.Object, 33, 33, 50));
+        world.Object[0].Scaling = {1, 1, 1};
+        world.Object[0].Angle = {128, 0, 0};
+    }
+    void TearDown() override {
+        if (world.Object) W3D_Free(&world);
+        ENG3D_End();
+        ENG3D_FastPath = 1;
+        for (const char *f : {"porsh.pcx", "porsh.tab", "castle.txt"})
+            std::remove((dir + f).c_str());
+        rmdir(dir.c_str());
+        TopLeft = {0, 0}, DownRight = {0, 0};
+    }
+
+    static std::vector<int> Flight(int frames) {
+        std::vector<int> lines;
+        FILE *f = std::fopen(ENGINE_SOURCE_DIR "/bench/flights/castle.txt", "rb");
+        EXPECT_NE(f, nullptr);
+        int mx, my, b;
+        while (f && (int)lines.size() < 3 * frames && std::fscanf(f, "%d %d %d", &mx, &my, &b) == 3)
+            lines.insert(lines.end(), {mx, my, b});
+        if (f) std::fclose(f);
+        return lines;
+    }
+
+    // The flythrough's loop; one checksum per frame.
+    std::vector<uint64_t> Fly(const std::vector<int> &lines, uint16_t fast) {
+        std::vector<uint64_t> sums(lines.size() / 3);
+        View_t view = {{0, -600, 0}, {0, 0, 0}};
+        world.Object[0].NeedUpdate = 1;
+        ENG3D_FastPath = fast;
+        CountingNew = true;
+        for (size_t f = 0; f < sums.size(); f++) {
+            short mx, my, buttons;
+            HOST_MouseMotion(lines[3 * f], lines[3 * f + 1]);
+            HOST_MouseButtons(lines[3 * f + 2]);
+            MOUSE_Get(&mx, &my, &buttons);
+            MOUSE_Relative(&mx, &my);
+            MOVE_Turn(&view, mx, my);
+            if (buttons & 2) MOVE_Forward(&view, 20);
+            if (buttons & 1) MOVE_Forward(&view, -20);
+            W3D_Update(&world);
+            VID_ClearScreen();
+            ENG3D_DisplayView(&world, &view);
+            VID_Display();
+            uint64_t h = 1469598103934665603ull;
+            for (uint32_t i = 0; i < MEMORYSIZE; i++) h = (h ^ SCREENBUFFER[i]) * 1099511628211ull;
+            sums[f] = h;
+        }
+        CountingNew = false;
+        return sums;
+    }
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+const int FlightFrames = 150; // the sanitizer build is many times slower
+#else
+const int FlightFrames = 1000;
+#endif
+
+TEST_F(RenderFastFlight, EveryFrameMatchesAndNothingIsAllocated) {
+    std::vector<int> lines = Flight(FlightFrames);
+    ASSERT_EQ(lines.size(), 3u * FlightFrames);
+    std::vector<uint64_t> ref = Fly(lines, 0);
+    NewCalls = 0;
+    std::vector<uint64_t> fast = Fly(lines, 1);
+    EXPECT_EQ(NewCalls, 0);
+    for (int f = 0; f < FlightFrames; f++) ASSERT_EQ(ref[f], fast[f]) << "frame " << f;
+    // The flight draws something: not every frame is the same.
+    EXPECT_NE(ref.front(), ref[FlightFrames / 2]);
+}
+
+} // namespace
