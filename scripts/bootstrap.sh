@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev                       # tests
   libpng-dev                         # PNG screenshots
   libbenchmark-dev                   # micro-benchmarks
-  xvfb xdotool imagemagick x11-apps  # end-to-end test of the real window
+  xvfb xdotool imagemagick x11-apps x11-utils  # end-to-end test of the real window
   valgrind
 )
 

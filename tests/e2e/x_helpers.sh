@@ -56,7 +56,9 @@ start_x() {
         command -v "$tool" >/dev/null || fail "$tool is not installed"
     done
     # Xvfb picks a free display number itself and writes it to fd 3.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+    # -noreset: the server must not restart when its last client leaves, or a
+    # client that connects just then (between two flights) is refused.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     until_ok 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
