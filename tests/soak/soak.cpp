@@ -48,8 +48,11 @@ static int RandInt(int lo, int hi) {
     return lo + (int)(Rand() % (uint32_t)(hi - lo + 1));
 }
 
-// A float from lo to hi, with a fraction.
-static float RandFloat(float lo, float hi) {
+// A float from lo to hi, with a fraction. Not inlined: g++ 12 at -O2 packs
+// the widened results of neighbouring calls into vectors and loses their
+// rounding to float, so the same seed would give other worlds in another
+// build.
+__attribute__((noinline)) static float RandFloat(float lo, float hi) {
     return (float)(lo + (hi - lo) * (Rand() / 4294967296.0));
 }
 
@@ -247,19 +250,25 @@ static void Steer(View_t *view) {
 
 struct Counts {
     long Frames = 0, Drawn = 0, Worlds = 0, Polygons = 0;
+    uint64_t Hash = 14695981039346656037ull; // FNV-1a over every frame
 };
 
-static bool FrameDrawn() {
-    for (uint32_t i = 0; i < MEMORYSIZE; i++)
-        if (SCREENBUFFER[i]) return true;
-    return false;
+// Counts a frame with any pixel drawn and hashes it: the same seed must give
+// the same hash in every build.
+static void CountFrame(Counts *counts) {
+    bool drawn = false;
+    for (uint32_t i = 0; i < MEMORYSIZE; i++) {
+        drawn |= SCREENBUFFER[i] != 0;
+        counts->Hash = (counts->Hash ^ SCREENBUFFER[i]) * 1099511628211ull;
+    }
+    counts->Drawn += drawn;
 }
 
 static void Frame(World_t *world, View_t *view, Counts *counts) {
     W3D_Update(world);
     VID_ClearScreen();
     ENG3D_DisplayView(world, view);
-    counts->Drawn += FrameDrawn();
+    CountFrame(counts);
     VID_Display();
     counts->Frames++;
 }
@@ -327,7 +336,8 @@ int main(int argc, char **argv) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("soak: %ld frames (%ld with pixels drawn), %ld random worlds of %ld polygons "
-                "saved and reloaded, %.1f seconds\n",
-                counts.Frames, counts.Drawn, counts.Worlds, counts.Polygons, seconds);
+                "saved and reloaded, frame hash %016llx, %.1f seconds\n",
+                counts.Frames, counts.Drawn, counts.Worlds, counts.Polygons,
+                (unsigned long long)counts.Hash, seconds);
     return 0;
 }
