@@ -101,6 +101,11 @@ for entry in "${cases[@]}"; do
             fail "standard error is not one line 'flyarnd: $file: $expect': $line"
         ! grep -q frames "$dir/out" || fail "a report line after the failure"
     fi
+    if [ "$expect" = ok ]; then
+        echo "$name: exit $status, $(grep -E ' frames in ' "$dir/out" || true)"
+    else
+        echo "$name: exit $status, $(head -n 1 "$dir/err")"
+    fi
     if grep -v -e '^VESA driver version [0-9]*\.[0-9]* installed (.*)$' \
             -e '^Press any key to launch the application\.\.\.$' \
             -e '^2 frames in ' "$dir/out" | grep -q .; then
