@@ -1,7 +1,8 @@
 // pcx_fuzz.cpp: libFuzzer target of the PCX reader. Each input is written to
-// a scratch file and read by both operations: a decoded picture must be
+// a scratch file and read by all three operations: a decoded picture must be
 // Width x Height bytes, a refused file must leave the bitmap or palette as
-// it was, and nothing may leak.
+// it was and give its fault, a palette found whole behind the picture data
+// must load, and nothing may leak.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,17 +81,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Check(bmp.Picture != sentinel && bmp.Size != 0);
         Check(bmp.Size == (uint32_t)bmp.Width * bmp.Height);
         // Every pixel of the block is there (AddressSanitizer checks it).
-        static volatile uint8_t sink;
-        for (uint32_t i = 0; i < bmp.Size; i++) sink = bmp.Picture[i];
+        uint64_t sum = 0;
+        for (uint32_t i = 0; i < bmp.Size; i++) sum += bmp.Picture[i];
+        Check(sum <= 255ull * bmp.Size);
         BMP_Free(&bmp);
     } else {
         Check(bmp.Picture == sentinel && bmp.Width == 2 && bmp.Height == 2 && bmp.Size == 4);
+        Check(PCX_Error()[0] != '\0');
     }
+    // A palette found whole behind the picture data can be loaded.
+    uint16_t whole = PCX_CheckPalette(ScratchPath.c_str());
+    Check(whole == (PCX_Error()[0] == '\0'));
 
     // 0xFF is never a component of a loaded palette, so it marks untouched.
     uint8_t pal[768];
     std::memset(pal, 0xFF, sizeof pal);
     uint16_t loaded = PCX_LoadPAL(ScratchPath.c_str(), pal);
     for (uint8_t c : pal) Check(loaded ? c <= 63 : c == 0xFF);
+    Check(loaded || !whole);
     return 0;
 }

@@ -60,6 +60,8 @@ static void WriteSeeds(const char *folder) {
     FUZZ_WriteSeed(folder, "imageNarrow", "\x1F" + Pcx(256, 192));
     FUZZ_WriteSeed(folder, "imageLow", "\x1F" + Pcx(320, 128));
     FUZZ_WriteSeed(folder, "imageCut", "\x1F" + Pcx(320, 192).substr(0, 5000));
+    std::string image = Pcx(320, 192);
+    FUZZ_WriteSeed(folder, "paletteCut", "\x1F" + image.substr(0, image.size() - 300));
 }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
