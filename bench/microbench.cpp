@@ -72,21 +72,22 @@ void BM_HLine(benchmark::State &state) {
 }
 BENCHMARK(BM_HLine)->ArgsProduct({{4, 11, 40, 320}, {0, 1}})->ArgNames({"len", "fast"});
 
-// The fast span renderer with SSE2 divisions only (avx 0) and with AVX.
+// The fast span renderer dividing in double precision only (single 0), and
+// in single precision with the exact check (single 1).
 void BM_HLineDivisions(benchmark::State &state) {
     Frame &f = TheFrame();
-    uint16_t saved = TEX_SpanAvx;
-    TEX_SpanAvx = (uint16_t)state.range(0);
+    uint16_t saved = TEX_SpanSingle;
+    TEX_SpanSingle = (uint16_t)state.range(0);
     for (auto _ : state) {
         state.PauseTiming();
         f.Clear();
         state.ResumeTiming();
         for (int y = 0; y < 200; y++) TEX_HLineFast(0, 320, y, 1);
     }
-    TEX_SpanAvx = saved;
+    TEX_SpanSingle = saved;
     state.SetItemsProcessed(state.iterations() * 200 * 320);
 }
-BENCHMARK(BM_HLineDivisions)->Arg(0)->Arg(1)->ArgName("avx");
+BENCHMARK(BM_HLineDivisions)->Arg(0)->Arg(1)->ArgName("single");
 
 void BM_Triangle(benchmark::State &state) {
     Frame &f = TheFrame();

@@ -66,10 +66,11 @@ void TEX_PrepareSpans();
 // with the globals that TEX_PrepareSpans saw.
 void TEX_HLineFast(int x1, int x2, int y, int texture);
 
-// Whether TEX_HLineFast divides with AVX: 2 (the start) asks the processor
-// at the first span, 1 uses it, 0 stays with SSE2. Both give the same
+// How TEX_HLineFast divides: 1 (the default) in single precision with an
+// exact check, falling back to double precision where the check cannot
+// vouch for a quotient; 0 always in double precision. Both give the same
 // pixels; the tests run both.
-extern uint16_t TEX_SpanAvx;
+extern uint16_t TEX_SpanSingle;
 
 // Draws pixels x1 to x2 - 1 of row y with tile texture, perspective-correct,
 // lit and depth-tested, from the current polygon's plane setup. Of each

@@ -2,14 +2,23 @@
 //
 // The span renderer works on four pixels at a time with SSE2 (part of every
 // x86-64 processor): their depths are tested together, and their texture
-// columns and rows divided in double precision, two quotients per
-// instruction. For 32-bit integers a and c != 0 the double quotient a / c,
-// correctly rounded, truncates to exactly the integer quotient: an integer
-// quotient is exact, and otherwise |a / c - n| >= 1 / |c| for the nearest
-// integers n on either side while the rounding moves the quotient by at most
+// columns and rows divided four at a time in single precision, each
+// quotient checked and, where the check cannot vouch for it, divided again
+// exactly in double precision. Every pixel keeps its exact quotient.
+//
+// Single precision: a, c and the quotient each round by at most 2^-24, so
+// the float quotient f lies within 3.0001 * 2^-24 * |f| of a / c, and
+// f * (1 - 2^-21) and f * (1 + 2^-21), rounded, lie on either side of a / c.
+// Where both truncate to the same integer, so does a / c; elsewhere (near
+// an integer, or beyond the 32-bit range) the double division decides.
+//
+// Double precision: for 32-bit a and c != 0 the correctly rounded double
+// quotient truncates to exactly the integer quotient: an integer quotient is
+// exact, and otherwise |a / c - n| >= 1 / |c| for the nearest integers n on
+// either side while the rounding moves the quotient by at most
 // |a / c| * 2^-53 <= 2^-22 / |c|. INT32_MIN / -1 gives 2^31, which the
 // conversion turns into INT32_MIN, as the wrapping integer division does.
-#include <immintrin.h>
+#include <emmintrin.h>
 
 #include <cstring>
 
@@ -92,9 +101,9 @@ static inline __m128i SpanPass(const SpanLanes_t &l, __m128i old) {
     return _mm_andnot_si128(_mm_cmpeq_epi32(l.c, _mm_setzero_si128()), _mm_cmpgt_epi32(l.z, old));
 }
 
-// The quotients u = a / c and v = b / c of four pixels, SSE2: two per
-// division.
-static inline void SpanQuotientsSse2(const SpanLanes_t &l, __m128i &u, __m128i &v) {
+// The exact quotients u = a / c and v = b / c of four pixels, in double
+// precision: two per division.
+static inline void SpanQuotientsDouble(const SpanLanes_t &l, __m128i &u, __m128i &v) {
     __m128i chi = _mm_shuffle_epi32(l.c, _MM_SHUFFLE(1, 0, 3, 2));
     __m128i ahi = _mm_shuffle_epi32(l.a, _MM_SHUFFLE(1, 0, 3, 2));
     __m128i bhi = _mm_shuffle_epi32(l.b, _MM_SHUFFLE(1, 0, 3, 2));
@@ -105,113 +114,86 @@ static inline void SpanQuotientsSse2(const SpanLanes_t &l, __m128i &u, __m128i &
                            _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(bhi), c23)));
 }
 
-// Texels of four pixels, lit; `drawn` keeps the lanes that pass and whose
-// texel is not 0 (transparent). Returns the four lit bytes, lane 0 lowest.
-static inline uint32_t SpanTexels(const uint8_t *mapping, const uint8_t *shade, __m128i u,
-                                  __m128i v, __m128i pass, __m128i &drawn) {
+// Truncated float quotients f of four lanes, and the lanes where they are
+// vouched for: f * (1 - 2^-21) and f * (1 + 2^-21), each within 2^-24 * |f|
+// of its exact value, bracket a / c, and both truncate alike.
+static inline __m128i SpanVouched(__m128 f, __m128i &q) {
+    q = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(1.0f - 1.0f / 2097152)));
+    __m128i far = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(1.0f + 1.0f / 2097152)));
+    return _mm_cmpeq_epi32(q, far);
+}
+
+uint16_t TEX_SpanSingle = 1;
+
+// The quotients of the lanes in `mask`: single precision where that is
+// vouched for, otherwise double precision for the whole group.
+static inline void SpanQuotients(const SpanLanes_t &l, int mask, __m128i &u, __m128i &v) {
+    if (TEX_SpanSingle) {
+        __m128 c = _mm_cvtepi32_ps(l.c);
+        __m128 fu = _mm_div_ps(_mm_cvtepi32_ps(l.a), c), fv = _mm_div_ps(_mm_cvtepi32_ps(l.b), c);
+        __m128i sure = _mm_and_si128(SpanVouched(fu, u), SpanVouched(fv, v));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(sure)) & mask) == mask) return;
+    }
+    SpanQuotientsDouble(l, u, v);
+}
+
+// Texels of the four pixels, lit, into `lit` (lane 0 lowest); returns the
+// lanes of `mask` whose texel is not 0 (transparent).
+static inline int SpanTexels(const uint8_t *mapping, const uint8_t *shade, __m128i u, __m128i v,
+                             int mask, uint32_t &lit) {
     __m128i m63 = _mm_set1_epi32(63);
     __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, m63), 6), _mm_and_si128(u, m63));
-    alignas(16) int32_t at[4];
-    _mm_store_si128((__m128i *)at, index);
-    uint32_t t0 = mapping[at[0]], t1 = mapping[at[1]], t2 = mapping[at[2]], t3 = mapping[at[3]];
-    __m128i texel = _mm_set_epi32((int)t3, (int)t2, (int)t1, (int)t0);
-    drawn = _mm_andnot_si128(_mm_cmpeq_epi32(texel, _mm_setzero_si128()), pass);
-    return shade[t0] | (uint32_t)shade[t1] << 8 | (uint32_t)shade[t2] << 16 |
-           (uint32_t)shade[t3] << 24;
+    uint32_t t0 = mapping[_mm_extract_epi16(index, 0)], t1 = mapping[_mm_extract_epi16(index, 2)];
+    uint32_t t2 = mapping[_mm_extract_epi16(index, 4)], t3 = mapping[_mm_extract_epi16(index, 6)];
+    lit = shade[t0] | (uint32_t)shade[t1] << 8 | (uint32_t)shade[t2] << 16 |
+          (uint32_t)shade[t3] << 24;
+    return mask & ((t0 != 0) | (t1 != 0) << 1 | (t2 != 0) << 2 | (t3 != 0) << 3);
 }
 
-// Writes the drawn lanes of a whole group: depth and lit texel.
-static inline void SpanStore(ZBUFTYPE *zb, uint8_t *screen, __m128i old, __m128i z, __m128i drawn,
-                             uint32_t lit) {
-    __m128i depth = _mm_or_si128(_mm_and_si128(drawn, z), _mm_andnot_si128(drawn, old));
-    _mm_storeu_si128((__m128i *)zb, depth);
-    __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(drawn, drawn), _mm_setzero_si128());
-    uint32_t keep = (uint32_t)_mm_cvtsi128_si32(bytes), was;
-    std::memcpy(&was, screen, 4);
-    uint32_t now = (lit & keep) | (was & ~keep);
-    std::memcpy(screen, &now, 4);
+// Writes depth and lit texel of the lanes in `drawn`.
+static inline void SpanStore(ZBUFTYPE *zb, uint8_t *screen, __m128i z, int drawn, uint32_t lit) {
+    if (drawn == 15) {
+        _mm_storeu_si128((__m128i *)zb, z);
+        std::memcpy(screen, &lit, 4);
+        return;
+    }
+    alignas(16) int32_t depth[4];
+    _mm_store_si128((__m128i *)depth, z);
+    for (int k = 0; k < 4; k++)
+        if (drawn & (1 << k)) zb[k] = depth[k], screen[k] = (uint8_t)(lit >> (8 * k));
 }
 
-// The last n < 4 pixels: entries past the span are neither read nor written.
 // Entries past the span read as the nearest depth, which no pixel passes.
 static inline __m128i SpanTailLoad(const ZBUFTYPE *zb, int n) {
     int32_t z1 = n > 1 ? zb[1] : INT32_MAX, z2 = n > 2 ? zb[2] : INT32_MAX;
     return _mm_set_epi32(INT32_MAX, z2, z1, zb[0]);
 }
 
-static inline void SpanTailStore(ZBUFTYPE *zb, uint8_t *screen, int n, __m128i z, __m128i drawn,
-                                 uint32_t lit) {
-    alignas(16) int32_t depth[4], mask[4];
-    _mm_store_si128((__m128i *)depth, z);
-    _mm_store_si128((__m128i *)mask, drawn);
-    for (int l = 0; l < n; l++)
-        if (mask[l]) zb[l] = depth[l], screen[l] = (uint8_t)(lit >> (8 * l));
+// One group of four pixels whose depth-buffer entries are `old`.
+static inline void SpanGroup(const SpanLanes_t &l, __m128i old, ZBUFTYPE *zb, uint8_t *screen,
+                             const uint8_t *mapping, const uint8_t *shade) {
+    int mask = _mm_movemask_ps(_mm_castsi128_ps(SpanPass(l, old)));
+    if (!mask) return;
+    __m128i u, v;
+    SpanQuotients(l, mask, u, v);
+    uint32_t lit;
+    int drawn = SpanTexels(mapping, shade, u, v, mask, lit);
+    SpanStore(zb, screen, l.z, drawn, lit);
 }
 
-// The pixels of a span, SSE2.
-static void SpanRunSse2(int32_t a, int32_t b, int32_t c, int32_t z, ZBUFTYPE *zb, uint8_t *screen,
-                        const uint8_t *mapping, const uint8_t *shade, int32_t len) {
+// The pixels of a span: whole groups of four, then the last few.
+static inline void SpanRun(int32_t a, int32_t b, int32_t c, int32_t z, ZBUFTYPE *zb,
+                           uint8_t *screen, const uint8_t *mapping, const uint8_t *shade,
+                           int32_t len) {
     SpanLanes_t l = SpanStart(a, b, c, z);
-    __m128i u, v, drawn;
     int32_t k = 0;
     for (; k + 4 <= len; k += 4) {
-        __m128i old = _mm_loadu_si128((const __m128i *)(zb + k));
-        __m128i pass = SpanPass(l, old);
-        if (_mm_movemask_epi8(pass)) {
-            SpanQuotientsSse2(l, u, v);
-            uint32_t lit = SpanTexels(mapping, shade, u, v, pass, drawn);
-            SpanStore(zb + k, screen + k, old, l.z, drawn, lit);
-        }
+        SpanGroup(l, _mm_loadu_si128((const __m128i *)(zb + k)), zb + k, screen + k, mapping,
+                  shade);
         SpanStep(l);
     }
-    if (k < len) {
-        __m128i pass = SpanPass(l, SpanTailLoad(zb + k, len - k));
-        if (_mm_movemask_epi8(pass)) {
-            SpanQuotientsSse2(l, u, v);
-            uint32_t lit = SpanTexels(mapping, shade, u, v, pass, drawn);
-            SpanTailStore(zb + k, screen + k, len - k, l.z, drawn, lit);
-        }
-    }
+    if (k < len) SpanGroup(l, SpanTailLoad(zb + k, len - k), zb + k, screen + k, mapping, shade);
 }
-
-// The same with AVX, four quotients per division; only run where the
-// processor has it (the results are the same: the same IEEE divisions).
-__attribute__((target("avx"))) static void SpanQuotientsAvx(const SpanLanes_t &l, __m128i &u,
-                                                            __m128i &v) {
-    __m256d c = _mm256_cvtepi32_pd(l.c);
-    u = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(l.a), c));
-    v = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(l.b), c));
-}
-
-__attribute__((target("avx"))) static void SpanRunAvx(int32_t a, int32_t b, int32_t c, int32_t z,
-                                                      ZBUFTYPE *zb, uint8_t *screen,
-                                                      const uint8_t *mapping, const uint8_t *shade,
-                                                      int32_t len) {
-    SpanLanes_t l = SpanStart(a, b, c, z);
-    __m128i u, v, drawn;
-    int32_t k = 0;
-    for (; k + 4 <= len; k += 4) {
-        __m128i old = _mm_loadu_si128((const __m128i *)(zb + k));
-        __m128i pass = SpanPass(l, old);
-        if (_mm_movemask_epi8(pass)) {
-            SpanQuotientsAvx(l, u, v);
-            uint32_t lit = SpanTexels(mapping, shade, u, v, pass, drawn);
-            SpanStore(zb + k, screen + k, old, l.z, drawn, lit);
-        }
-        SpanStep(l);
-    }
-    if (k < len) {
-        __m128i pass = SpanPass(l, SpanTailLoad(zb + k, len - k));
-        if (_mm_movemask_epi8(pass)) {
-            SpanQuotientsAvx(l, u, v);
-            uint32_t lit = SpanTexels(mapping, shade, u, v, pass, drawn);
-            SpanTailStore(zb + k, screen + k, len - k, l.z, drawn, lit);
-        }
-    }
-    _mm256_zeroupper();
-}
-
-uint16_t TEX_SpanAvx = 2;
 
 // The depth's row term ((B j) / F + C) / -D of the current polygon, divided
 // once per row and kept until the next TEX_PrepareSpans.
@@ -249,9 +231,5 @@ void TEX_HLineFast(int x1, int x2, int y, int texture) {
     int32_t c = ARITH_Add(ARITH_Add(O.z, ARITH_Mul(H.z, i)), ARITH_Mul(V.z, j));
     int32_t z = ARITH_Trunc((Span.Dz_ * i + SpanRowTerm(Y, j)) * 1048576);
 
-    if (TEX_SpanAvx == 2) TEX_SpanAvx = __builtin_cpu_supports("avx") ? 1 : 0;
-    if (TEX_SpanAvx)
-        SpanRunAvx(a, b, c, z, zbuffer + offset, SCREENBUFFER + offset, mapping, Span.Shade, len);
-    else
-        SpanRunSse2(a, b, c, z, zbuffer + offset, SCREENBUFFER + offset, mapping, Span.Shade, len);
+    SpanRun(a, b, c, z, zbuffer + offset, SCREENBUFFER + offset, mapping, Span.Shade, len);
 }

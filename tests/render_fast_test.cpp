@@ -100,17 +100,14 @@ void RandomPlane(std::mt19937 &rng, bool wild) {
 class RenderFast : public RenderFrame {
   protected:
     std::mt19937 rng{12345};
-    std::vector<uint16_t> avxModes;
 
     void SetUp() override {
         RenderFrame::SetUp();
         for (int k = 0; k < 64 * 64; k++) tile[k] = (uint8_t)(k % 7 == 0 ? 0 : rng());
         for (size_t k = 0; k < depth.size(); k++) depth[k] = k % 3 ? TEX_ZEMPTY : Wild(rng);
-        avxModes = {0};
-        if (__builtin_cpu_supports("avx")) avxModes.push_back(1);
     }
     void TearDown() override {
-        TEX_SpanAvx = 2;
+        TEX_SpanSingle = 1;
         RenderFrame::TearDown();
     }
 
@@ -120,14 +117,14 @@ class RenderFast : public RenderFrame {
         ref();
         std::vector<uint8_t> screenRef = screen;
         std::vector<ZBUFTYPE> depthRef = depth;
-        for (uint16_t avx : avxModes) {
+        for (uint16_t single : {0, 1}) {
             screen = screen0, depth = depth0;
             SCREENBUFFER = screen.data(), zbuffer = depth.data();
-            TEX_SpanAvx = avx;
+            TEX_SpanSingle = single;
             TEX_PrepareSpans();
             fast();
-            ASSERT_EQ(screen, screenRef) << what << " avx " << avx;
-            ASSERT_EQ(depth, depthRef) << what << " avx " << avx;
+            ASSERT_EQ(screen, screenRef) << what << " single " << single;
+            ASSERT_EQ(depth, depthRef) << what << " single " << single;
         }
     }
 };
