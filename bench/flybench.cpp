@@ -266,6 +266,7 @@ std::vector<std::string> Split(const std::string &list) {
 int main(int argc, char **argv) {
     int repeats = 5;
     bool stages = true;
+    int profile = -1; // with --profile PATH: only that path's loop, for a profiler
     std::vector<std::string> modeNames = {"320x200", "640x480", "1024x768"};
     std::vector<std::string> paths;
     for (int i = 1; i < argc; i++) {
@@ -276,9 +277,11 @@ int main(int argc, char **argv) {
             modeNames = Split(argv[++i]);
         else if (arg == "--no-stages")
             stages = false;
+        else if (arg == "--profile" && i + 1 < argc)
+            profile = std::atoi(argv[++i]);
         else if (!arg.empty() && arg[0] == '-')
             Fail("usage: flybench [--repeats N] [--modes 320x200,640x480,1024x768] "
-                 "[--no-stages] [FLIGHT...]");
+                 "[--no-stages] [--profile 0|1] [FLIGHT...]");
         else
             paths.push_back(arg);
     }
@@ -298,7 +301,13 @@ int main(int argc, char **argv) {
     BuildWorld(&world);
     for (const Mode *mode : modes) {
         StartMode(*mode);
-        for (const Flight &flight : flights) RunFlight(flight, *mode, &world, repeats, stages);
+        for (const Flight &flight : flights) {
+            if (profile >= 0)
+                for (int r = 0; r < repeats; r++)
+                    FlyLoop(flight, &world, (uint16_t)profile, nullptr);
+            else
+                RunFlight(flight, *mode, &world, repeats, stages);
+        }
         ENG3D_End();
     }
     W3D_Free(&world);

@@ -16,11 +16,13 @@ static Polygon2D_t Flat;
 static Polygon2D_t Clip;
 
 // Straightforward: clear, align, plane, clip, raster. Fast: clear, align,
-// facing, clip, texturing (the rest of the plane setup), raster.
+// the vertices' codes, the polygons passed over by them, facing, clipping,
+// texturing (the rest of the plane setup), raster.
 static const BENCH_Label RefStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN,  BENCH_PLANE,
                                         BENCH_CLIP,   BENCH_RASTER, BENCH_PRESENT};
-static const BENCH_Label FastStages[] = {BENCH_UPDATE, BENCH_CLEAR, BENCH_ALIGN,  BENCH_PLANE,
-                                         BENCH_CLIP,   BENCH_PLANE, BENCH_RASTER, BENCH_PRESENT};
+static const BENCH_Label FastStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN, BENCH_CLIP,
+                                         BENCH_CLIP,   BENCH_PLANE,  BENCH_CLIP,  BENCH_PLANE,
+                                         BENCH_RASTER, BENCH_PRESENT};
 
 int BENCH_StageCount(uint16_t fast) {
     return fast ? (int)(sizeof FastStages / sizeof FastStages[0])
@@ -78,14 +80,18 @@ static void BenchPolygonRef(Polygon_t *Polygon, Object_t *Object, int last) {
 }
 
 static void BenchPolygonFast(Polygon_t *Polygon, Object_t *Object, int last) {
-    if (!ENG3D_SetFacing(Polygon, Object) || last < 5) return;
-    CLIP_ZFast(Polygon, Object, &ZClipPoly);
-    if (ZClipPoly.Count == 0) return;
-    M3D_ProjectFast(&ZClipPoly, &Flat, Focal_Distance);
-    CLIP_PolygonFast(&Flat, &Clip);
-    if (last < 6 || Clip.PointsCount == 0) return;
-    ENG3D_SetTexturing(Polygon, Object);
+    if (last < 5 || ENG3D_Culled(Polygon, Object)) return;
+    if (last < 6 || !ENG3D_SetFacing(Polygon, Object)) return;
     if (last < 7) return;
+    if (!ENG3D_FlatFromCorners(Polygon, Object, &Flat)) {
+        CLIP_ZFast(Polygon, Object, &ZClipPoly);
+        if (ZClipPoly.Count == 0) return;
+        M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+    }
+    CLIP_PolygonFast(&Flat, &Clip);
+    if (last < 8 || Clip.PointsCount == 0) return;
+    ENG3D_SetTexturing(Polygon, Object);
+    if (last < 9) return;
     Clip.Texture = Polygon->Texture;
     POLY3D_DrawFast(&Clip);
 }
@@ -101,6 +107,7 @@ void BENCH_Frame(World_t *World, View_t *View, uint16_t fast, int last) {
     if (last < 4) return;
     for (int o = 0; o < World->Count; o++) {
         Object_t *Object = &World->Object[o];
+        if (fast) ENG3D_CodeVertices(Object);
         for (int p = 0; p < Object->PolygonCount; p++) {
             Polygon_t *Polygon = &Object->Polygon[p];
             if (!TEX_Loaded(Polygon->Texture)) continue;

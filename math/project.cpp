@@ -17,7 +17,3 @@ void M3D_Project(CPolygon_t *Polygon, Polygon2D_t *Clipped, int focaldistance) {
     }
     Clipped->PointsCount = Polygon->Count;
 }
-
-void M3D_ProjectFast(CPolygon_t *Polygon, Polygon2D_t *Clipped, int focaldistance) {
-    M3D_Project(Polygon, Clipped, focaldistance);
-}

@@ -123,19 +123,14 @@ void CLIP_Polygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
     if (!fits) Clipped->PointsCount = 0;
 }
 
-// Sides of the view rectangle that a point lies beyond.
-enum {
-    CLIP2D_BEYOND_LEFT = 1,
-    CLIP2D_BEYOND_RIGHT = 2,
-    CLIP2D_BEYOND_TOP = 4,
-    CLIP2D_BEYOND_BOTTOM = 8
-};
+int CLIP_Outcode(_2D p) {
+    return (p.x < TopLeft.x ? 1 : 0) | (p.x > DownRight.x ? 2 : 0) | (p.y < TopLeft.y ? 4 : 0) |
+           (p.y > DownRight.y ? 8 : 0);
+}
 
-static int Clip2DOutcode(_2D p) {
-    return (p.x < TopLeft.x ? CLIP2D_BEYOND_LEFT : 0) |
-           (p.x > DownRight.x ? CLIP2D_BEYOND_RIGHT : 0) |
-           (p.y < TopLeft.y ? CLIP2D_BEYOND_TOP : 0) |
-           (p.y > DownRight.y ? CLIP2D_BEYOND_BOTTOM : 0);
+uint16_t CLIP_OutcodesEmpty(int any, int all) {
+    return (all & 1) || ((all & 2) && !(any & 1)) || ((all & 4) && !(any & 3)) ||
+           ((all & 8) && !(any & 7));
 }
 
 // Wholly inside: each of the four passes starts its output with the second
@@ -146,7 +141,7 @@ void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
     int n = Polygon->PointsCount;
     int any = 0, all = ~0;
     for (int i = 0; i < n; i++) {
-        int code = Clip2DOutcode(Polygon->Points[i]);
+        int code = CLIP_Outcode(Polygon->Points[i]);
         any |= code;
         all &= code;
     }
@@ -155,13 +150,7 @@ void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
         Clipped->PointsCount = n;
         return;
     }
-    bool emptied =
-        n == 0 || (all & CLIP2D_BEYOND_LEFT) ||
-        ((all & CLIP2D_BEYOND_RIGHT) && !(any & CLIP2D_BEYOND_LEFT)) ||
-        ((all & CLIP2D_BEYOND_TOP) && !(any & (CLIP2D_BEYOND_LEFT | CLIP2D_BEYOND_RIGHT))) ||
-        ((all & CLIP2D_BEYOND_BOTTOM) &&
-         !(any & (CLIP2D_BEYOND_LEFT | CLIP2D_BEYOND_RIGHT | CLIP2D_BEYOND_TOP)));
-    if (emptied) {
+    if (n == 0 || CLIP_OutcodesEmpty(any, all)) {
         Clipped->PointsCount = 0;
         TmpPoly.PointsCount = 0;
         return;

@@ -27,16 +27,21 @@ extern Polygon2D_t TmpPoly;
 // Leaves Clipped->Texture alone. Defined in math/project.cpp.
 void M3D_Project(CPolygon_t *Polygon, Polygon2D_t *Clipped, int focaldistance);
 
-// M3D_Project with both coordinates of a vertex divided at once; the same
-// result.
-void M3D_ProjectFast(CPolygon_t *Polygon, Polygon2D_t *Clipped, int focaldistance);
-
 // Replaces Clipped's points with Polygon clipped to the view rectangle
 // TopLeft..DownRight, boundaries included, in the passes left, right, top,
 // bottom. An outline that would need more than POLY2D_MAXCOUNT corners is
 // refused (no points). Polygon and Clipped must be different records and
 // neither may be TmpPoly.
 void CLIP_Polygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped);
+
+// Sides of the view rectangle that a screen point lies beyond, as bits:
+// 1 left, 2 right, 4 top, 8 bottom.
+int CLIP_Outcode(_2D Point);
+
+// 1 when CLIP_Polygon empties every polygon whose points' outcodes OR to
+// `any` and AND to `all`: wholly beyond the left side, or beyond a later
+// side while inside every earlier one.
+uint16_t CLIP_OutcodesEmpty(int any, int all);
 
 // CLIP_Polygon with a short road for a polygon wholly inside the view
 // rectangle or wholly beyond one of its sides; the same result.

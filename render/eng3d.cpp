@@ -97,14 +97,20 @@ static void Eng3DDrawPolygon(Polygon_t *Polygon, Object_t *Object) {
 
 uint16_t ENG3D_FastPath = 1;
 
-// The same road through the fast functions: the back-face test first, the
-// texture vectors and light only for a polygon that survives clipping.
+// The same road through the fast functions: polygons that clipping would
+// empty passed over from their corners' codes, the back-face test before
+// the rest of the plane setup, the screen points of a polygon in front
+// taken from its corners, the texture vectors and light only for a polygon
+// that survives clipping.
 static void Eng3DDrawPolygonFast(Polygon_t *Polygon, Object_t *Object) {
     if (!TEX_Loaded(Polygon->Texture)) return;
+    if (ENG3D_Culled(Polygon, Object)) return;
     if (!ENG3D_SetFacing(Polygon, Object)) return;
-    CLIP_ZFast(Polygon, Object, &ZClipPoly);
-    if (ZClipPoly.Count == 0) return;
-    M3D_ProjectFast(&ZClipPoly, &Flat, Focal_Distance);
+    if (!ENG3D_FlatFromCorners(Polygon, Object, &Flat)) {
+        CLIP_ZFast(Polygon, Object, &ZClipPoly);
+        if (ZClipPoly.Count == 0) return;
+        M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+    }
     CLIP_PolygonFast(&Flat, &Clip);
     if (Clip.PointsCount == 0) return;
     ENG3D_SetTexturing(Polygon, Object);
@@ -140,6 +146,7 @@ void ENG3D_DisplayView(World_t *World, View_t *View) {
     // Polygons in a fixed order, unsorted: the depth buffer decides.
     for (int o = 0; o < World->Count; o++) {
         Object_t *Object = &World->Object[o];
+        if (fast) ENG3D_CodeVertices(Object);
         for (int p = 0; p < Object->PolygonCount; p++) {
             if (fast)
                 Eng3DDrawPolygonFast(&Object->Polygon[p], Object);

@@ -6,6 +6,7 @@
 
 #include "math/defs2d.h"
 #include "math/defs3d.h"
+#include "render/clipping.h"
 #include "world/world3d.h"
 
 // View rectangle, boundaries included. A DownRight component still 0 at
@@ -71,6 +72,22 @@ extern uint16_t ENG3D_FastPath;
 // ENG3D_SetPlane would. Returns 1 when the polygon is to be drawn (facing
 // the eye, with area), 0 otherwise.
 uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object);
+
+// Tests every vertex of Object against the near plane and projects the ones
+// in front, for ENG3D_Culled and ENG3D_FlatFromCorners, which then answer
+// for this object until the next call. Call after the alignment, once per
+// object and frame. Returns 0 (and nothing is kept) for an object too large.
+uint16_t ENG3D_CodeVertices(Object_t *Object);
+
+// 1 when near clipping, projection and view clipping of Polygon would leave
+// nothing, told from the codes of its corners; 0 when they may not (or the
+// object's vertices are not coded).
+uint16_t ENG3D_Culled(Polygon_t *Polygon, Object_t *Object);
+
+// For a polygon wholly in front of the near plane: sets Flat to what
+// CLIP_Z and M3D_Project would make of it, from the coded corners, and
+// returns 1; otherwise returns 0 and leaves Flat alone.
+uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t *Flat);
 
 // The second half: the texture vectors and the light level, as
 // ENG3D_SetPlane sets them. Only needed for a polygon that is drawn.

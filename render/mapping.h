@@ -61,6 +61,11 @@ void TEX_ClearZBufferFast();
 // setup of the polygon and before its spans.
 void TEX_PrepareSpans();
 
+// Computes the depth terms of the rows From to To for the current polygon
+// (after TEX_PrepareSpans), so that its spans on those rows divide nothing
+// for their depth.
+void TEX_PrepareRows(int From, int To);
+
 // TEX_HLine, several pixels at a time, each pixel's texture column and row
 // still its own exact quotient: the same pixels and depths as TEX_HLine
 // with the globals that TEX_PrepareSpans saw.

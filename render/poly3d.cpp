@@ -1,6 +1,8 @@
 // poly3d.cpp: triangle rasterization by integer edge walking.
 #include "render/poly3d.h"
 
+#include <algorithm>
+
 #include "math/arith.h"
 #include "render/mapping.h"
 #include "video/video.h"
@@ -144,6 +146,14 @@ void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c) {
 
 void POLY3D_DrawFast(Polygon2D_t *Polygon) {
     TEX_PrepareSpans();
+    if (Polygon->PointsCount >= 3) {
+        int32_t top = Polygon->Points[0].y, bottom = top;
+        for (int i = 1; i < Polygon->PointsCount; i++) {
+            top = std::min(top, (int32_t)Polygon->Points[i].y);
+            bottom = std::max(bottom, (int32_t)Polygon->Points[i].y);
+        }
+        TEX_PrepareRows(top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
+    }
     int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
     for (int i = 1; i < Polygon->PointsCount - 1; i++)
         POLY3D_TriangleFast(Polygon->Points[0], Polygon->Points[i], Polygon->Points[i + 1], c);

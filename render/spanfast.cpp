@@ -39,13 +39,17 @@ struct SpanPlane_t {
 };
 static SpanPlane_t Span;
 
+// The depth's row term ((B j) / F + C) / -D of the current polygon for the
+// rows RowFrom to RowTo, made by TEX_PrepareRows.
+#define SPAN_ROWS 4096
+static double RowTerm[SPAN_ROWS + 1];
+static int32_t RowFrom = 0, RowTo = -1;
+
 void TEX_ClearZBufferFast() {
     ZBUFTYPE *z = zbuffer;
     uint32_t n = MEMORYSIZE;
     for (uint32_t i = 0; i < n; i++) z[i] = TEX_ZEMPTY;
 }
-
-static void SpanNewStamp();
 
 // Lane offsets (0, s, 2 s, 3 s), wrapping.
 static __m128i SpanOffsets(int32_t s) {
@@ -69,7 +73,7 @@ void TEX_PrepareSpans() {
     Span.Sb = _mm_set1_epi32(ARITH_Mul(Span.Hy, 4));
     Span.Sc = _mm_set1_epi32(ARITH_Mul(Span.Hz, 4)),
     Span.Sz = _mm_set1_epi32(ARITH_Mul(Span.Dz, 4));
-    SpanNewStamp();
+    RowFrom = 0, RowTo = -1;
 }
 
 // The state of a span walked four pixels at a time: numerators,
@@ -195,25 +199,24 @@ static inline void SpanRun(int32_t a, int32_t b, int32_t c, int32_t z, ZBUFTYPE 
     if (k < len) SpanGroup(l, SpanTailLoad(zb + k, len - k), zb + k, screen + k, mapping, shade);
 }
 
-// The depth's row term ((B j) / F + C) / -D of the current polygon, divided
-// once per row and kept until the next TEX_PrepareSpans.
-#define SPAN_ROWS 4096
-static double RowTerm[SPAN_ROWS];
-static uint32_t RowStamp[SPAN_ROWS];
-static uint32_t Stamp;
+// The depth's row term ((B j) / F + C) / -D of the current polygon for the
+// rows RowFrom to RowTo, two rows per division, made by TEX_PrepareRows.
 
-static void SpanNewStamp() {
-    if (++Stamp == 0) {
-        std::memset(RowStamp, 0, sizeof RowStamp);
-        Stamp = 1;
+void TEX_PrepareRows(int From, int To) {
+    RowFrom = From < 0 ? 0 : From;
+    RowTo = To >= SPAN_ROWS ? SPAN_ROWS - 1 : To;
+    __m128d b = _mm_set1_pd(Span.B), f = _mm_set1_pd(Span.F);
+    __m128d c = _mm_set1_pd(Span.C), negD = _mm_set1_pd(Span.NegD);
+    for (int32_t y = RowFrom; y <= RowTo; y += 2) {
+        __m128d j = _mm_set_pd(y + 1 - Origin.y, y - Origin.y);
+        __m128d t = _mm_div_pd(_mm_add_pd(_mm_div_pd(_mm_mul_pd(b, j), f), c), negD);
+        _mm_storeu_pd(&RowTerm[y], t); // RowTerm has room for the pair's second row
     }
 }
 
 static inline double SpanRowTerm(int32_t Y, int32_t j) {
-    if (Y < SPAN_ROWS && RowStamp[Y] == Stamp) return RowTerm[Y];
-    double t = ((Span.B * j) / Span.F + Span.C) / Span.NegD;
-    if (Y < SPAN_ROWS) RowTerm[Y] = t, RowStamp[Y] = Stamp;
-    return t;
+    if (Y >= RowFrom && Y <= RowTo) return RowTerm[Y];
+    return ((Span.B * j) / Span.F + Span.C) / Span.NegD;
 }
 
 void TEX_HLineFast(int x1, int x2, int y, int texture) {
