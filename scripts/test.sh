@@ -16,6 +16,18 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZE=
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
+echo "== the same frames from both builds"
+# Frames must not depend on the compiler's optimisations: the soak flight's
+# hash over every frame must agree between the release and sanitizer builds.
+soak_hash() { (cd "$1" && tests/soak 1500 5 | sed -n 's/.*frame hash \([0-9a-f]*\).*/\1/p'); }
+release_hash=$(soak_hash build)
+asan_hash=$(soak_hash build-asan)
+if [ -z "$release_hash" ] || [ "$release_hash" != "$asan_hash" ]; then
+  echo "test.sh: frame hash differs between builds: release '$release_hash', sanitizer '$asan_hash'" >&2
+  exit 1
+fi
+echo "frame hash $release_hash in both builds"
+
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz targets (short runs)"
   scripts/fuzz.sh

@@ -14,6 +14,7 @@
 #include "platform/host.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,10 +40,23 @@ void HEADLESS_Fail(const char *what) {
     std::exit(2);
 }
 
-// Parses one script line into `line`; false when it is not three integers.
+// Reads one decimal integer of the int range at *text and moves past it.
+static bool ParseInt(const char *&text, int &value) {
+    char *end;
+    errno = 0;
+    long long number = std::strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE || number < INT_MIN || number > INT_MAX) return false;
+    value = (int)number;
+    text = end;
+    return true;
+}
+
+// Parses one script line into `line`; false when it is not three integers
+// (each within the int range), with nothing but blanks after them.
 static bool ParseScriptLine(const char *text, ScriptLine &line) {
-    char rest[2];
-    return std::sscanf(text, "%d %d %d %1s", &line.Mx, &line.My, &line.Buttons, rest) == 3;
+    if (!ParseInt(text, line.Mx) || !ParseInt(text, line.My) || !ParseInt(text, line.Buttons))
+        return false;
+    return text[std::strspn(text, " \t\r\n")] == '\0';
 }
 
 static void LoadScript(const char *path) {

@@ -31,6 +31,22 @@ check_run() {
     fi
 }
 
+# A script line that is not three integers of the int range is refused with
+# one line naming the script and the line.
+check_refused() {
+    local script=$tmp/bad.txt status=0
+    printf '0 0 0\n%s\n' "$1" >"$script"
+    FLY_SCRIPT=$script ./flyarnd-headless >"$tmp/out" 2>"$tmp/err" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -qx "flyarnd-headless: $script: line 2: .*" "$tmp/err" ||
+        [ "$(wc -l <"$tmp/err")" -ne 1 ]; then
+        echo "script line '$1' was not refused properly (status $status):"; cat "$tmp/err"; exit 1
+    fi
+}
+
+check_refused "1 2"
+check_refused "1 2 3 4"
+check_refused "99999999999 0 0"
+check_refused "left 0 0"
 check_run 10
 check_run 0
 check_run 1
