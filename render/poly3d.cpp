@@ -1,8 +1,6 @@
 // poly3d.cpp: triangle rasterization by integer edge walking.
 #include "render/poly3d.h"
 
-#include <algorithm>
-
 #include "math/arith.h"
 #include "render/mapping.h"
 #include "video/video.h"
@@ -66,95 +64,4 @@ void POLY3D_Draw(Polygon2D_t *Polygon) {
     int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
     for (int i = 1; i < Polygon->PointsCount - 1; i++)
         POLY3D_Triangle(Polygon->Points[0], Polygon->Points[i], Polygon->Points[i + 1], c);
-}
-
-// The fast road: each side's x stepped from row to row as a quotient and a
-// remainder, which gives the truncated quotient of the direct formula as
-// long as the product (row - y0) * dx cannot overflow; a side where it
-// could is divided afresh on every row, wrapping as the formula does.
-struct Poly3DSide_t {
-    int32_t x0, y0, dx, dy;
-    bool direct;
-    int32_t q, r, stepq, stepr, sign;
-};
-
-static Poly3DSide_t Poly3DSideStart(int32_t x0, int32_t y0, int32_t dx, int32_t dy, int32_t i) {
-    Poly3DSide_t s = {x0, y0, dx, dy, false, 0, 0, 0, 0, 1};
-    int64_t adx = dx < 0 ? -(int64_t)dx : dx;
-    s.direct = adx * dy >= ((int64_t)1 << 31);
-    if (s.direct) return s;
-    int64_t num = (int64_t)(i - y0) * adx;
-    s.q = (int32_t)(num / dy);
-    s.r = (int32_t)(num % dy);
-    s.stepq = (int32_t)(adx / dy);
-    s.stepr = (int32_t)(adx % dy);
-    s.sign = dx < 0 ? -1 : 1;
-    return s;
-}
-
-static inline int32_t Poly3DSideAt(const Poly3DSide_t &s, int32_t i) {
-    if (s.direct) return Poly3DSideX(s.x0, s.y0, s.dx, s.dy, i);
-    return ARITH_Add(s.x0, s.sign * s.q);
-}
-
-static inline void Poly3DSideNext(Poly3DSide_t &s) {
-    s.q += s.stepq;
-    s.r += s.stepr;
-    if (s.r >= s.dy) s.q++, s.r -= s.dy;
-}
-
-// Poly3DSpan through the fast span renderer.
-static inline void Poly3DSpanFast(int32_t x1, int32_t x2, int32_t y, int8_t c) {
-    if (y < 0 || y >= (int32_t)MODEINFO.YResolution) return;
-    POLY3D_Span_t span = {ARITH_ULow16(x1), ARITH_ULow16(x2), ARITH_ULow16(y), ARITH_ULow16(c)};
-    if (POLY3D_Trace.Record) {
-        if (POLY3D_Trace.Count < POLY3D_TRACEMAX) POLY3D_Trace.Span[POLY3D_Trace.Count] = span;
-        POLY3D_Trace.Count++;
-    }
-    TEX_HLineFast(span.x1, span.x2, span.y, span.texture);
-}
-
-static inline void Poly3DRowFast(int32_t Lx, int32_t Rx, int32_t i, int8_t c) {
-    if (Lx < Rx)
-        Poly3DSpanFast(Lx, Rx, i, c);
-    else if (Rx < Lx)
-        Poly3DSpanFast(Rx, Lx, i, c);
-}
-
-// Rows from..to of the two sides.
-static void Poly3DHalfFast(Poly3DSide_t l, Poly3DSide_t r, int32_t from, int32_t to, int8_t c) {
-    for (int32_t i = from; i <= to; i++) {
-        Poly3DRowFast(Poly3DSideAt(l, i), Poly3DSideAt(r, i), i, c);
-        Poly3DSideNext(l);
-        Poly3DSideNext(r);
-    }
-}
-
-void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c) {
-    _2D t;
-    if (p2.y < p1.y) t = p1, p1 = p2, p2 = t;
-    if (p3.y < p1.y) t = p1, p1 = p3, p3 = t;
-    if (p3.y < p2.y) t = p2, p2 = p3, p3 = t;
-    int32_t xT = p1.x, yT = p1.y, xM = p2.x, yM = p2.y, xB = p3.x, yB = p3.y;
-    if (yM != yT)
-        Poly3DHalfFast(Poly3DSideStart(xT, yT, xM - xT, yM - yT, yT),
-                       Poly3DSideStart(xT, yT, xB - xT, yB - yT, yT), yT, yM, c);
-    if (yB != yM)
-        Poly3DHalfFast(Poly3DSideStart(xT, yT, xB - xT, yB - yT, yM),
-                       Poly3DSideStart(xM, yM, xB - xM, yB - yM, yM), yM, yB, c);
-}
-
-void POLY3D_DrawFast(Polygon2D_t *Polygon) {
-    TEX_PrepareSpans();
-    if (Polygon->PointsCount >= 3) {
-        int32_t top = Polygon->Points[0].y, bottom = top;
-        for (int i = 1; i < Polygon->PointsCount; i++) {
-            top = std::min(top, (int32_t)Polygon->Points[i].y);
-            bottom = std::max(bottom, (int32_t)Polygon->Points[i].y);
-        }
-        TEX_PrepareRows(top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
-    }
-    int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
-    for (int i = 1; i < Polygon->PointsCount - 1; i++)
-        POLY3D_TriangleFast(Polygon->Points[0], Polygon->Points[i], Polygon->Points[i + 1], c);
 }

@@ -1,0 +1,346 @@
+// fastdraw.cpp: the fast rasterizer, span renderer and depth-buffer clear,
+// in one unit so that every row's span is drawn inline.
+//
+// The span renderer works on four pixels at a time with SSE2 (part of every
+// x86-64 processor): their depths are tested together, and their texture
+// columns and rows divided four at a time in single precision, each
+// quotient checked and, where the check cannot vouch for it, divided again
+// exactly in double precision. Every pixel keeps its exact quotient.
+//
+// Single precision: a, c and the quotient each round by at most 2^-24, so
+// the float quotient f lies within 3.0001 * 2^-24 * |f| of a / c, and
+// f * (1 - 2^-21) and f * (1 + 2^-21), rounded, lie on either side of a / c.
+// Where both truncate to the same integer, so does a / c; elsewhere (near
+// an integer, or beyond the 32-bit range) the double division decides.
+//
+// Double precision: for 32-bit a and c != 0 the correctly rounded double
+// quotient truncates to exactly the integer quotient: an integer quotient is
+// exact, and otherwise |a / c - n| >= 1 / |c| for the nearest integers n on
+// either side while the rounding moves the quotient by at most
+// |a / c| * 2^-53 <= 2^-22 / |c|. INT32_MIN / -1 gives 2^31, which the
+// conversion turns into INT32_MIN, as the wrapping integer division does.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "math/arith.h"
+#include "render/clipping.h"
+#include "render/eng3d.h"
+#include "render/mapping.h"
+#include "render/poly3d.h"
+#include "video/video.h"
+
+#define FORCE_INLINE inline __attribute__((always_inline))
+
+// What every span of the current polygon shares, from TEX_PrepareSpans.
+struct SpanPlane_t {
+    double F, Dz_, NegD, B, C; // focal distance, depth step, -D, B, C
+    int32_t Dz;                // depth step in fixed point
+    int32_t Hx, Hy, Hz;        // steps of a, b, c per pixel
+    const uint8_t *Shade;      // light table row
+    // Lane offsets (0, s, 2 s, 3 s) and group steps 4 s of a, b, c and the
+    // depth.
+    __m128i La, Lb, Lc, Lz, Sa, Sb, Sc, Sz;
+};
+static SpanPlane_t Span;
+
+// The depth's row term ((B j) / F + C) / -D of the current polygon for the
+// rows RowFrom to RowTo, made by TEX_PrepareRows.
+#define SPAN_ROWS 4096
+static double RowTerm[SPAN_ROWS + 1];
+static int32_t RowFrom = 0, RowTo = -1;
+
+uint16_t TEX_SpanSingle = 1;
+
+void TEX_ClearZBufferFast() {
+    ZBUFTYPE *z = zbuffer;
+    uint32_t n = MEMORYSIZE;
+    for (uint32_t i = 0; i < n; i++) z[i] = TEX_ZEMPTY;
+}
+
+// Lane offsets (0, s, 2 s, 3 s), wrapping.
+static __m128i SpanOffsets(int32_t s) {
+    return _mm_set_epi32(ARITH_Mul(s, 3), ARITH_Mul(s, 2), s, 0);
+}
+
+void TEX_PrepareSpans() {
+    Span.F = Focal_Distance;
+    Span.NegD = -(double)D;
+    Span.Dz_ = ((double)A / Span.F) / Span.NegD;
+    Span.Dz = ARITH_Trunc(Span.Dz_ * 1048576);
+    Span.B = B;
+    Span.C = C;
+    Span.Hx = ARITH_Mul(-64, H.x);
+    Span.Hy = ARITH_Mul(64, H.y);
+    Span.Hz = H.z;
+    Span.Shade = LightTable[light];
+    Span.La = SpanOffsets(Span.Hx), Span.Lb = SpanOffsets(Span.Hy);
+    Span.Lc = SpanOffsets(Span.Hz), Span.Lz = SpanOffsets(Span.Dz);
+    Span.Sa = _mm_set1_epi32(ARITH_Mul(Span.Hx, 4)),
+    Span.Sb = _mm_set1_epi32(ARITH_Mul(Span.Hy, 4));
+    Span.Sc = _mm_set1_epi32(ARITH_Mul(Span.Hz, 4)),
+    Span.Sz = _mm_set1_epi32(ARITH_Mul(Span.Dz, 4));
+    RowFrom = 0, RowTo = -1;
+}
+
+// Two rows per division.
+void TEX_PrepareRows(int From, int To) {
+    RowFrom = From < 0 ? 0 : From;
+    RowTo = To >= SPAN_ROWS ? SPAN_ROWS - 1 : To;
+    __m128d b = _mm_set1_pd(Span.B), f = _mm_set1_pd(Span.F);
+    __m128d c = _mm_set1_pd(Span.C), negD = _mm_set1_pd(Span.NegD);
+    for (int32_t y = RowFrom; y <= RowTo; y += 2) {
+        __m128d j = _mm_set_pd(y + 1 - Origin.y, y - Origin.y);
+        __m128d t = _mm_div_pd(_mm_add_pd(_mm_div_pd(_mm_mul_pd(b, j), f), c), negD);
+        _mm_storeu_pd(&RowTerm[y], t); // RowTerm has room for the pair's second row
+    }
+}
+
+// Everything the spans of one polygon read, gathered in one local record so
+// that it stays in registers while pixels are written.
+struct SpanContext_t {
+    __m128i La, Lb, Lc, Lz, Sa, Sb, Sc, Sz;
+    const uint8_t *Mapping, *Shade;
+    ZBUFTYPE *Depth;
+    uint8_t *Screen;
+    int32_t Width, Height, Ox, Oy;
+    __3D O, H, V;
+    double Dz_, B, F, C, NegD;
+    const double *Rows;
+    int32_t RowFrom, RowTo;
+};
+
+static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture) {
+    x.La = Span.La, x.Lb = Span.Lb, x.Lc = Span.Lc, x.Lz = Span.Lz;
+    x.Sa = Span.Sa, x.Sb = Span.Sb, x.Sc = Span.Sc, x.Sz = Span.Sz;
+    x.Mapping = Textures[texture].Picture, x.Shade = Span.Shade;
+    x.Depth = zbuffer, x.Screen = SCREENBUFFER;
+    x.Width = MODEINFO.XResolution, x.Height = MODEINFO.YResolution;
+    x.Ox = Origin.x, x.Oy = Origin.y;
+    x.O = O, x.H = H, x.V = V;
+    x.Dz_ = Span.Dz_, x.B = Span.B, x.F = Span.F, x.C = Span.C, x.NegD = Span.NegD;
+    x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
+}
+
+// The numerators, denominators and depths of four pixels.
+struct SpanLanes_t {
+    __m128i a, b, c, z;
+};
+
+// Depth test (strictly nearer) and no texel where c is 0, as lane bits.
+static FORCE_INLINE int SpanPass(const SpanLanes_t &l, __m128i old) {
+    __m128i pass =
+        _mm_andnot_si128(_mm_cmpeq_epi32(l.c, _mm_setzero_si128()), _mm_cmpgt_epi32(l.z, old));
+    return _mm_movemask_ps(_mm_castsi128_ps(pass));
+}
+
+// The exact quotients u = a / c and v = b / c of four pixels, in double
+// precision: two per division.
+static inline void SpanQuotientsDouble(const SpanLanes_t &l, __m128i &u, __m128i &v) {
+    __m128i chi = _mm_shuffle_epi32(l.c, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128i ahi = _mm_shuffle_epi32(l.a, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128i bhi = _mm_shuffle_epi32(l.b, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128d c01 = _mm_cvtepi32_pd(l.c), c23 = _mm_cvtepi32_pd(chi);
+    u = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(l.a), c01)),
+                           _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(ahi), c23)));
+    v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(l.b), c01)),
+                           _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(bhi), c23)));
+}
+
+// Truncated float quotients f of four lanes, and the lanes where they are
+// vouched for: f * (1 - 2^-21) and f * (1 + 2^-21), each within 2^-24 * |f|
+// of its exact value, bracket a / c, and both truncate alike.
+static FORCE_INLINE __m128i SpanVouched(__m128 f, __m128i &q) {
+    q = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(1.0f - 1.0f / 2097152)));
+    __m128i far = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(1.0f + 1.0f / 2097152)));
+    return _mm_cmpeq_epi32(q, far);
+}
+
+// The quotients of the lanes in `mask`: single precision where that is
+// vouched for, otherwise double precision for the whole group.
+static FORCE_INLINE void SpanQuotients(const SpanLanes_t &l, int mask, __m128i &u, __m128i &v) {
+    if (TEX_SpanSingle) {
+        __m128 c = _mm_cvtepi32_ps(l.c);
+        __m128 fu = _mm_div_ps(_mm_cvtepi32_ps(l.a), c), fv = _mm_div_ps(_mm_cvtepi32_ps(l.b), c);
+        __m128i sure = _mm_and_si128(SpanVouched(fu, u), SpanVouched(fv, v));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(sure)) & mask) == mask) return;
+    }
+    SpanQuotientsDouble(l, u, v);
+}
+
+// One group of four pixels at zb / screen whose depth-buffer entries are
+// `old`, limited to the lanes in `lanes`: each drawn pixel gets its depth and
+// its lit texel.
+static FORCE_INLINE void SpanGroup(const SpanContext_t &x, const SpanLanes_t &l, __m128i old,
+                                   int lanes, ZBUFTYPE *zb, uint8_t *screen) {
+    int mask = SpanPass(l, old) & lanes;
+    if (!mask) return;
+    __m128i u, v;
+    SpanQuotients(l, mask, u, v);
+    __m128i m63 = _mm_set1_epi32(63);
+    __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, m63), 6), _mm_and_si128(u, m63));
+    const uint8_t *map = x.Mapping, *shade = x.Shade;
+    uint32_t t0 = map[_mm_extract_epi16(index, 0)], t1 = map[_mm_extract_epi16(index, 2)];
+    uint32_t t2 = map[_mm_extract_epi16(index, 4)], t3 = map[_mm_extract_epi16(index, 6)];
+    uint32_t lit = shade[t0] | (uint32_t)shade[t1] << 8 | (uint32_t)shade[t2] << 16 |
+                   (uint32_t)shade[t3] << 24;
+    // Texel 0 is transparent: some texel - 1 wraps negative.
+    if (mask == 15 && (int32_t)((t0 - 1) | (t1 - 1) | (t2 - 1) | (t3 - 1)) >= 0) {
+        _mm_storeu_si128((__m128i *)zb, l.z);
+        std::memcpy(screen, &lit, 4);
+        return;
+    }
+    mask &= (t0 != 0) | (t1 != 0) << 1 | (t2 != 0) << 2 | (t3 != 0) << 3;
+    alignas(16) int32_t depth[4];
+    _mm_store_si128((__m128i *)depth, l.z);
+    for (int k = 0; k < 4; k++)
+        if (mask & (1 << k)) zb[k] = depth[k], screen[k] = (uint8_t)(lit >> (8 * k));
+}
+
+static FORCE_INLINE void SpanStep(const SpanContext_t &x, SpanLanes_t &l) {
+    l.a = _mm_add_epi32(l.a, x.Sa);
+    l.b = _mm_add_epi32(l.b, x.Sb);
+    l.c = _mm_add_epi32(l.c, x.Sc);
+    l.z = _mm_add_epi32(l.z, x.Sz);
+}
+
+// Pixels x1 to x2 - 1 of row y (x1 < x2, all inside the buffers): the first
+// pixel's values as TEX_HLine forms them, then groups of four, the last one
+// reading and writing only the pixels left.
+static FORCE_INLINE void SpanDraw(const SpanContext_t &x, int32_t x1, int32_t x2, int32_t y) {
+    int32_t i = x1 - x.Ox, j = y - x.Oy, len = x2 - x1;
+    int32_t a = ARITH_Mul(
+        ARITH_Neg(ARITH_Add(ARITH_Add(x.O.x, ARITH_Mul(x.H.x, i)), ARITH_Mul(x.V.x, j))), 64);
+    int32_t b =
+        ARITH_Mul(ARITH_Add(ARITH_Add(x.O.y, ARITH_Mul(x.H.y, i)), ARITH_Mul(x.V.y, j)), 64);
+    int32_t c = ARITH_Add(ARITH_Add(x.O.z, ARITH_Mul(x.H.z, i)), ARITH_Mul(x.V.z, j));
+    double row = (y >= x.RowFrom && y <= x.RowTo) ? x.Rows[y] : ((x.B * j) / x.F + x.C) / x.NegD;
+    int32_t z = ARITH_Trunc((x.Dz_ * i + row) * 1048576);
+
+    SpanLanes_t l;
+    l.a = _mm_add_epi32(_mm_set1_epi32(a), x.La);
+    l.b = _mm_add_epi32(_mm_set1_epi32(b), x.Lb);
+    l.c = _mm_add_epi32(_mm_set1_epi32(c), x.Lc);
+    l.z = _mm_add_epi32(_mm_set1_epi32(z), x.Lz);
+    int32_t offset = y * x.Width + x1;
+    ZBUFTYPE *zb = x.Depth + offset;
+    uint8_t *screen = x.Screen + offset;
+    int32_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+        SpanGroup(x, l, _mm_loadu_si128((const __m128i *)(zb + k)), 15, zb + k, screen + k);
+        SpanStep(x, l);
+    }
+    int32_t n = len - k;
+    if (n == 0) return;
+    // Entries past the span read as the nearest depth, which no pixel passes.
+    int32_t z1 = n > 1 ? zb[k + 1] : INT32_MAX, z2 = n > 2 ? zb[k + 2] : INT32_MAX;
+    SpanGroup(x, l, _mm_set_epi32(INT32_MAX, z2, z1, zb[k]), (1 << n) - 1, zb + k, screen + k);
+}
+
+void TEX_HLineFast(int x1, int x2, int y, int texture) {
+    int32_t X1 = ARITH_ULow16(x1), X2 = ARITH_ULow16(x2), Y = ARITH_ULow16(y);
+    if (X2 <= X1) return;
+    SpanContext_t x;
+    SpanContext(x, ARITH_ULow16(texture));
+    SpanDraw(x, X1, X2, Y);
+}
+
+// ---------------------------------------------------------------------------
+// The rasterizer's fast road: each side's x stepped from row to row as a
+// quotient and a remainder, which gives the truncated quotient of the direct
+// formula as long as the product (row - y0) * dx cannot overflow; a side
+// where it could is divided afresh on every row, wrapping as the formula
+// does.
+
+struct Poly3DSide_t {
+    int32_t x0, y0, dx, dy;
+    bool direct;
+    int32_t q, r, stepq, stepr, sign;
+};
+
+static Poly3DSide_t Poly3DSideStart(int32_t x0, int32_t y0, int32_t dx, int32_t dy, int32_t i) {
+    Poly3DSide_t s = {x0, y0, dx, dy, false, 0, 0, 0, 0, 1};
+    int64_t adx = dx < 0 ? -(int64_t)dx : dx;
+    s.direct = adx * dy >= ((int64_t)1 << 31);
+    if (s.direct) return s;
+    int64_t num = (int64_t)(i - y0) * adx;
+    s.q = (int32_t)(num / dy);
+    s.r = (int32_t)(num % dy);
+    s.stepq = (int32_t)(adx / dy);
+    s.stepr = (int32_t)(adx % dy);
+    s.sign = dx < 0 ? -1 : 1;
+    return s;
+}
+
+static FORCE_INLINE int32_t Poly3DSideAt(const Poly3DSide_t &s, int32_t i) {
+    if (s.direct) return ARITH_Add(s.x0, ARITH_Div(ARITH_Mul(ARITH_Sub(i, s.y0), s.dx), s.dy));
+    return ARITH_Add(s.x0, s.sign * s.q);
+}
+
+static FORCE_INLINE void Poly3DSideNext(Poly3DSide_t &s) {
+    s.q += s.stepq;
+    s.r += s.stepr;
+    if (s.r >= s.dy) s.q++, s.r -= s.dy;
+}
+
+// The span between the two sides of row i, as POLY3D_Triangle hands it on:
+// rows outside the frame buffer dropped, the trace kept.
+static FORCE_INLINE void Poly3DRowFast(const SpanContext_t &x, int32_t Lx, int32_t Rx, int32_t i,
+                                       int8_t c) {
+    if (Lx == Rx || i < 0 || i >= x.Height) return;
+    int32_t x1 = std::min(Lx, Rx), x2 = std::max(Lx, Rx);
+    POLY3D_Span_t span = {ARITH_ULow16(x1), ARITH_ULow16(x2), ARITH_ULow16(i), ARITH_ULow16(c)};
+    if (POLY3D_Trace.Record) {
+        if (POLY3D_Trace.Count < POLY3D_TRACEMAX) POLY3D_Trace.Span[POLY3D_Trace.Count] = span;
+        POLY3D_Trace.Count++;
+    }
+    if (span.x2 > span.x1) SpanDraw(x, span.x1, span.x2, span.y);
+}
+
+// Rows from..to of the two sides.
+static void Poly3DHalfFast(const SpanContext_t &x, Poly3DSide_t l, Poly3DSide_t r, int32_t from,
+                           int32_t to, int8_t c) {
+    for (int32_t i = from; i <= to; i++) {
+        Poly3DRowFast(x, Poly3DSideAt(l, i), Poly3DSideAt(r, i), i, c);
+        Poly3DSideNext(l);
+        Poly3DSideNext(r);
+    }
+}
+
+static void Poly3DTriangleFast(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, int8_t c) {
+    _2D t;
+    if (p2.y < p1.y) t = p1, p1 = p2, p2 = t;
+    if (p3.y < p1.y) t = p1, p1 = p3, p3 = t;
+    if (p3.y < p2.y) t = p2, p2 = p3, p3 = t;
+    int32_t xT = p1.x, yT = p1.y, xM = p2.x, yM = p2.y, xB = p3.x, yB = p3.y;
+    if (yM != yT)
+        Poly3DHalfFast(x, Poly3DSideStart(xT, yT, xM - xT, yM - yT, yT),
+                       Poly3DSideStart(xT, yT, xB - xT, yB - yT, yT), yT, yM, c);
+    if (yB != yM)
+        Poly3DHalfFast(x, Poly3DSideStart(xT, yT, xB - xT, yB - yT, yM),
+                       Poly3DSideStart(xM, yM, xB - xM, yB - yM, yM), yM, yB, c);
+}
+
+void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c) {
+    SpanContext_t x;
+    SpanContext(x, ARITH_ULow16(c));
+    Poly3DTriangleFast(x, p1, p2, p3, c);
+}
+
+void POLY3D_DrawFast(Polygon2D_t *Polygon) {
+    TEX_PrepareSpans();
+    int n = Polygon->PointsCount;
+    if (n < 3) return;
+    int32_t top = Polygon->Points[0].y, bottom = top;
+    for (int i = 1; i < n; i++) {
+        top = std::min(top, (int32_t)Polygon->Points[i].y);
+        bottom = std::max(bottom, (int32_t)Polygon->Points[i].y);
+    }
+    TEX_PrepareRows(top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
+    int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
+    SpanContext_t x;
+    SpanContext(x, ARITH_ULow16(c));
+    for (int i = 1; i < n - 1; i++)
+        Poly3DTriangleFast(x, Polygon->Points[0], Polygon->Points[i], Polygon->Points[i + 1], c);
+}
