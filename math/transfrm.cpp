@@ -3,6 +3,8 @@
 
 #include "math/maths3d.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 Matrix_t mat1;
@@ -84,9 +86,38 @@ static void TrAlignPoint(const Object_t &Object, const Polygon_t &poly, int corn
         VEC_MultMatrix(point.World, matrix, point.Aligned);
 }
 
+// The matrix's columns in double: x and y side by side for SSE2, z apart.
+struct TrColumns_t {
+    __m128d xy[4];
+    double z[4];
+};
+
+static TrColumns_t TrColumns(const Matrix_t matrix) {
+    TrColumns_t c;
+    for (int r = 0; r < 4; r++) {
+        c.xy[r] = _mm_set_pd(matrix[r][1], matrix[r][0]);
+        c.z[r] = matrix[r][2];
+    }
+    return c;
+}
+
+// VEC_MultMatrix with the x and y components formed together: the same
+// products and sums in the same order, so the same floats.
+static inline void TrMultiply(const _3D &s, const TrColumns_t &c, _3D &d) {
+    double x = s.x, y = s.y, z = s.z;
+    __m128d xy =
+        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), c.xy[0]), _mm_mul_pd(_mm_set1_pd(y), c.xy[1]));
+    xy = _mm_add_pd(_mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(z), c.xy[2])), c.xy[3]);
+    __m128 f = _mm_cvtpd_ps(xy);
+    d.x = _mm_cvtss_f32(f);
+    d.y = _mm_cvtss_f32(_mm_shuffle_ps(f, f, 1));
+    d.z = (float)(x * c.z[0] + y * c.z[1] + z * c.z[2] + c.z[3]);
+}
+
 void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
+    TrColumns_t columns = TrColumns(matrix);
     for (int v = 0; v < Object.VertexCount; v++)
-        VEC_MultMatrix(Object.Vertex[v].World, matrix, Object.Vertex[v].Aligned);
+        TrMultiply(Object.Vertex[v].World, columns, Object.Vertex[v].Aligned);
     for (int p = 0; p < Object.PolygonCount; p++) {
         Polygon_t &poly = Object.Polygon[p];
         TrAlignPoint(Object, poly, 1, poly.P, matrix);

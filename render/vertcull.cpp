@@ -3,6 +3,8 @@
 // that a polygon can be passed over from the codes of its corners before
 // its plane setup, and a polygon wholly in front takes its screen points
 // from its corners instead of being clipped and projected anew.
+#include <emmintrin.h>
+
 #include "math/arith.h"
 #include "render/clipping.h"
 #include "render/eng3d.h"
@@ -20,10 +22,12 @@ static const Object_t *CodedObject;
 // as 1), and its outcode.
 static uint8_t VertCullCode(const _3D &v, _2D &point) {
     float z = v.z == 0.0f ? 1.0f : v.z;
-    double px = (double)Focal_Distance * v.x / z + Origin.x;
-    double py = (double)Focal_Distance * v.y / z + Origin.y;
-    point.x = ARITH_Low16(ARITH_Trunc(px));
-    point.y = ARITH_Low16(ARITH_Trunc(py));
+    // (F x) / z + Origin.x and (F y) / z + Origin.y, one division for both.
+    __m128d f = _mm_set1_pd((double)Focal_Distance);
+    __m128d p = _mm_div_pd(_mm_mul_pd(f, _mm_set_pd(v.y, v.x)), _mm_set1_pd(z));
+    p = _mm_add_pd(p, _mm_set_pd(Origin.y, Origin.x));
+    point.x = ARITH_Low16(ARITH_Trunc(_mm_cvtsd_f64(p)));
+    point.y = ARITH_Low16(ARITH_Trunc(_mm_cvtsd_f64(_mm_unpackhi_pd(p, p))));
     return (uint8_t)CLIP_Outcode(point);
 }
 
