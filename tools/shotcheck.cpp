@@ -11,6 +11,7 @@
 // start view), N the pixels that differ from the picture in another
 // screenshot, or from a headless frame (320x200 palette indexes) shown
 // through its DAC (768 6-bit values).
+#include "tools/ppm.h"
 #include "platform/host.h"
 
 #include <cstdio>
@@ -18,26 +19,6 @@
 #include <vector>
 
 static const int Width = 320, Height = 200, SkyRows = 60;
-
-struct Picture {
-    int Width = 0, Height = 0;
-    std::vector<uint8_t> Rgb;
-};
-
-static bool ReadPpm(const char *path, Picture &p) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return false;
-    int maxval = 0;
-    bool ok = std::fscanf(f, "P6 %d %d %d", &p.Width, &p.Height, &maxval) == 3 && maxval == 255 &&
-              p.Width > 0 && p.Height > 0 && p.Width < 100000 && p.Height < 100000 &&
-              std::fgetc(f) != EOF;
-    if (ok) {
-        p.Rgb.resize((size_t)p.Width * p.Height * 3);
-        ok = std::fread(p.Rgb.data(), 1, p.Rgb.size(), f) == p.Rgb.size();
-    }
-    std::fclose(f);
-    return ok;
-}
 
 // Reads exactly `size` bytes.
 static bool ReadRaw(const char *path, std::vector<uint8_t> &bytes, size_t size) {
@@ -89,11 +70,11 @@ int main(int argc, char **argv) {
         return 2;
     }
     Picture shot;
-    if (!ReadPpm(argv[1], shot)) return Fail(argv[1], "not a binary PPM image with 8-bit samples");
+    if (!PPM_Read(argv[1], shot)) return Fail(argv[1], "not a binary PPM image with 8-bit samples");
     std::vector<uint8_t> rgb = Sample(shot), reference;
     if (argc == 3) {
         Picture other;
-        if (!ReadPpm(argv[2], other))
+        if (!PPM_Read(argv[2], other))
             return Fail(argv[2], "not a binary PPM image with 8-bit samples");
         reference = Sample(other);
     } else if (argc == 4) {

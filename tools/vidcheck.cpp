@@ -12,6 +12,7 @@
 //                               that picture with buttons B held and motion
 //                               of signs SX, SY (-1, 0, 1; default 0): 4:3,
 //                               centred, black bars.
+#include "tools/ppm.h"
 #include "platform/host.h"
 #include "video/video.h"
 
@@ -88,26 +89,6 @@ static int Show() {
 // ---------------------------------------------------------------------------
 // Checking a screenshot
 
-struct Picture {
-    int Width = 0, Height = 0;
-    std::vector<uint8_t> Rgb;
-};
-
-static bool ReadPpm(const char *path, Picture &p) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return false;
-    int maxval = 0;
-    bool ok = std::fscanf(f, "P6 %d %d %d", &p.Width, &p.Height, &maxval) == 3 && maxval == 255 &&
-              p.Width > 0 && p.Height > 0 && p.Width < 100000 && p.Height < 100000 &&
-              std::fgetc(f) != EOF;
-    if (ok) {
-        p.Rgb.resize((size_t)p.Width * p.Height * 3);
-        ok = std::fread(p.Rgb.data(), 1, p.Rgb.size(), f) == p.Rgb.size();
-    }
-    std::fclose(f);
-    return ok;
-}
-
 // Compares the pixel at (x, y) with `rgb`; reports a difference.
 static bool Expect(const Picture &p, int x, int y, const uint8_t *rgb, const char *what) {
     const uint8_t *at = &p.Rgb[((size_t)y * p.Width + x) * 3];
@@ -119,7 +100,7 @@ static bool Expect(const Picture &p, int x, int y, const uint8_t *rgb, const cha
 
 static int Check(const char *path, const Marks &marks) {
     Picture p;
-    if (!ReadPpm(path, p)) {
+    if (!PPM_Read(path, p)) {
         std::fprintf(stderr, "vidcheck: %s: not a binary PPM image with 8-bit samples\n", path);
         return 2;
     }
