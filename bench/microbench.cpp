@@ -73,11 +73,13 @@ void BM_HLine(benchmark::State &state) {
 BENCHMARK(BM_HLine)->ArgsProduct({{4, 11, 40, 320}, {0, 1}})->ArgNames({"len", "fast"});
 
 // The fast span renderer dividing in double precision only (single 0), and
-// in single precision with the exact check (single 1).
+// in single precision with the exact check (single 1); four pixels at a
+// time with SSE2 (wide 0) or eight with AVX2 (wide 1, where there is).
 void BM_HLineDivisions(benchmark::State &state) {
     Frame &f = TheFrame();
-    uint16_t saved = TEX_SpanSingle;
+    uint16_t saved = TEX_SpanSingle, savedWide = TEX_SpanWide;
     TEX_SpanSingle = (uint16_t)state.range(0);
+    TEX_SpanWide = state.range(1) && __builtin_cpu_supports("avx2") ? 1 : 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.Clear();
@@ -85,9 +87,10 @@ void BM_HLineDivisions(benchmark::State &state) {
         for (int y = 0; y < 200; y++) TEX_HLineFast(0, 320, y, 1);
     }
     TEX_SpanSingle = saved;
+    TEX_SpanWide = savedWide;
     state.SetItemsProcessed(state.iterations() * 200 * 320);
 }
-BENCHMARK(BM_HLineDivisions)->Arg(0)->Arg(1)->ArgName("single");
+BENCHMARK(BM_HLineDivisions)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"single", "wide"});
 
 void BM_Triangle(benchmark::State &state) {
     Frame &f = TheFrame();

@@ -19,7 +19,7 @@
 // either side while the rounding moves the quotient by at most
 // |a / c| * 2^-53 <= 2^-22 / |c|. INT32_MIN / -1 gives 2^31, which the
 // conversion turns into INT32_MIN, as the wrapping integer division does.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -52,6 +52,7 @@ static double RowTerm[SPAN_ROWS + 1];
 static int32_t RowFrom = 0, RowTo = -1;
 
 uint16_t TEX_SpanSingle = 1;
+uint16_t TEX_SpanWide = 2;
 
 void TEX_ClearZBufferFast() {
     ZBUFTYPE *z = zbuffer;
@@ -109,6 +110,7 @@ struct SpanContext_t {
     double Dz_, B, F, C, NegD;
     const double *Rows;
     int32_t RowFrom, RowTo;
+    bool Wide; // eight pixels at a time with AVX2
 };
 
 static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture) {
@@ -121,6 +123,8 @@ static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture) {
     x.O = O, x.H = H, x.V = V;
     x.Dz_ = Span.Dz_, x.B = Span.B, x.F = Span.F, x.C = Span.C, x.NegD = Span.NegD;
     x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
+    if (TEX_SpanWide == 2) TEX_SpanWide = __builtin_cpu_supports("avx2") ? 1 : 0;
+    x.Wide = TEX_SpanWide == 1;
 }
 
 // The numerators, denominators and depths of four pixels.
@@ -205,6 +209,82 @@ static FORCE_INLINE void SpanStep(const SpanContext_t &x, SpanLanes_t &l) {
     l.z = _mm_add_epi32(l.z, x.Sz);
 }
 
+// Eight pixels at a time with AVX2, only run where the processor has it:
+// the same operations on eight lanes instead of four, so the same results.
+// Runs the whole groups of eight of a span and returns the number of pixels
+// done, with `l` moved on to the first pixel left.
+__attribute__((target("avx2"), noinline)) static int32_t
+SpanRunWide(const SpanContext_t &x, SpanLanes_t &l, ZBUFTYPE *zb, uint8_t *screen, int32_t len) {
+    __m256i a = _mm256_set_m128i(_mm_add_epi32(l.a, x.Sa), l.a);
+    __m256i b = _mm256_set_m128i(_mm_add_epi32(l.b, x.Sb), l.b);
+    __m256i c = _mm256_set_m128i(_mm_add_epi32(l.c, x.Sc), l.c);
+    __m256i z = _mm256_set_m128i(_mm_add_epi32(l.z, x.Sz), l.z);
+    __m256i sa = _mm256_set_m128i(x.Sa, x.Sa), sb = _mm256_set_m128i(x.Sb, x.Sb);
+    __m256i sc = _mm256_set_m128i(x.Sc, x.Sc), sz = _mm256_set_m128i(x.Sz, x.Sz);
+    sa = _mm256_add_epi32(sa, sa), sb = _mm256_add_epi32(sb, sb);
+    sc = _mm256_add_epi32(sc, sc), sz = _mm256_add_epi32(sz, sz);
+    const __m256 below = _mm256_set1_ps(1.0f - 1.0f / 2097152);
+    const __m256 above = _mm256_set1_ps(1.0f + 1.0f / 2097152);
+    const __m256i m63 = _mm256_set1_epi32(63);
+    const uint8_t *map = x.Mapping, *shade = x.Shade;
+    int32_t k = 0;
+    for (; k + 8 <= len; k += 8) {
+        __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k));
+        __m256i pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(c, _mm256_setzero_si256()),
+                                           _mm256_cmpgt_epi32(z, old));
+        int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+        if (mask) {
+            __m256 fc = _mm256_cvtepi32_ps(c);
+            __m256 fu = _mm256_div_ps(_mm256_cvtepi32_ps(a), fc);
+            __m256 fv = _mm256_div_ps(_mm256_cvtepi32_ps(b), fc);
+            __m256i u = _mm256_cvttps_epi32(_mm256_mul_ps(fu, below));
+            __m256i v = _mm256_cvttps_epi32(_mm256_mul_ps(fv, below));
+            __m256i sure = _mm256_and_si256(
+                _mm256_cmpeq_epi32(u, _mm256_cvttps_epi32(_mm256_mul_ps(fu, above))),
+                _mm256_cmpeq_epi32(v, _mm256_cvttps_epi32(_mm256_mul_ps(fv, above))));
+            if (!TEX_SpanSingle || (_mm256_movemask_ps(_mm256_castsi256_ps(sure)) & mask) != mask) {
+                // Not vouched for: the exact quotients, four lanes at a time.
+                SpanLanes_t lo = {_mm256_castsi256_si128(a), _mm256_castsi256_si128(b),
+                                  _mm256_castsi256_si128(c), _mm256_castsi256_si128(z)};
+                SpanLanes_t hi = {_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(b, 1),
+                                  _mm256_extracti128_si256(c, 1), _mm256_extracti128_si256(z, 1)};
+                __m128i ulo, vlo, uhi, vhi;
+                SpanQuotientsDouble(lo, ulo, vlo);
+                SpanQuotientsDouble(hi, uhi, vhi);
+                u = _mm256_set_m128i(uhi, ulo), v = _mm256_set_m128i(vhi, vlo);
+            }
+            __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
+                                            _mm256_and_si256(u, m63));
+            alignas(32) int32_t at[8];
+            _mm256_store_si256((__m256i *)at, index);
+            uint32_t t[8];
+            int32_t zero = 0;
+            uint64_t lit = 0;
+            for (int n = 0; n < 8; n++) {
+                t[n] = map[at[n]];
+                zero |= (int32_t)(t[n] - 1);
+                lit |= (uint64_t)shade[t[n]] << (8 * n);
+            }
+            if (mask == 255 && zero >= 0) {
+                _mm256_storeu_si256((__m256i *)(zb + k), z);
+                std::memcpy(screen + k, &lit, 8);
+            } else {
+                alignas(32) int32_t depth[8];
+                _mm256_store_si256((__m256i *)depth, z);
+                for (int n = 0; n < 8; n++)
+                    if ((mask & (1 << n)) && t[n] != 0)
+                        zb[k + n] = depth[n], screen[k + n] = (uint8_t)(lit >> (8 * n));
+            }
+        }
+        a = _mm256_add_epi32(a, sa), b = _mm256_add_epi32(b, sb);
+        c = _mm256_add_epi32(c, sc), z = _mm256_add_epi32(z, sz);
+    }
+    l.a = _mm256_castsi256_si128(a), l.b = _mm256_castsi256_si128(b);
+    l.c = _mm256_castsi256_si128(c), l.z = _mm256_castsi256_si128(z);
+    _mm256_zeroupper();
+    return k;
+}
+
 // Pixels x1 to x2 - 1 of row y (x1 < x2, all inside the buffers): the first
 // pixel's values as TEX_HLine forms them, then groups of four, the last one
 // reading and writing only the pixels left.
@@ -227,6 +307,7 @@ static FORCE_INLINE void SpanDraw(const SpanContext_t &x, int32_t x1, int32_t x2
     ZBUFTYPE *zb = x.Depth + offset;
     uint8_t *screen = x.Screen + offset;
     int32_t k = 0;
+    if (x.Wide && len >= 16) k = SpanRunWide(x, l, zb, screen, len);
     for (; k + 4 <= len; k += 4) {
         SpanGroup(x, l, _mm_loadu_si128((const __m128i *)(zb + k)), 15, zb + k, screen + k);
         SpanStep(x, l);

@@ -77,6 +77,11 @@ void TEX_HLineFast(int x1, int x2, int y, int texture);
 // pixels; the tests run both.
 extern uint16_t TEX_SpanSingle;
 
+// Whether TEX_HLineFast takes eight pixels at a time with AVX2: 2 (the
+// start) asks the processor once, 1 does (set it only where the processor
+// has AVX2), 0 stays with SSE2. The pixels are the same; the tests run both.
+extern uint16_t TEX_SpanWide;
+
 // Draws pixels x1 to x2 - 1 of row y with tile texture, perspective-correct,
 // lit and depth-tested, from the current polygon's plane setup. Of each
 // argument the low 16 bits are used, unsigned. The span must lie inside the

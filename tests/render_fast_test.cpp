@@ -108,6 +108,7 @@ class RenderFast : public RenderFrame {
     }
     void TearDown() override {
         TEX_SpanSingle = 1;
+        TEX_SpanWide = 2;
         RenderFrame::TearDown();
     }
 
@@ -117,15 +118,19 @@ class RenderFast : public RenderFrame {
         ref();
         std::vector<uint8_t> screenRef = screen;
         std::vector<ZBUFTYPE> depthRef = depth;
-        for (uint16_t single : {0, 1}) {
-            screen = screen0, depth = depth0;
-            SCREENBUFFER = screen.data(), zbuffer = depth.data();
-            TEX_SpanSingle = single;
-            TEX_PrepareSpans();
-            fast();
-            ASSERT_EQ(screen, screenRef) << what << " single " << single;
-            ASSERT_EQ(depth, depthRef) << what << " single " << single;
-        }
+        // Double and single precision, SSE2 and (where there is) AVX2.
+        uint16_t wides = __builtin_cpu_supports("avx2") ? 2 : 1;
+        for (uint16_t single : {0, 1})
+            for (uint16_t wide = 0; wide < wides; wide++) {
+                screen = screen0, depth = depth0;
+                SCREENBUFFER = screen.data(), zbuffer = depth.data();
+                TEX_SpanSingle = single;
+                TEX_SpanWide = wide;
+                TEX_PrepareSpans();
+                fast();
+                ASSERT_EQ(screen, screenRef) << what << " single " << single << " wide " << wide;
+                ASSERT_EQ(depth, depthRef) << what << " single " << single << " wide " << wide;
+            }
     }
 };
 
