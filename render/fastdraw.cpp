@@ -105,7 +105,7 @@ struct SpanContext_t {
     const uint8_t *Mapping, *Shade;
     ZBUFTYPE *Depth;
     uint8_t *Screen;
-    int32_t Width, Height, Ox, Oy;
+    int32_t Width, Height, Size, Ox, Oy;
     __3D O, H, V;
     double Dz_, B, F, C, NegD;
     const double *Rows;
@@ -119,6 +119,7 @@ static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture) {
     x.Mapping = Textures[texture].Picture, x.Shade = Span.Shade;
     x.Depth = zbuffer, x.Screen = SCREENBUFFER;
     x.Width = MODEINFO.XResolution, x.Height = MODEINFO.YResolution;
+    x.Size = (int32_t)MEMORYSIZE;
     x.Ox = Origin.x, x.Oy = Origin.y;
     x.O = O, x.H = H, x.V = V;
     x.Dz_ = Span.Dz_, x.B = Span.B, x.F = Span.F, x.C = Span.C, x.NegD = Span.NegD;
@@ -173,11 +174,23 @@ static FORCE_INLINE void SpanQuotients(const SpanLanes_t &l, int mask, __m128i &
     SpanQuotientsDouble(l, u, v);
 }
 
+// Lane masks: for each set of lanes (bit k lane k), its 32-bit lanes and
+// its bytes all ones.
+alignas(16) static const int32_t LaneMask[16][4] = {
+    {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
+    {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0},
+    {0, 0, 0, -1},  {-1, 0, 0, -1},  {0, -1, 0, -1},  {-1, -1, 0, -1},
+    {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+static const uint32_t ByteMask[16] = {
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF};
+
 // One group of four pixels at zb / screen whose depth-buffer entries are
 // `old`, limited to the lanes in `lanes`: each drawn pixel gets its depth and
-// its lit texel.
+// its lit texel. With `whole`, all four entries lie inside the buffers and
+// `old` holds them, so a partly drawn group is written back whole.
 static FORCE_INLINE void SpanGroup(const SpanContext_t &x, const SpanLanes_t &l, __m128i old,
-                                   int lanes, ZBUFTYPE *zb, uint8_t *screen) {
+                                   int lanes, bool whole, ZBUFTYPE *zb, uint8_t *screen) {
     int mask = SpanPass(l, old) & lanes;
     if (!mask) return;
     __m128i u, v;
@@ -196,6 +209,17 @@ static FORCE_INLINE void SpanGroup(const SpanContext_t &x, const SpanLanes_t &l,
         return;
     }
     mask &= (t0 != 0) | (t1 != 0) << 1 | (t2 != 0) << 2 | (t3 != 0) << 3;
+    if (whole) {
+        // All four entries rewritten, the undrawn ones with what they held.
+        __m128i keep = _mm_load_si128((const __m128i *)LaneMask[mask]);
+        _mm_storeu_si128((__m128i *)zb,
+                         _mm_or_si128(_mm_and_si128(keep, l.z), _mm_andnot_si128(keep, old)));
+        uint32_t was, bytes = ByteMask[mask];
+        std::memcpy(&was, screen, 4);
+        uint32_t now = (lit & bytes) | (was & ~bytes);
+        std::memcpy(screen, &now, 4);
+        return;
+    }
     alignas(16) int32_t depth[4];
     _mm_store_si128((__m128i *)depth, l.z);
     for (int k = 0; k < 4; k++)
@@ -309,14 +333,21 @@ static FORCE_INLINE void SpanDraw(const SpanContext_t &x, int32_t x1, int32_t x2
     int32_t k = 0;
     if (x.Wide && len >= 16) k = SpanRunWide(x, l, zb, screen, len);
     for (; k + 4 <= len; k += 4) {
-        SpanGroup(x, l, _mm_loadu_si128((const __m128i *)(zb + k)), 15, zb + k, screen + k);
+        SpanGroup(x, l, _mm_loadu_si128((const __m128i *)(zb + k)), 15, true, zb + k, screen + k);
         SpanStep(x, l);
     }
     int32_t n = len - k;
     if (n == 0) return;
-    // Entries past the span read as the nearest depth, which no pixel passes.
+    // The last few: their group reaches past the span, whose entries are
+    // only read and written back unchanged, if they lie inside the buffers.
+    if (offset + k + 4 <= x.Size) {
+        SpanGroup(x, l, _mm_loadu_si128((const __m128i *)(zb + k)), (1 << n) - 1, true, zb + k,
+                  screen + k);
+        return;
+    }
     int32_t z1 = n > 1 ? zb[k + 1] : INT32_MAX, z2 = n > 2 ? zb[k + 2] : INT32_MAX;
-    SpanGroup(x, l, _mm_set_epi32(INT32_MAX, z2, z1, zb[k]), (1 << n) - 1, zb + k, screen + k);
+    SpanGroup(x, l, _mm_set_epi32(INT32_MAX, z2, z1, zb[k]), (1 << n) - 1, false, zb + k,
+              screen + k);
 }
 
 void TEX_HLineFast(int x1, int x2, int y, int texture) {
@@ -360,9 +391,11 @@ static FORCE_INLINE int32_t Poly3DSideAt(const Poly3DSide_t &s, int32_t i) {
 }
 
 static FORCE_INLINE void Poly3DSideNext(Poly3DSide_t &s) {
-    s.q += s.stepq;
+    // Without a branch: the carry is as often taken as not.
     s.r += s.stepr;
-    if (s.r >= s.dy) s.q++, s.r -= s.dy;
+    int32_t carry = -(int32_t)(s.r >= s.dy);
+    s.q += s.stepq - carry;
+    s.r -= s.dy & carry;
 }
 
 // The span between the two sides of row i, as POLY3D_Triangle hands it on:
