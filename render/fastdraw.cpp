@@ -376,11 +376,15 @@ static Poly3DSide_t Poly3DSideStart(int32_t x0, int32_t y0, int32_t dx, int32_t 
     int64_t adx = dx < 0 ? -(int64_t)dx : dx;
     s.direct = adx * dy >= ((int64_t)1 << 31);
     if (s.direct) return s;
-    int64_t num = (int64_t)(i - y0) * adx;
-    s.q = (int32_t)(num / dy);
-    s.r = (int32_t)(num % dy);
-    s.stepq = (int32_t)(adx / dy);
-    s.stepr = (int32_t)(adx % dy);
+    // Below 2^31 from here on: 32-bit divisions.
+    int32_t ad = (int32_t)adx, k = i - y0;
+    if (k != 0) {
+        int32_t num = k * ad;
+        s.q = num / dy;
+        s.r = num % dy;
+    }
+    s.stepq = ad / dy;
+    s.stepr = ad % dy;
     s.sign = dx < 0 ? -1 : 1;
     return s;
 }
