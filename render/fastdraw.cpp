@@ -404,26 +404,45 @@ static FORCE_INLINE void Poly3DSideNext(Poly3DSide_t &s) {
 
 // The span between the two sides of row i, as POLY3D_Triangle hands it on:
 // rows outside the frame buffer dropped, the trace kept.
-static FORCE_INLINE void Poly3DRowFast(const SpanContext_t &x, int32_t Lx, int32_t Rx, int32_t i,
-                                       int8_t c) {
-    if (Lx == Rx || i < 0 || i >= x.Height) return;
-    int32_t x1 = std::min(Lx, Rx), x2 = std::max(Lx, Rx);
-    POLY3D_Span_t span = {ARITH_ULow16(x1), ARITH_ULow16(x2), ARITH_ULow16(i), ARITH_ULow16(c)};
-    if (POLY3D_Trace.Record) {
-        if (POLY3D_Trace.Count < POLY3D_TRACEMAX) POLY3D_Trace.Span[POLY3D_Trace.Count] = span;
-        POLY3D_Trace.Count++;
-    }
-    if (span.x2 > span.x1) SpanDraw(x, span.x1, span.x2, span.y);
+// A span to draw: pixels X1 to X2 - 1 of row Y.
+struct Poly3DRow_t {
+    int32_t X1, X2, Y;
+};
+static Poly3DRow_t HalfRows[SPAN_ROWS];
+
+static FORCE_INLINE void Poly3DDrawRows(const SpanContext_t &x, int n) {
+    for (int k = 0; k < n; k++) SpanDraw(x, HalfRows[k].X1, HalfRows[k].X2, HalfRows[k].Y);
 }
 
-// Rows from..to of the two sides.
-static void Poly3DHalfFast(const SpanContext_t &x, Poly3DSide_t l, Poly3DSide_t r, int32_t from,
+// Rows from..to between the side from (xl, yl) by (dxl, dyl) and the side
+// from (xr, yr) by (dxr, dyr), limited to the frame buffer's rows: first the
+// spans as POLY3D_Triangle hands them on (the trace kept), in a tight loop
+// of their own, then the pixels of each.
+static void Poly3DHalfFast(const SpanContext_t &x, int32_t xl, int32_t yl, int32_t dxl, int32_t dyl,
+                           int32_t xr, int32_t yr, int32_t dxr, int32_t dyr, int32_t from,
                            int32_t to, int8_t c) {
+    from = std::max(from, (int32_t)0);
+    to = std::min(to, x.Height - 1);
+    if (from > to) return;
+    Poly3DSide_t l = Poly3DSideStart(xl, yl, dxl, dyl, from);
+    Poly3DSide_t r = Poly3DSideStart(xr, yr, dxr, dyr, from);
+    int n = 0;
     for (int32_t i = from; i <= to; i++) {
-        Poly3DRowFast(x, Poly3DSideAt(l, i), Poly3DSideAt(r, i), i, c);
+        int32_t Lx = Poly3DSideAt(l, i), Rx = Poly3DSideAt(r, i);
         Poly3DSideNext(l);
         Poly3DSideNext(r);
+        if (Lx == Rx) continue;
+        int32_t x1 = std::min(Lx, Rx), x2 = std::max(Lx, Rx);
+        POLY3D_Span_t span = {ARITH_ULow16(x1), ARITH_ULow16(x2), ARITH_ULow16(i), ARITH_ULow16(c)};
+        if (POLY3D_Trace.Record) {
+            if (POLY3D_Trace.Count < POLY3D_TRACEMAX) POLY3D_Trace.Span[POLY3D_Trace.Count] = span;
+            POLY3D_Trace.Count++;
+        }
+        HalfRows[n] = {span.x1, span.x2, span.y};
+        n += span.x2 > span.x1;
+        if (n == SPAN_ROWS) Poly3DDrawRows(x, n), n = 0;
     }
+    Poly3DDrawRows(x, n);
 }
 
 static void Poly3DTriangleFast(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, int8_t c) {
@@ -432,12 +451,8 @@ static void Poly3DTriangleFast(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, i
     if (p3.y < p1.y) t = p1, p1 = p3, p3 = t;
     if (p3.y < p2.y) t = p2, p2 = p3, p3 = t;
     int32_t xT = p1.x, yT = p1.y, xM = p2.x, yM = p2.y, xB = p3.x, yB = p3.y;
-    if (yM != yT)
-        Poly3DHalfFast(x, Poly3DSideStart(xT, yT, xM - xT, yM - yT, yT),
-                       Poly3DSideStart(xT, yT, xB - xT, yB - yT, yT), yT, yM, c);
-    if (yB != yM)
-        Poly3DHalfFast(x, Poly3DSideStart(xT, yT, xB - xT, yB - yT, yM),
-                       Poly3DSideStart(xM, yM, xB - xM, yB - yM, yM), yM, yB, c);
+    if (yM != yT) Poly3DHalfFast(x, xT, yT, xM - xT, yM - yT, xT, yT, xB - xT, yB - yT, yT, yM, c);
+    if (yB != yM) Poly3DHalfFast(x, xT, yT, xB - xT, yB - yT, xM, yM, xB - xM, yB - yM, yM, yB, c);
 }
 
 void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c) {
