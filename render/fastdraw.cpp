@@ -39,6 +39,7 @@ struct SpanPlane_t {
     int32_t Dz;                // depth step in fixed point
     int32_t Hx, Hy, Hz;        // steps of a, b, c per pixel
     const uint8_t *Shade;      // light table row
+    __3D O, H, V;              // texture vectors
     // Lane offsets (0, s, 2 s, 3 s) and group steps 4 s of a, b, c and the
     // depth.
     __m128i La, Lb, Lc, Lz, Sa, Sb, Sc, Sz;
@@ -76,6 +77,7 @@ void TEX_PrepareSpans() {
     Span.Hy = ARITH_Mul(64, H.y);
     Span.Hz = H.z;
     Span.Shade = LightTable[light];
+    Span.O = O, Span.H = H, Span.V = V;
     Span.La = SpanOffsets(Span.Hx), Span.Lb = SpanOffsets(Span.Hy);
     Span.Lc = SpanOffsets(Span.Hz), Span.Lz = SpanOffsets(Span.Dz);
     Span.Sa = _mm_set1_epi32(ARITH_Mul(Span.Hx, 4)),
@@ -121,7 +123,7 @@ static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture) {
     x.Width = MODEINFO.XResolution, x.Height = MODEINFO.YResolution;
     x.Size = (int32_t)MEMORYSIZE;
     x.Ox = Origin.x, x.Oy = Origin.y;
-    x.O = O, x.H = H, x.V = V;
+    x.O = Span.O, x.H = Span.H, x.V = Span.V;
     x.Dz_ = Span.Dz_, x.B = Span.B, x.F = Span.F, x.C = Span.C, x.NegD = Span.NegD;
     x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
     if (TEX_SpanWide == 2) TEX_SpanWide = __builtin_cpu_supports("avx2") ? 1 : 0;

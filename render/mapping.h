@@ -55,10 +55,10 @@ void TEX_ClearZBuffer();
 // TEX_ClearZBuffer, a whole line of entries at a time.
 void TEX_ClearZBufferFast();
 
-// Computes the values that every span of the current polygon shares (its
-// depth step, the steps of the texture numerators, its light table row)
-// from the plane setup's globals, for TEX_HLineFast. Call after the plane
-// setup of the polygon and before its spans.
+// Takes the plane setup's globals of the current polygon (plane, texture
+// vectors, light level) for TEX_HLineFast, with the values that all its
+// spans share (depth step, steps of the texture numerators, light table
+// row). Call after the plane setup of the polygon and before its spans.
 void TEX_PrepareSpans();
 
 // Computes the depth terms of the rows From to To for the current polygon

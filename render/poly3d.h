@@ -34,8 +34,8 @@ void POLY3D_Draw(Polygon2D_t *Polygon);
 void POLY3D_DrawFast(Polygon2D_t *Polygon);
 
 // POLY3D_Triangle with the sides stepped row by row instead of divided
-// afresh, its spans drawn by TEX_HLineFast; the same spans and pixels.
-// TEX_PrepareSpans must have run for the current plane setup.
+// afresh, its spans drawn as TEX_HLineFast draws them; the same spans and
+// pixels. TEX_PrepareSpans must have run for the current plane setup.
 void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c);
 
 // Draws one triangle with texture c: each row from the left side up to one
