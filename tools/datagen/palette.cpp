@@ -9,7 +9,7 @@
 #include <cmath>
 
 namespace {
-struct GenRampSpec_t {
+struct GenRampShape_t {
     int Length;    // entries
     double Hue;    // OKLab hue angle, degrees
     double Chroma; // chroma per unit of lightness
@@ -18,7 +18,7 @@ struct GenRampSpec_t {
 };
 
 // Grey has 31 entries, the eight hues 28 each: 1 + 31 + 8 * 28 = 256.
-const GenRampSpec_t RAMPS[GEN_RAMPS] = {
+const GenRampShape_t RAMPS[GEN_RAMPS] = {
     {31, 0.0, 0.0, 0.13, 1.0},     // GEN_GREY
     {28, 75.0, 0.045, 0.15, 0.95}, // GEN_STONE
     {28, 58.0, 0.13, 0.15, 0.90},  // GEN_BROWN
@@ -67,21 +67,21 @@ static void GEN_RampColour(double L, double Hue, double C, double rgb[3]) {
     GEN_LabToSrgb({L, C * ca, C * cb}, &rgb[0], &rgb[1], &rgb[2]);
 }
 
-static bool GEN_RampFits(const GenRampSpec_t &Spec, double L) {
+static bool GEN_RampFits(const GenRampShape_t &Shape, double L) {
     double rgb[3];
-    GEN_RampColour(L, Spec.Hue, Spec.Chroma * L, rgb);
+    GEN_RampColour(L, Shape.Hue, Shape.Chroma * L, rgb);
     return GEN_InGamut(rgb[0], rgb[1], rgb[2]);
 }
 
 // The lightness of the ramp's lightest entry: its wish, or lower where the
 // ramp's line leaves the sRGB gamut. Lowering the chroma there instead would
 // bend the ramp, and the darkened bright shades would then match another one.
-static double GEN_RampTop(const GenRampSpec_t &Spec) {
-    if (GEN_RampFits(Spec, Spec.Llight)) return Spec.Llight;
-    double lo = Spec.Ldark, hi = Spec.Llight;
+static double GEN_RampTop(const GenRampShape_t &Shape) {
+    if (GEN_RampFits(Shape, Shape.Llight)) return Shape.Llight;
+    double lo = Shape.Ldark, hi = Shape.Llight;
     for (int i = 0; i < 40; i++) {
         double mid = (lo + hi) / 2;
-        if (GEN_RampFits(Spec, mid))
+        if (GEN_RampFits(Shape, mid))
             lo = mid;
         else
             hi = mid;
@@ -98,14 +98,14 @@ static uint8_t GEN_SixBits(double c) {
 void GEN_MakePalette(GenPalette_t *Palette) {
     Palette->Rgb[0] = Palette->Rgb[1] = Palette->Rgb[2] = 0;
     for (int r = 0; r < GEN_RAMPS; r++) {
-        const GenRampSpec_t &spec = RAMPS[r];
+        const GenRampShape_t &shape = RAMPS[r];
         int first = GEN_RampFirst((GenRamp_t)r);
-        double top = GEN_RampTop(spec);
-        for (int i = 0; i < spec.Length; i++) {
-            double t = (double)i / (spec.Length - 1);
-            double L = spec.Ldark + (top - spec.Ldark) * t;
+        double top = GEN_RampTop(shape);
+        for (int i = 0; i < shape.Length; i++) {
+            double t = (double)i / (shape.Length - 1);
+            double L = shape.Ldark + (top - shape.Ldark) * t;
             double rgb[3];
-            GEN_RampColour(L, spec.Hue, spec.Chroma * L, rgb);
+            GEN_RampColour(L, shape.Hue, shape.Chroma * L, rgb);
             for (int k = 0; k < 3; k++) Palette->Rgb[3 * (first + i) + k] = GEN_SixBits(rgb[k]);
         }
     }
