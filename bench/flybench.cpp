@@ -12,13 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/mouse.h"
 #include "app/move.h"
 #include "bench/stages.h"
+#include "platform/headless/headless.h"
 #include "platform/host.h"
 #include "render/clipping.h"
 #include "render/eng3d.h"
@@ -32,13 +32,9 @@
 
 namespace {
 
-struct FlightLine {
-    int Mx, My, Buttons;
-};
-
 struct Flight {
     std::string Name;
-    std::vector<FlightLine> Lines;
+    std::vector<ScriptLine_t> Lines;
 };
 
 struct Mode {
@@ -55,26 +51,10 @@ const Mode Modes[] = {{"320x200", 0x13}, {"640x480", 0x101}, {"1024x768", 0x105}
 }
 
 Flight LoadFlight(const std::string &path) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) Fail(path + ": " + std::strerror(errno));
     Flight flight;
     flight.Name = path.substr(path.find_last_of('/') + 1);
-    char text[512];
-    int number = 0;
-    while (std::fgets(text, sizeof text, f)) {
-        number++;
-        const char *p = text + std::strspn(text, " \t\r\n");
-        if (*p == '\0' || *p == '#') continue;
-        FlightLine line;
-        char rest[2];
-        if (std::sscanf(p, "%d %d %d %1s", &line.Mx, &line.My, &line.Buttons, rest) != 3) {
-            std::fclose(f);
-            Fail(path + ": line " + std::to_string(number) +
-                 ": expected three integers \"mx my buttons\"");
-        }
-        flight.Lines.push_back(line);
-    }
-    std::fclose(f);
+    std::string error;
+    if (!HEADLESS_ReadScript(path.c_str(), flight.Lines, error)) Fail(error);
     if (flight.Lines.empty()) Fail(path + ": no frames");
     return flight;
 }
@@ -98,7 +78,7 @@ void StartView(World_t *world, View_t *view) {
 
 // One frame's input and steering, as the flythrough's loop does it: the
 // script line reaches the mouse driver, which the loop then reads.
-void Steer(View_t *view, const FlightLine &line) {
+void Steer(View_t *view, const ScriptLine_t &line) {
     short buttons = 0, mx = 0, my = 0;
     HOST_MouseMotion(line.Mx, line.My);
     HOST_MouseButtons(line.Buttons);
@@ -128,7 +108,7 @@ double FlyLoop(const Flight &flight, World_t *world, uint16_t fast, std::vector<
     StartView(world, &view);
     ENG3D_FastPath = fast;
     double start = Now();
-    for (const FlightLine &line : flight.Lines) {
+    for (const ScriptLine_t &line : flight.Lines) {
         Steer(&view, line);
         W3D_Update(world);
         VID_ClearScreen();
@@ -147,7 +127,7 @@ double FlyStages(const Flight &flight, World_t *world, uint16_t fast, int stages
     StartView(world, &view);
     int count = BENCH_StageCount(fast);
     double start = Now();
-    for (const FlightLine &line : flight.Lines) {
+    for (const ScriptLine_t &line : flight.Lines) {
         Steer(&view, line);
         W3D_Update(world);
         if (stages >= 2) BENCH_Frame(world, &view, fast, std::min(stages, count - 1));

@@ -22,13 +22,9 @@
 #include <vector>
 
 namespace {
-struct ScriptLine {
-    int Mx, My, Buttons;
-};
-
 struct HeadlessInput {
     bool Started = false;
-    std::vector<ScriptLine> Script;
+    std::vector<ScriptLine_t> Script;
     size_t Next = 0;
 };
 HeadlessInput Input;
@@ -53,17 +49,17 @@ static bool ParseInt(const char *&text, int &value) {
 
 // Parses one script line into `line`; false when it is not three integers
 // (each within the int range), with nothing but blanks after them.
-static bool ParseScriptLine(const char *text, ScriptLine &line) {
+static bool ParseScriptLine(const char *text, ScriptLine_t &line) {
     if (!ParseInt(text, line.Mx) || !ParseInt(text, line.My) || !ParseInt(text, line.Buttons))
         return false;
     return text[std::strspn(text, " \t\r\n")] == '\0';
 }
 
-static void LoadScript(const char *path) {
+bool HEADLESS_ReadScript(const char *path, std::vector<ScriptLine_t> &lines, std::string &error) {
     FILE *f = std::fopen(path, "rb");
     if (!f) {
-        std::string what = std::string(path) + ": " + std::strerror(errno);
-        HEADLESS_Fail(what.c_str());
+        error = std::string(path) + ": " + std::strerror(errno);
+        return false;
     }
     char text[512];
     int number = 0;
@@ -71,16 +67,22 @@ static void LoadScript(const char *path) {
         number++;
         const char *p = text + std::strspn(text, " \t\r\n");
         if (*p == '\0' || *p == '#') continue;
-        ScriptLine line;
+        ScriptLine_t line;
         if (!ParseScriptLine(p, line)) {
             std::fclose(f);
-            std::string what = std::string(path) + ": line " + std::to_string(number) +
-                               ": expected three integers \"mx my buttons\"";
-            HEADLESS_Fail(what.c_str());
+            error = std::string(path) + ": line " + std::to_string(number) +
+                    ": expected three integers \"mx my buttons\"";
+            return false;
         }
-        Input.Script.push_back(line);
+        lines.push_back(line);
     }
     std::fclose(f);
+    return true;
+}
+
+static void LoadScript(const char *path) {
+    std::string error;
+    if (!HEADLESS_ReadScript(path, Input.Script, error)) HEADLESS_Fail(error.c_str());
 }
 
 static void StartInput() {
@@ -96,7 +98,7 @@ void BACKEND_Poll() {
 
 void BACKEND_KeyQueueEmpty() {
     if (Input.Next < Input.Script.size()) {
-        const ScriptLine &line = Input.Script[Input.Next++];
+        const ScriptLine_t &line = Input.Script[Input.Next++];
         HOST_MouseMotion(line.Mx, line.My);
         HOST_MouseButtons(line.Buttons);
     } else {

@@ -1,6 +1,20 @@
 // headless.h: internals of the headless backend.
 #pragma once
 
+#include <string>
+#include <vector>
+
+// One frame of a flight script: mouse motion in mickeys and the buttons held.
+struct ScriptLine_t {
+    int Mx, My, Buttons;
+};
+
+// Reads the flight script at path: one line "mx my buttons" per frame, blank
+// lines and lines starting with '#' skipped. False, with `error` naming the
+// file (and the line) and the fault, when it cannot be read or a line is not
+// three integers of the int range.
+bool HEADLESS_ReadScript(const char *path, std::vector<ScriptLine_t> &lines, std::string &error);
+
 // Shows the display memory if it changed since the last call: writes the
 // FLY_CAPTURE and FLY_PNG frames (headless_display.cpp).
 void HEADLESS_ShowDisplay();
