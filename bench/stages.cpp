@@ -53,20 +53,6 @@ const char *BENCH_LabelName(int label) {
     return "?";
 }
 
-static void BenchAlign(World_t *World, View_t *View, uint16_t fast) {
-    Matrix_t matrix;
-    MAT_Identity(matrix);
-    TR_Translate(matrix, -View->Position.x, -View->Position.y, -View->Position.z);
-    TR_Rotate(matrix, ARITH_Trunc(-View->Angle.x), ARITH_Trunc(-View->Angle.y),
-              ARITH_Trunc(-View->Angle.z));
-    for (int o = 0; o < World->Count; o++) {
-        if (fast)
-            TR_AlignObjectFast(World->Object[o], matrix);
-        else
-            TR_AlignObject(World->Object[o], matrix);
-    }
-}
-
 static void BenchPolygonRef(Polygon_t *Polygon, Object_t *Object, int last) {
     ENG3D_SetPlane(Polygon, Object);
     if (last < 5 || backface || edgeon) return;
@@ -103,7 +89,7 @@ void BENCH_Frame(World_t *World, View_t *View, uint16_t fast, int last) {
     else
         TEX_ClearZBuffer();
     if (last < 3) return;
-    BenchAlign(World, View, fast);
+    ENG3D_AlignWorld(World, View, fast);
     if (last < 4) return;
     for (int o = 0; o < World->Count; o++) {
         Object_t *Object = &World->Object[o];

@@ -118,6 +118,22 @@ static void Eng3DDrawPolygonFast(Polygon_t *Polygon, Object_t *Object) {
     POLY3D_DrawFast(&Clip);
 }
 
+void ENG3D_AlignWorld(World_t *World, View_t *View, uint16_t fast) {
+    // Camera matrix: move by the negated position, then turn by the negated
+    // angles, truncated toward zero.
+    Matrix_t matrix;
+    MAT_Identity(matrix);
+    TR_Translate(matrix, -View->Position.x, -View->Position.y, -View->Position.z);
+    TR_Rotate(matrix, ARITH_Trunc(-View->Angle.x), ARITH_Trunc(-View->Angle.y),
+              ARITH_Trunc(-View->Angle.z));
+    for (int o = 0; o < World->Count; o++) {
+        if (fast)
+            TR_AlignObjectFast(World->Object[o], matrix);
+        else
+            TR_AlignObject(World->Object[o], matrix);
+    }
+}
+
 void ENG3D_DisplayView(World_t *World, View_t *View) {
     // No frame without a depth buffer and a texture set.
     if (!Eng3DReady) return;
@@ -127,21 +143,8 @@ void ENG3D_DisplayView(World_t *World, View_t *View) {
     else
         TEX_ClearZBuffer();
 
-    // Camera matrix: move by the negated position, then turn by the negated
-    // angles, truncated toward zero.
-    Matrix_t matrix;
-    MAT_Identity(matrix);
-    TR_Translate(matrix, -View->Position.x, -View->Position.y, -View->Position.z);
-    TR_Rotate(matrix, ARITH_Trunc(-View->Angle.x), ARITH_Trunc(-View->Angle.y),
-              ARITH_Trunc(-View->Angle.z));
-
     // Every object into camera space before the first polygon is drawn.
-    for (int o = 0; o < World->Count; o++) {
-        if (fast)
-            TR_AlignObjectFast(World->Object[o], matrix);
-        else
-            TR_AlignObject(World->Object[o], matrix);
-    }
+    ENG3D_AlignWorld(World, View, fast);
 
     // Polygons in a fixed order, unsorted: the depth buffer decides.
     for (int o = 0; o < World->Count; o++) {

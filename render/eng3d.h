@@ -73,6 +73,11 @@ extern uint16_t ENG3D_FastPath;
 // the eye, with area), 0 otherwise.
 uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object);
 
+// Builds the camera matrix of View (moved by the negated position, turned by
+// the negated angles truncated toward zero) and carries every object of
+// World into camera space with it, through the fast alignment when fast is 1.
+void ENG3D_AlignWorld(World_t *World, View_t *View, uint16_t fast);
+
 // Tests every vertex of Object against the near plane and projects the ones
 // in front, for ENG3D_Culled and ENG3D_FlatFromCorners, which then answer
 // for this object until the next call. Call after the alignment, once per
