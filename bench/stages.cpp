@@ -66,16 +66,25 @@ static void BenchPolygonRef(Polygon_t *Polygon, Object_t *Object, int last) {
 }
 
 static void BenchPolygonFast(Polygon_t *Polygon, Object_t *Object, int last) {
-    if (last < 5 || ENG3D_Culled(Polygon, Object)) return;
+    if (last < 5) return;
+    int road = ENG3D_Road(Polygon, Object);
+    if (road == ENG3D_ROAD_CULLED) return;
     if (last < 6 || !ENG3D_SetFacing(Polygon, Object)) return;
     if (last < 7) return;
-    if (!ENG3D_FlatFromCorners(Polygon, Object, &Flat)) {
-        CLIP_ZFast(Polygon, Object, &ZClipPoly);
-        if (ZClipPoly.Count == 0) return;
-        M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+    if (road == ENG3D_ROAD_INSIDE) {
+        ENG3D_ClipFromCorners(Polygon, &Clip);
+    } else {
+        if (road == ENG3D_ROAD_FRONT) {
+            ENG3D_FlatFromCorners(Polygon, Object, &Flat);
+        } else {
+            CLIP_ZFast(Polygon, Object, &ZClipPoly);
+            if (ZClipPoly.Count == 0) return;
+            M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+        }
+        CLIP_PolygonFast(&Flat, &Clip);
+        if (Clip.PointsCount == 0) return;
     }
-    CLIP_PolygonFast(&Flat, &Clip);
-    if (last < 8 || Clip.PointsCount == 0) return;
+    if (last < 8) return;
     ENG3D_SetTexturing(Polygon, Object);
     if (last < 9) return;
     Clip.Texture = Polygon->Texture;

@@ -6,8 +6,14 @@
 
 #include "math/arith.h"
 
+uint16_t M3D_Avx = 2;
 float SinTable[256];
 float CosTable[256];
+
+uint16_t M3D_UseAvx() {
+    if (M3D_Avx == 2) M3D_Avx = __builtin_cpu_supports("avx") ? 1 : 0;
+    return M3D_Avx == 1;
+}
 
 _2D P2D(int x, int y) {
     return _2D{ARITH_Low16(x), ARITH_Low16(y)};

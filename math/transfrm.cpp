@@ -3,7 +3,7 @@
 
 #include "math/maths3d.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstring>
 
@@ -68,22 +68,45 @@ void TR_AlignObject(Object_t &Object, const Matrix_t matrix) {
     }
 }
 
-// The point's World bits equal those of corner `corner` of the polygon.
-static bool TrSameAsCorner(const Object_t &Object, const Polygon_t &poly, int corner,
-                           const Vertex_t &point) {
-    if (poly.Count <= corner) return false;
-    return std::memcmp(&Object.Vertex[poly.Vertex[corner]].World, &point.World, sizeof(_3D)) == 0;
+// Bit-for-bit equality of two points, loaded as 8 + 4 bytes.
+static inline bool TrSameBits(const _3D &a, const _3D &b) {
+    uint64_t axy, bxy;
+    uint32_t az, bz;
+    std::memcpy(&axy, &a.x, 8);
+    std::memcpy(&bxy, &b.x, 8);
+    std::memcpy(&az, &a.z, 4);
+    std::memcpy(&bz, &b.z, 4);
+    return ((axy ^ bxy) | (az ^ bz)) == 0;
 }
 
-// A texture point that is bit for bit a corner of its polygon (as the
-// anchoring makes it: P the second corner, M the first, N the third) gets
-// the corner's Aligned, which the same product of the same bits gives.
-static void TrAlignPoint(const Object_t &Object, const Polygon_t &poly, int corner, Vertex_t &point,
-                         const Matrix_t matrix) {
-    if (TrSameAsCorner(Object, poly, corner, point))
-        point.Aligned = Object.Vertex[poly.Vertex[corner]].Aligned;
+// A texture point that is bit for bit the corner it was anchored on takes
+// that corner's Aligned, which the same product of the same bits gives.
+static inline void TrAlignPoint(Vertex_t &point, const Vertex_t &corner, const Matrix_t matrix) {
+    if (TrSameBits(point.World, corner.World))
+        point.Aligned = corner.Aligned;
     else
         VEC_MultMatrix(point.World, matrix, point.Aligned);
+}
+
+// The texture points after the vertices: the anchoring makes P the second
+// corner, M the first and N the third.
+static void TrAlignTexturePoints(Object_t &Object, const Matrix_t matrix) {
+    const Vertex_t *vertex = Object.Vertex;
+    Polygon_t *polygon = Object.Polygon;
+    int count = Object.PolygonCount;
+    for (int p = 0; p < count; p++) {
+        Polygon_t &poly = polygon[p];
+        if (poly.Count < 3) {
+            VEC_MultMatrix(poly.P.World, matrix, poly.P.Aligned);
+            VEC_MultMatrix(poly.M.World, matrix, poly.M.Aligned);
+            VEC_MultMatrix(poly.N.World, matrix, poly.N.Aligned);
+            continue;
+        }
+        const int *corner = poly.Vertex;
+        TrAlignPoint(poly.P, vertex[corner[1]], matrix);
+        TrAlignPoint(poly.M, vertex[corner[0]], matrix);
+        TrAlignPoint(poly.N, vertex[corner[2]], matrix);
+    }
 }
 
 // The matrix's columns in double: x and y side by side for SSE2, z apart.
@@ -114,14 +137,37 @@ static inline void TrMultiply(const _3D &s, const TrColumns_t &c, _3D &d) {
     d.z = (float)(x * c.z[0] + y * c.z[1] + z * c.z[2] + c.z[3]);
 }
 
-void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
+static void TrAlignVerticesSse2(Object_t &Object, const Matrix_t matrix) {
     TrColumns_t columns = TrColumns(matrix);
     for (int v = 0; v < Object.VertexCount; v++)
         TrMultiply(Object.Vertex[v].World, columns, Object.Vertex[v].Aligned);
-    for (int p = 0; p < Object.PolygonCount; p++) {
-        Polygon_t &poly = Object.Polygon[p];
-        TrAlignPoint(Object, poly, 1, poly.P, matrix);
-        TrAlignPoint(Object, poly, 0, poly.M, matrix);
-        TrAlignPoint(Object, poly, 2, poly.N, matrix);
+}
+
+// With AVX the three components of a vertex are formed in one register of
+// four doubles, row r of the matrix in lanes 0 to 2: again the same
+// products and sums in the same order. The fourth lane is never stored.
+__attribute__((target("avx"))) static void TrAlignVerticesAvx(Object_t &Object,
+                                                              const Matrix_t matrix) {
+    __m256d row[4];
+    for (int r = 0; r < 4; r++) row[r] = _mm256_set_pd(0, matrix[r][2], matrix[r][1], matrix[r][0]);
+    Vertex_t *vertex = Object.Vertex;
+    int count = Object.VertexCount;
+    for (int v = 0; v < count; v++) {
+        const _3D &s = vertex[v].World;
+        __m256d d = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(s.x), row[0]),
+                                  _mm256_mul_pd(_mm256_set1_pd(s.y), row[1]));
+        d = _mm256_add_pd(_mm256_add_pd(d, _mm256_mul_pd(_mm256_set1_pd(s.z), row[2])), row[3]);
+        __m128 f = _mm256_cvtpd_ps(d);
+        _3D &a = vertex[v].Aligned;
+        _mm_storeu_si64(&a.x, _mm_castps_si128(f));
+        a.z = _mm_cvtss_f32(_mm_movehl_ps(f, f));
     }
+}
+
+void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
+    if (M3D_UseAvx())
+        TrAlignVerticesAvx(Object, matrix);
+    else
+        TrAlignVerticesSse2(Object, matrix);
+    TrAlignTexturePoints(Object, matrix);
 }

@@ -133,10 +133,78 @@ uint16_t CLIP_OutcodesEmpty(int any, int all) {
            ((all & 8) && !(any & 7));
 }
 
+// 1 when some point of In lies beyond the side.
+static bool Clip2DBeyond(const Polygon2D_t *In, Clip2DSide side) {
+    int bit = 1 << side;
+    for (int i = 0; i < In->PointsCount; i++)
+        if (CLIP_Outcode(In->Points[i]) & bit) return true;
+    return false;
+}
+
+// A pass over In, its points read from index `from` on, cyclically: the
+// pass CLIP_Polygon makes over In rotated by `from`.
+static bool Clip2DPassFrom(const Polygon2D_t *In, int from, Polygon2D_t *Out, Clip2DSide side) {
+    Out->PointsCount = 0;
+    int n = In->PointsCount;
+    for (int i = 0, k = from; i < n; i++) {
+        int j = k + 1 == n ? 0 : k + 1;
+        _2D V1 = In->Points[k], V2 = In->Points[j];
+        k = j;
+        switch (side) {
+        case CLIP2D_LEFT:
+            CLIP_Left(Out, V1, V2);
+            break;
+        case CLIP2D_RIGHT:
+            CLIP_Right(Out, V1, V2);
+            break;
+        case CLIP2D_TOP:
+            CLIP_Top(Out, V1, V2);
+            break;
+        case CLIP2D_BOTTOM:
+            CLIP_Bottom(Out, V1, V2);
+            break;
+        }
+    }
+    return Out->PointsCount <= POLY2D_MAXCOUNT;
+}
+
+// The four passes, each one that meets no point beyond its side taken as
+// what it is: its input started one point later. The rotations add up
+// until a pass that clips, or the end, applies them.
+static void Clip2DPassesFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+    const Polygon2D_t *in = Polygon;
+    Polygon2D_t *spare[2] = {&TmpPoly, Clipped};
+    int from = 0, next = 0;
+    for (int s = CLIP2D_LEFT; s <= CLIP2D_BOTTOM; s++) {
+        Clip2DSide side = (Clip2DSide)s;
+        if (!Clip2DBeyond(in, side)) {
+            from = from + 1 == in->PointsCount ? 0 : from + 1;
+            continue;
+        }
+        Polygon2D_t *out = spare[next];
+        next ^= 1;
+        if (!Clip2DPassFrom(in, from, out, side) || out->PointsCount == 0) {
+            Clipped->PointsCount = 0;
+            return;
+        }
+        in = out, from = 0;
+    }
+    int n = in->PointsCount;
+    if (in == Clipped && from == 0) return;
+    if (in == Clipped) { // rotate in place through TmpPoly
+        TmpPoly = *Clipped;
+        in = &TmpPoly;
+    }
+    for (int i = 0, k = from; i < n; i++, k = k + 1 == n ? 0 : k + 1)
+        Clipped->Points[i] = in->Points[k];
+    Clipped->PointsCount = n;
+}
+
 // Wholly inside: each of the four passes starts its output with the second
 // point of its input, so the result starts with point 4 mod n. Wholly
 // beyond the left side, or beyond a later side while inside every earlier
-// one, a pass empties the polygon. Anything else takes the four passes.
+// one, a pass empties the polygon. Otherwise only the passes of sides that
+// some point lies beyond are made.
 void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
     int n = Polygon->PointsCount;
     int any = 0, all = ~0;
@@ -150,10 +218,14 @@ void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
         Clipped->PointsCount = n;
         return;
     }
-    if (n == 0 || CLIP_OutcodesEmpty(any, all)) {
+    if (n <= 0 || CLIP_OutcodesEmpty(any, all)) {
         Clipped->PointsCount = 0;
         TmpPoly.PointsCount = 0;
         return;
     }
-    CLIP_Polygon(Polygon, Clipped);
+    if (n > POLY2D_MAXCOUNT) {
+        CLIP_Polygon(Polygon, Clipped);
+        return;
+    }
+    Clip2DPassesFast(Polygon, Clipped);
 }

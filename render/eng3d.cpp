@@ -97,22 +97,37 @@ static void Eng3DDrawPolygon(Polygon_t *Polygon, Object_t *Object) {
 
 uint16_t ENG3D_FastPath = 1;
 
+// Which textures are loaded, taken once per frame for the fast pipeline.
+static uint8_t Eng3DLoaded[TEX_SLOTS];
+
+static void Eng3DTakeLoaded() {
+    for (int t = 0; t < TEX_SLOTS; t++) Eng3DLoaded[t] = (uint8_t)TEX_Loaded(t);
+}
+
 // The same road through the fast functions: polygons that clipping would
 // empty passed over from their corners' codes, the back-face test before
 // the rest of the plane setup, the screen points of a polygon in front
-// taken from its corners, the texture vectors and light only for a polygon
-// that survives clipping.
+// taken from its corners (as they are when it lies inside the view), the
+// texture vectors and light only for a polygon that survives clipping.
 static void Eng3DDrawPolygonFast(Polygon_t *Polygon, Object_t *Object) {
-    if (!TEX_Loaded(Polygon->Texture)) return;
-    if (ENG3D_Culled(Polygon, Object)) return;
+    unsigned t = (unsigned)Polygon->Texture;
+    if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return;
+    int road = ENG3D_Road(Polygon, Object);
+    if (road == ENG3D_ROAD_CULLED) return;
     if (!ENG3D_SetFacing(Polygon, Object)) return;
-    if (!ENG3D_FlatFromCorners(Polygon, Object, &Flat)) {
-        CLIP_ZFast(Polygon, Object, &ZClipPoly);
-        if (ZClipPoly.Count == 0) return;
-        M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+    if (road == ENG3D_ROAD_INSIDE) {
+        ENG3D_ClipFromCorners(Polygon, &Clip);
+    } else {
+        if (road == ENG3D_ROAD_FRONT) {
+            ENG3D_FlatFromCorners(Polygon, Object, &Flat);
+        } else {
+            CLIP_ZFast(Polygon, Object, &ZClipPoly);
+            if (ZClipPoly.Count == 0) return;
+            M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+        }
+        CLIP_PolygonFast(&Flat, &Clip);
+        if (Clip.PointsCount == 0) return;
     }
-    CLIP_PolygonFast(&Flat, &Clip);
-    if (Clip.PointsCount == 0) return;
     ENG3D_SetTexturing(Polygon, Object);
     Clip.Texture = Polygon->Texture;
     POLY3D_DrawFast(&Clip);
@@ -138,10 +153,12 @@ void ENG3D_DisplayView(World_t *World, View_t *View) {
     // No frame without a depth buffer and a texture set.
     if (!Eng3DReady) return;
     uint16_t fast = ENG3D_FastPath;
-    if (fast)
+    if (fast) {
         TEX_ClearZBufferFast();
-    else
+        Eng3DTakeLoaded();
+    } else {
         TEX_ClearZBuffer();
+    }
 
     // Every object into camera space before the first polygon is drawn.
     ENG3D_AlignWorld(World, View, fast);

@@ -89,6 +89,18 @@ uint16_t ENG3D_CodeVertices(Object_t *Object);
 // object's vertices are not coded).
 uint16_t ENG3D_Culled(Polygon_t *Polygon, Object_t *Object);
 
+// The road of a polygon through the fast pipeline, told from the codes of
+// its corners (ENG3D_CodeVertices): nothing to draw; wholly in front and
+// inside the view rectangle; wholly in front, to be clipped to the view
+// rectangle; or to be clipped against the near plane first (also for an
+// object whose vertices are not coded).
+enum { ENG3D_ROAD_CULLED, ENG3D_ROAD_INSIDE, ENG3D_ROAD_FRONT, ENG3D_ROAD_CLIP };
+int ENG3D_Road(Polygon_t *Polygon, Object_t *Object);
+
+// For a polygon on the road ENG3D_ROAD_INSIDE: sets Clip's points to what
+// CLIP_Z, M3D_Project and CLIP_Polygon make of it, from its coded corners.
+void ENG3D_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip);
+
 // For a polygon wholly in front of the near plane: sets Flat to what
 // CLIP_Z and M3D_Project would make of it, from the coded corners, and
 // returns 1; otherwise returns 0 and leaves Flat alone.

@@ -3,6 +3,7 @@
 // the committed flight, and no allocation in the frame loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -252,6 +253,114 @@ TEST(RenderFastClip, ViewClippingMatches) {
     TopLeft = savedTL, DownRight = savedDR;
 }
 
+TEST(RenderFastClip, LongOutlinesMatch) {
+    _2D savedTL = TopLeft, savedDR = DownRight;
+    TopLeft = {0, 0}, DownRight = {320, 200};
+    std::mt19937 rng(18);
+    int refused = 0;
+    for (int n = 0; n < 3000; n++) {
+        Polygon2D_t in, ref, fast;
+        in.PointsCount = 12 + n % 9; // up to the capacity; clipping may overflow it
+        for (int k = 0; k < in.PointsCount; k++)
+            in.Points[k] = {(int16_t)((int)(rng() % 700) - 190),
+                            (int16_t)((int)(rng() % 500) - 150)};
+        CLIP_Polygon(&in, &ref);
+        CLIP_PolygonFast(&in, &fast);
+        ASSERT_EQ(ref.PointsCount, fast.PointsCount) << n;
+        ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D))) << n;
+        refused += ref.PointsCount == 0;
+    }
+    EXPECT_GT(refused, 0); // the overflow refusal was met
+    TopLeft = savedTL, DownRight = savedDR;
+}
+
+// The processor widths the fast geometry can take here: SSE2, and AVX
+// where the processor has it.
+std::vector<uint16_t> GeometryWidths() {
+    if (__builtin_cpu_supports("avx")) return {0, 1};
+    return {0};
+}
+
+// Vertices around the view, some exactly on the near plane, behind it, at
+// z 0, and NaN or infinite.
+void WildVertices(std::mt19937 &rng, std::vector<Vertex_t> &v) {
+    std::uniform_real_distribution<float> u(-60, 60), z(0, 90);
+    const float odd[] = {20.0f, 0.0f, -0.0f, NAN, INFINITY, -INFINITY, 1e30f, 19.999998f};
+    for (Vertex_t &p : v) {
+        p.Aligned = {u(rng), u(rng), z(rng) + 10};
+        int pick = (int)(rng() % 100);
+        if (pick < 8)
+            p.Aligned.z = odd[pick];
+        else if (pick < 12)
+            p.Aligned.x = odd[pick - 4];
+        else if (pick < 16)
+            p.Aligned.y = odd[pick - 8];
+    }
+}
+
+// Every road that the corners' codes choose gives what near clipping,
+// projection and view clipping give, with both widths.
+TEST(RenderFastClip, RoadsMatchTheClippingStages) {
+    _2D savedTL = TopLeft, savedDR = DownRight, savedO = Origin;
+    uint16_t savedAvx = M3D_Avx;
+    TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
+    std::mt19937 rng(19);
+    std::vector<Vertex_t> v(301);
+    std::vector<int> corner(6 * 400);
+    std::vector<Polygon_t> poly(400);
+    int roads[4] = {0, 0, 0, 0};
+    for (int round = 0; round < 20; round++) {
+        WildVertices(rng, v);
+        for (int p = 0; p < 400; p++) {
+            // Corners near one another, so that many polygons lie inside.
+            int base = (int)(rng() % 290);
+            for (int k = 0; k < 6; k++) corner[6 * p + k] = base + (int)(rng() % 11);
+            poly[p] = {3 + p % 4, &corner[6 * p], 1, {}, {}, {}};
+        }
+        Object_t obj = {301, 400, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+        for (uint16_t wide : GeometryWidths()) {
+            M3D_Avx = wide;
+            ASSERT_EQ(1, ENG3D_CodeVertices(&obj));
+            for (int p = 0; p < 400; p++) {
+                CPolygon_t z;
+                Polygon2D_t flat, ref, fast;
+                CLIP_Z(&poly[p], &obj, &z);
+                ref.PointsCount = 0;
+                if (z.Count > 0) {
+                    M3D_Project(&z, &flat, Focal_Distance);
+                    CLIP_Polygon(&flat, &ref);
+                }
+                int road = ENG3D_Road(&poly[p], &obj);
+                roads[road]++;
+                fast.PointsCount = 0;
+                if (road == ENG3D_ROAD_INSIDE) {
+                    ENG3D_ClipFromCorners(&poly[p], &fast);
+                } else if (road == ENG3D_ROAD_FRONT) {
+                    ASSERT_EQ(1, ENG3D_FlatFromCorners(&poly[p], &obj, &flat));
+                    CLIP_PolygonFast(&flat, &fast);
+                } else if (road == ENG3D_ROAD_CLIP) {
+                    CLIP_ZFast(&poly[p], &obj, &z);
+                    if (z.Count > 0) {
+                        M3D_Project(&z, &flat, Focal_Distance);
+                        CLIP_PolygonFast(&flat, &fast);
+                    }
+                }
+                ASSERT_EQ(ref.PointsCount, fast.PointsCount) << round << " " << p << " " << road;
+                ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D)))
+                    << round << " " << p << " " << road;
+            }
+        }
+    }
+    for (int road = 0; road < 4; road++) EXPECT_GT(roads[road], 100) << road; // every road met
+    // An object that was not coded takes the general road.
+    Object_t other = {0, 0, nullptr, nullptr, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+    EXPECT_EQ(ENG3D_ROAD_CLIP, ENG3D_Road(&poly[0], &other));
+    other.VertexCount = -1; // refused: nothing stays coded
+    EXPECT_EQ(0, ENG3D_CodeVertices(&other));
+    M3D_Avx = savedAvx;
+    TopLeft = savedTL, DownRight = savedDR, Origin = savedO;
+}
+
 TEST(RenderFastPlane, FacingAndTexturingMatchThePlaneSetup) {
     M3D_Init();
     std::mt19937 rng(9);
@@ -282,19 +391,30 @@ TEST(RenderFastPlane, FacingAndTexturingMatchThePlaneSetup) {
 
 TEST(RenderFastAlign, AlignmentMatches) {
     M3D_Init();
+    uint16_t savedAvx = M3D_Avx;
     std::mt19937 rng(10);
     std::uniform_real_distribution<float> u(-900, 900);
-    std::vector<Vertex_t> v(40);
+    std::vector<Vertex_t> v(41);
     for (Vertex_t &p : v) p.World = {u(rng), u(rng), u(rng)};
-    std::vector<int> corner(4 * 30);
-    std::vector<Polygon_t> poly(30);
-    for (int p = 0; p < 30; p++) {
-        for (int k = 0; k < 4; k++) corner[4 * p + k] = (int)(rng() % 40);
+    // Coordinates the products must carry through unchanged.
+    v[3].World = {NAN, 1, 2}, v[4].World = {INFINITY, -INFINITY, 0};
+    v[5].World = {-0.0f, 0.0f, -0.0f}, v[6].World = {3e38f, -3e38f, 1e-40f};
+    std::vector<int> corner(4 * 31);
+    std::vector<Polygon_t> poly(31);
+    for (int p = 0; p < 31; p++) {
+        for (int k = 0; k < 4; k++) corner[4 * p + k] = (int)(rng() % 41);
         poly[p] = {p % 5 == 0 ? 2 : 4,   &corner[4 * p],   1,
                    v[corner[4 * p + 1]], v[corner[4 * p]], v[corner[4 * p + 2]]};
         if (p % 3 == 0) poly[p].M.World.x = u(rng); // not on its corner
     }
-    Object_t obj = {40, 30, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+    // Texture points equal to their corner in value but not in bits, or
+    // differing in one word only: they take their own product.
+    corner[4 * 30] = 5, corner[4 * 30 + 1] = 3, corner[4 * 30 + 2] = 7;
+    poly[30].P.World = v[3].World, poly[30].M.World = {0.0f, -0.0f, 0.0f};
+    poly[30].N.World = v[7].World, poly[30].Count = 4;
+    poly[29].N.World = v[corner[4 * 29 + 2]].World;
+    poly[29].N.World.z += 1;
+    Object_t obj = {41, 31, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
     Matrix_t m;
     MAT_Identity(m);
     TR_Translate(m, 13, -600, 7);
@@ -302,15 +422,19 @@ TEST(RenderFastAlign, AlignmentMatches) {
     TR_AlignObject(obj, m);
     std::vector<Vertex_t> refV = v;
     std::vector<Polygon_t> refP = poly;
-    for (Vertex_t &p : v) p.Aligned = {0, 0, 0};
-    for (Polygon_t &p : poly) p.P.Aligned = p.M.Aligned = p.N.Aligned = {0, 0, 0};
-    TR_AlignObjectFast(obj, m);
-    ASSERT_EQ(0, std::memcmp(v.data(), refV.data(), v.size() * sizeof(Vertex_t)));
-    for (int p = 0; p < 30; p++) {
-        ASSERT_EQ(0, std::memcmp(&poly[p].P, &refP[p].P, sizeof(Vertex_t))) << p;
-        ASSERT_EQ(0, std::memcmp(&poly[p].M, &refP[p].M, sizeof(Vertex_t))) << p;
-        ASSERT_EQ(0, std::memcmp(&poly[p].N, &refP[p].N, sizeof(Vertex_t))) << p;
+    for (uint16_t wide : GeometryWidths()) {
+        M3D_Avx = wide;
+        for (Vertex_t &p : v) p.Aligned = {0, 0, 0};
+        for (Polygon_t &p : poly) p.P.Aligned = p.M.Aligned = p.N.Aligned = {0, 0, 0};
+        TR_AlignObjectFast(obj, m);
+        ASSERT_EQ(0, std::memcmp(v.data(), refV.data(), v.size() * sizeof(Vertex_t))) << wide;
+        for (int p = 0; p < 31; p++) {
+            ASSERT_EQ(0, std::memcmp(&poly[p].P, &refP[p].P, sizeof(Vertex_t))) << p;
+            ASSERT_EQ(0, std::memcmp(&poly[p].M, &refP[p].M, sizeof(Vertex_t))) << p;
+            ASSERT_EQ(0, std::memcmp(&poly[p].N, &refP[p].N, sizeof(Vertex_t))) << p;
+        }
     }
+    M3D_Avx = savedAvx;
 }
 
 // The flythrough's world on the generated data files, flown along the
@@ -396,6 +520,12 @@ TEST_F(RenderFastFlight, EveryFrameMatchesAndNothingIsAllocated) {
     std::vector<uint64_t> fast = Fly(lines, 1);
     EXPECT_EQ(NewCalls, 0);
     for (int f = 0; f < FlightFrames; f++) ASSERT_EQ(ref[f], fast[f]) << "frame " << f;
+    // The geometry without AVX draws the same frames.
+    uint16_t savedAvx = M3D_Avx;
+    M3D_Avx = 0;
+    std::vector<uint64_t> narrow = Fly(lines, 1);
+    M3D_Avx = savedAvx;
+    for (int f = 0; f < FlightFrames; f++) ASSERT_EQ(ref[f], narrow[f]) << "frame " << f;
     // The flight draws something: not every frame is the same.
     EXPECT_NE(ref.front(), ref[FlightFrames / 2]);
 }
