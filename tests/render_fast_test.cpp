@@ -389,6 +389,80 @@ TEST(RenderFastPlane, FacingAndTexturingMatchThePlaneSetup) {
     }
 }
 
+// Texture vectors too large for 32 bits, or from NaN and infinite points,
+// convert as the plane setup converts them.
+TEST(RenderFastPlane, TextureVectorsOutOfRangeMatch) {
+    std::mt19937 rng(12);
+    const float scales[] = {1, 1e4f, 1e6f, 3e38f, NAN, INFINITY};
+    for (int n = 0; n < 600; n++) {
+        ZQuad q(rng, 4);
+        float k = scales[n % 6];
+        q.poly.P.Aligned = {q.v[1].Aligned.x * k, q.v[1].Aligned.y, q.v[1].Aligned.z * k};
+        q.poly.M.Aligned = {q.v[0].Aligned.x, q.v[0].Aligned.y * k, q.v[0].Aligned.z};
+        q.poly.N.Aligned = {q.v[2].Aligned.x * k, q.v[2].Aligned.y * k, q.v[2].Aligned.z};
+        ENG3D_SetPlane(&q.poly, &q.obj);
+        __3D rO = O, rH = H, rV = V;
+        ENG3D_SetTexturing(&q.poly, &q.obj);
+        ASSERT_TRUE(!std::memcmp(&O, &rO, sizeof O) && !std::memcmp(&H, &rH, sizeof H) &&
+                    !std::memcmp(&V, &rV, sizeof V))
+            << n;
+    }
+}
+
+// Faces lit close to the clamps of the light level and in between, of
+// tiny to huge size, under several ambient levels and light directions:
+// the texturing's light level is the plane setup's.
+TEST(RenderFastPlane, LightLevelsMatchNearTheClamps) {
+    _3D savedLight = LightSource.World;
+    uint16_t savedAmbient = AmbientLight;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> jitter(-2e-3, 2e-3), any(-1, 1);
+    const _3D lights[] = {{0, -0.57735f, -0.81650f}, {0.6f, 0, 0.8f}, {0, 0, 0}, {3, -4, 12}};
+    const uint16_t ambients[] = {20, 0, 2, 3, 31, 32, 40};
+    const double sizes[] = {1e-9, 1e-3, 1, 50, 1e5, 1e12};
+    Vertex_t v[3];
+    int corner[3] = {0, 1, 2};
+    Polygon_t poly = {3, corner, 1, {}, {}, {}};
+    Object_t obj = {3, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+    for (int n = 0; n < 40000; n++) {
+        const _3D &l = lights[n % 4];
+        AmbientLight = ambients[n / 4 % 7];
+        LightSource.World = l;
+        // A unit normal at a chosen d from the light (near a clamp of this
+        // ambient level, or anywhere), turned about the light at random.
+        double len = std::sqrt((double)l.x * l.x + (double)l.y * l.y + (double)l.z * l.z);
+        double L[3] = {len ? l.x / len : 0, len ? l.y / len : 0, len ? l.z / len : 1};
+        double d = n % 3 == 0   ? (32.0 - AmbientLight) / 32 + jitter(rng)
+                   : n % 3 == 1 ? (2.0 - AmbientLight) / 32 + jitter(rng)
+                                : any(rng);
+        d = std::max(-1.0, std::min(1.0, d));
+        double r[3] = {any(rng), any(rng), any(rng)}, rl = r[0] * L[0] + r[1] * L[1] + r[2] * L[2];
+        double u[3] = {r[0] - rl * L[0], r[1] - rl * L[1], r[2] - rl * L[2]};
+        double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        double k = std::sqrt(1 - d * d) / ul, size = sizes[n / 28 % 6];
+        double nv[3] = {d * L[0] + k * u[0], d * L[1] + k * u[1], d * L[2] + k * u[2]};
+        // Edges e1 = nv x a and e2 = nv x e1, whose cross product points along nv.
+        double a[3] = {std::fabs(nv[0]) < 0.5 ? 1.0 : 0.0, std::fabs(nv[0]) < 0.5 ? 0.0 : 1.0, 0};
+        double e1[3] = {nv[1] * a[2] - nv[2] * a[1], nv[2] * a[0] - nv[0] * a[2],
+                        nv[0] * a[1] - nv[1] * a[0]};
+        double e2[3] = {nv[1] * e1[2] - nv[2] * e1[1], nv[2] * e1[0] - nv[0] * e1[2],
+                        nv[0] * e1[1] - nv[1] * e1[0]};
+        v[0].Aligned = {(float)any(rng), (float)any(rng), 100};
+        for (int c = 0; c < 3; c++) {
+            (&v[1].Aligned.x)[c] = (float)((&v[0].Aligned.x)[c] + size * e1[c]);
+            (&v[2].Aligned.x)[c] = (float)((&v[0].Aligned.x)[c] + size * e2[c]);
+        }
+        poly.P = v[1], poly.M = v[0], poly.N = v[2];
+        ENG3D_SetPlane(&poly, &obj);
+        uint16_t ref = light;
+        light = 0;
+        ENG3D_SetTexturing(&poly, &obj);
+        ASSERT_EQ(ref, light) << n << " d " << d << " ambient " << AmbientLight;
+    }
+    LightSource.World = savedLight;
+    AmbientLight = savedAmbient;
+}
+
 TEST(RenderFastAlign, AlignmentMatches) {
     M3D_Init();
     uint16_t savedAvx = M3D_Avx;
