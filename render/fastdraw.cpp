@@ -55,10 +55,20 @@ static int32_t RowFrom = 0, RowTo = -1;
 uint16_t TEX_SpanSingle = 1;
 uint16_t TEX_SpanWide = 2;
 
+// Sixteen bytes per store once the pointer is aligned: the compiler does not
+// vectorize the plain loop at this optimization level.
 void TEX_ClearZBufferFast() {
     ZBUFTYPE *z = zbuffer;
-    uint32_t n = MEMORYSIZE;
-    for (uint32_t i = 0; i < n; i++) z[i] = TEX_ZEMPTY;
+    uint32_t n = MEMORYSIZE, i = 0;
+    for (; i < n && ((uintptr_t)(z + i) & 15); i++) z[i] = TEX_ZEMPTY;
+    const __m128i empty = _mm_set1_epi32(TEX_ZEMPTY);
+    for (; i + 16 <= n; i += 16) {
+        _mm_store_si128((__m128i *)(z + i), empty);
+        _mm_store_si128((__m128i *)(z + i + 4), empty);
+        _mm_store_si128((__m128i *)(z + i + 8), empty);
+        _mm_store_si128((__m128i *)(z + i + 12), empty);
+    }
+    for (; i < n; i++) z[i] = TEX_ZEMPTY;
 }
 
 // Lane offsets (0, s, 2 s, 3 s), wrapping.
@@ -100,6 +110,11 @@ void TEX_PrepareRows(int From, int To) {
     }
 }
 
+// A span to draw: pixels X1 to X2 - 1 of row Y.
+struct Poly3DRow_t {
+    int32_t X1, X2, Y;
+};
+
 // Everything the spans of one polygon read, gathered in one local record so
 // that it stays in registers while pixels are written.
 struct SpanContext_t {
@@ -112,7 +127,11 @@ struct SpanContext_t {
     double Dz_, B, F, C, NegD;
     const double *Rows;
     int32_t RowFrom, RowTo;
-    bool Wide; // eight pixels at a time with AVX2
+    // a, b, c of pixel (x, y) as Ka + Hx x + Ja y and so on, modulo 2^32, as
+    // the wrapping products of TEX_HLine expand; steps of the depth.
+    int32_t Ka, Kb, Kc, Hx, Hy, Hz, Ja, Jb, Jc, Dz;
+    bool Wide;   // eight pixels at a time with AVX2
+    bool Single; // TEX_SpanSingle, kept here as screen writes could alias it
 };
 
 static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture) {
@@ -126,8 +145,15 @@ static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture) {
     x.O = Span.O, x.H = Span.H, x.V = Span.V;
     x.Dz_ = Span.Dz_, x.B = Span.B, x.F = Span.F, x.C = Span.C, x.NegD = Span.NegD;
     x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
+    x.Hx = Span.Hx, x.Hy = Span.Hy, x.Hz = Span.Hz, x.Dz = Span.Dz;
+    x.Ja = ARITH_Mul(-64, x.V.x), x.Jb = ARITH_Mul(64, x.V.y), x.Jc = x.V.z;
+    int32_t ox = x.Ox, oy = x.Oy;
+    x.Ka = ARITH_Sub(ARITH_Sub(ARITH_Mul(-64, x.O.x), ARITH_Mul(x.Hx, ox)), ARITH_Mul(x.Ja, oy));
+    x.Kb = ARITH_Sub(ARITH_Sub(ARITH_Mul(64, x.O.y), ARITH_Mul(x.Hy, ox)), ARITH_Mul(x.Jb, oy));
+    x.Kc = ARITH_Sub(ARITH_Sub(x.O.z, ARITH_Mul(x.Hz, ox)), ARITH_Mul(x.Jc, oy));
     if (TEX_SpanWide == 2) TEX_SpanWide = __builtin_cpu_supports("avx2") ? 1 : 0;
     x.Wide = TEX_SpanWide == 1;
+    x.Single = TEX_SpanSingle != 0;
 }
 
 // The numerators, denominators and depths of four pixels.
@@ -166,8 +192,9 @@ static FORCE_INLINE __m128i SpanVouched(__m128 f, __m128i &q) {
 
 // The quotients of the lanes in `mask`: single precision where that is
 // vouched for, otherwise double precision for the whole group.
-static FORCE_INLINE void SpanQuotients(const SpanLanes_t &l, int mask, __m128i &u, __m128i &v) {
-    if (TEX_SpanSingle) {
+static FORCE_INLINE void SpanQuotients(const SpanContext_t &x, const SpanLanes_t &l, int mask,
+                                       __m128i &u, __m128i &v) {
+    if (x.Single) {
         __m128 c = _mm_cvtepi32_ps(l.c);
         __m128 fu = _mm_div_ps(_mm_cvtepi32_ps(l.a), c), fv = _mm_div_ps(_mm_cvtepi32_ps(l.b), c);
         __m128i sure = _mm_and_si128(SpanVouched(fu, u), SpanVouched(fv, v));
@@ -196,7 +223,7 @@ static FORCE_INLINE void SpanGroup(const SpanContext_t &x, const SpanLanes_t &l,
     int mask = SpanPass(l, old) & lanes;
     if (!mask) return;
     __m128i u, v;
-    SpanQuotients(l, mask, u, v);
+    SpanQuotients(x, l, mask, u, v);
     __m128i m63 = _mm_set1_epi32(63);
     __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, m63), 6), _mm_and_si128(u, m63));
     const uint8_t *map = x.Mapping, *shade = x.Shade;
@@ -235,82 +262,6 @@ static FORCE_INLINE void SpanStep(const SpanContext_t &x, SpanLanes_t &l) {
     l.z = _mm_add_epi32(l.z, x.Sz);
 }
 
-// Eight pixels at a time with AVX2, only run where the processor has it:
-// the same operations on eight lanes instead of four, so the same results.
-// Runs the whole groups of eight of a span and returns the number of pixels
-// done, with `l` moved on to the first pixel left.
-__attribute__((target("avx2"), noinline)) static int32_t
-SpanRunWide(const SpanContext_t &x, SpanLanes_t &l, ZBUFTYPE *zb, uint8_t *screen, int32_t len) {
-    __m256i a = _mm256_set_m128i(_mm_add_epi32(l.a, x.Sa), l.a);
-    __m256i b = _mm256_set_m128i(_mm_add_epi32(l.b, x.Sb), l.b);
-    __m256i c = _mm256_set_m128i(_mm_add_epi32(l.c, x.Sc), l.c);
-    __m256i z = _mm256_set_m128i(_mm_add_epi32(l.z, x.Sz), l.z);
-    __m256i sa = _mm256_set_m128i(x.Sa, x.Sa), sb = _mm256_set_m128i(x.Sb, x.Sb);
-    __m256i sc = _mm256_set_m128i(x.Sc, x.Sc), sz = _mm256_set_m128i(x.Sz, x.Sz);
-    sa = _mm256_add_epi32(sa, sa), sb = _mm256_add_epi32(sb, sb);
-    sc = _mm256_add_epi32(sc, sc), sz = _mm256_add_epi32(sz, sz);
-    const __m256 below = _mm256_set1_ps(1.0f - 1.0f / 2097152);
-    const __m256 above = _mm256_set1_ps(1.0f + 1.0f / 2097152);
-    const __m256i m63 = _mm256_set1_epi32(63);
-    const uint8_t *map = x.Mapping, *shade = x.Shade;
-    int32_t k = 0;
-    for (; k + 8 <= len; k += 8) {
-        __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k));
-        __m256i pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(c, _mm256_setzero_si256()),
-                                           _mm256_cmpgt_epi32(z, old));
-        int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-        if (mask) {
-            __m256 fc = _mm256_cvtepi32_ps(c);
-            __m256 fu = _mm256_div_ps(_mm256_cvtepi32_ps(a), fc);
-            __m256 fv = _mm256_div_ps(_mm256_cvtepi32_ps(b), fc);
-            __m256i u = _mm256_cvttps_epi32(_mm256_mul_ps(fu, below));
-            __m256i v = _mm256_cvttps_epi32(_mm256_mul_ps(fv, below));
-            __m256i sure = _mm256_and_si256(
-                _mm256_cmpeq_epi32(u, _mm256_cvttps_epi32(_mm256_mul_ps(fu, above))),
-                _mm256_cmpeq_epi32(v, _mm256_cvttps_epi32(_mm256_mul_ps(fv, above))));
-            if (!TEX_SpanSingle || (_mm256_movemask_ps(_mm256_castsi256_ps(sure)) & mask) != mask) {
-                // Not vouched for: the exact quotients, four lanes at a time.
-                SpanLanes_t lo = {_mm256_castsi256_si128(a), _mm256_castsi256_si128(b),
-                                  _mm256_castsi256_si128(c), _mm256_castsi256_si128(z)};
-                SpanLanes_t hi = {_mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(b, 1),
-                                  _mm256_extracti128_si256(c, 1), _mm256_extracti128_si256(z, 1)};
-                __m128i ulo, vlo, uhi, vhi;
-                SpanQuotientsDouble(lo, ulo, vlo);
-                SpanQuotientsDouble(hi, uhi, vhi);
-                u = _mm256_set_m128i(uhi, ulo), v = _mm256_set_m128i(vhi, vlo);
-            }
-            __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
-                                            _mm256_and_si256(u, m63));
-            alignas(32) int32_t at[8];
-            _mm256_store_si256((__m256i *)at, index);
-            uint32_t t[8];
-            int32_t zero = 0;
-            uint64_t lit = 0;
-            for (int n = 0; n < 8; n++) {
-                t[n] = map[at[n]];
-                zero |= (int32_t)(t[n] - 1);
-                lit |= (uint64_t)shade[t[n]] << (8 * n);
-            }
-            if (mask == 255 && zero >= 0) {
-                _mm256_storeu_si256((__m256i *)(zb + k), z);
-                std::memcpy(screen + k, &lit, 8);
-            } else {
-                alignas(32) int32_t depth[8];
-                _mm256_store_si256((__m256i *)depth, z);
-                for (int n = 0; n < 8; n++)
-                    if ((mask & (1 << n)) && t[n] != 0)
-                        zb[k + n] = depth[n], screen[k + n] = (uint8_t)(lit >> (8 * n));
-            }
-        }
-        a = _mm256_add_epi32(a, sa), b = _mm256_add_epi32(b, sb);
-        c = _mm256_add_epi32(c, sc), z = _mm256_add_epi32(z, sz);
-    }
-    l.a = _mm256_castsi256_si128(a), l.b = _mm256_castsi256_si128(b);
-    l.c = _mm256_castsi256_si128(c), l.z = _mm256_castsi256_si128(z);
-    _mm256_zeroupper();
-    return k;
-}
-
 // Pixels x1 to x2 - 1 of row y (x1 < x2, all inside the buffers): the first
 // pixel's values as TEX_HLine forms them, then groups of four, the last one
 // reading and writing only the pixels left.
@@ -333,7 +284,6 @@ static FORCE_INLINE void SpanDraw(const SpanContext_t &x, int32_t x1, int32_t x2
     ZBUFTYPE *zb = x.Depth + offset;
     uint8_t *screen = x.Screen + offset;
     int32_t k = 0;
-    if (x.Wide && len >= 16) k = SpanRunWide(x, l, zb, screen, len);
     for (; k + 4 <= len; k += 4) {
         SpanGroup(x, l, _mm_loadu_si128((const __m128i *)(zb + k)), 15, true, zb + k, screen + k);
         SpanStep(x, l);
@@ -352,12 +302,197 @@ static FORCE_INLINE void SpanDraw(const SpanContext_t &x, int32_t x1, int32_t x2
               screen + k);
 }
 
+// The four-pixel road for one span, out of line: the wide one hands it the
+// spans whose last group would reach past the buffers.
+static __attribute__((noinline)) void SpanDrawNarrow(const SpanContext_t &x, int32_t x1, int32_t x2,
+                                                     int32_t y) {
+    SpanDraw(x, x1, x2, y);
+}
+
+// ---------------------------------------------------------------------------
+// Eight pixels at a time with AVX2, only run where the processor has it.
+// Every span length takes the same loop: ceil(len / 8) groups, the lanes of
+// the last one past the span masked off. A group always reads and writes its
+// eight depth entries and screen bytes whole, the undrawn ones with what
+// they held, so a span whose last group would reach past the end of the
+// buffers goes the four-pixel road instead.
+//
+// Single precision: one reciprocal r of c per group, u = a * r. With
+// u = 2^-24, each of the four roundings (a and c to float, 1 / c, the
+// product) is within a factor 1 +- u, so f = a * r lies within
+// (1 + u)^3 / (1 - u) - 1 < 4.0001 u of a / c, relatively. f (1 - 8 u) and
+// f (1 + 8 u), each rounded once more, then lie within 1 - 2.9 u and
+// 1 + 2.9 u of a / c at the most: strictly on either side of it, so where
+// both truncate to the same integer a / c does too. The nearer one never
+// converts to INT32_MIN (it is below 2^31 in magnitude, as |a / c| <= 2^31),
+// so a conversion out of range never vouches for a quotient either.
+
+__attribute__((target("avx2"))) static FORCE_INLINE __m256i WideVouched(__m256 f, __m256i &q) {
+    q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f - 1.0f / 2097152)));
+    __m256i far = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f + 1.0f / 2097152)));
+    return _mm256_cmpeq_epi32(q, far);
+}
+
+// Exact quotients n / c of eight lanes in double precision, c given as its
+// two halves.
+__attribute__((target("avx2"))) static FORCE_INLINE __m256i WideExact(__m256i n, __m256d c0,
+                                                                      __m256d c1) {
+    __m256d n0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(n));
+    __m256d n1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1));
+    return _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_div_pd(n1, c1)),
+                            _mm256_cvttpd_epi32(_mm256_div_pd(n0, c0)));
+}
+
+// The quotients of the lanes in `mask`: single precision where every one is
+// vouched for, otherwise double precision for the whole group.
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideQuotients(bool single, __m256i a, __m256i b, __m256i c, int mask, __m256i &u, __m256i &v) {
+    if (single) {
+        __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(c));
+        __m256i sure = _mm256_and_si256(WideVouched(_mm256_mul_ps(_mm256_cvtepi32_ps(a), r), u),
+                                        WideVouched(_mm256_mul_ps(_mm256_cvtepi32_ps(b), r), v));
+        if ((_mm256_movemask_ps(_mm256_castsi256_ps(sure)) & mask) == mask) return;
+    }
+    __m256d c0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(c));
+    __m256d c1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(c, 1));
+    u = WideExact(a, c0, c1), v = WideExact(b, c0, c1);
+}
+
+// For each set of lanes (bit k lane k), its bytes all ones.
+struct WideByteMask_t {
+    uint64_t Mask[256];
+    constexpr WideByteMask_t() : Mask() {
+        for (int m = 0; m < 256; m++)
+            for (int k = 0; k < 8; k++)
+                if (m & (1 << k)) Mask[m] |= (uint64_t)0xFF << (8 * k);
+    }
+};
+static constexpr WideByteMask_t WideBytes;
+static const uint64_t *const WideByteMask = WideBytes.Mask;
+
+// A group of eight pixels that passed the depth test in some lane, waiting
+// for its texels: the texel indexes, the depths, the lanes that passed, and
+// the offset of its first pixel in both buffers.
+struct alignas(32) WideGroup_t {
+    int32_t Index[8];
+    int32_t Z[8];
+    int32_t Pass[8];
+    int32_t Offset;
+};
+
+// The groups are made in one loop and drawn in another, so that neither
+// loop's long chain of dependent steps (quotients, then texel, light and
+// write) holds up the next group. The spans of one batch lie on distinct
+// rows, so no pixel is in two of its groups' spans; where a group reaches
+// past its span (into the next row, at the end of a row), it writes back
+// what the buffers hold at the time it is drawn.
+#define WIDE_GROUPS 64
+static WideGroup_t WideGroups[WIDE_GROUPS];
+
+// Texels, light and writes of the first n groups of WideGroups.
+__attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanContext_t &x,
+                                                                     int n) {
+    const uint8_t *map = x.Mapping, *shade = x.Shade;
+    for (int g = 0; g < n; g++) {
+        const WideGroup_t &w = WideGroups[g];
+        // Texel, then its light, lane by lane; texel 0 is transparent.
+        uint64_t texels = 0, lit = 0;
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; k++) {
+            uint32_t t = map[w.Index[k]];
+            texels |= (uint64_t)t << (8 * k);
+            lit |= (uint64_t)shade[t] << (8 * k);
+        }
+        __m256i texel = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)texels));
+        __m256i draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()),
+                                           _mm256_load_si256((const __m256i *)w.Pass));
+        ZBUFTYPE *zb = x.Depth + w.Offset;
+        uint8_t *screen = x.Screen + w.Offset;
+        __m256i old = _mm256_loadu_si256((const __m256i *)zb);
+        __m256i z = _mm256_load_si256((const __m256i *)w.Z);
+        _mm256_storeu_si256((__m256i *)zb, _mm256_blendv_epi8(old, z, draw));
+        uint64_t keep = WideByteMask[_mm256_movemask_ps(_mm256_castsi256_ps(draw))], was;
+        std::memcpy(&was, screen, 8);
+        was = (lit & keep) | (was & ~keep);
+        std::memcpy(screen, &was, 8);
+    }
+}
+
+// Draws the n spans of `rows`.
+__attribute__((target("avx2"), noinline)) static void SpanRowsWide(const SpanContext_t &x,
+                                                                   const Poly3DRow_t *rows, int n) {
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i m63 = _mm256_set1_epi32(63);
+    // Lane k holds pixel k of its group: offsets k s, steps 8 s, wrapping.
+    __m256i la = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), iota);
+    __m256i lb = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), iota);
+    __m256i lc = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), iota);
+    __m256i lz = _mm256_mullo_epi32(_mm256_set1_epi32(x.Dz), iota);
+    __m256i sa = _mm256_set1_epi32(ARITH_Mul(x.Hx, 8)), sb = _mm256_set1_epi32(ARITH_Mul(x.Hy, 8));
+    __m256i sc = _mm256_set1_epi32(ARITH_Mul(x.Hz, 8)), sz = _mm256_set1_epi32(ARITH_Mul(x.Dz, 8));
+    int groups = 0;
+    for (int r = 0; r < n; r++) {
+        int32_t x1 = rows[r].X1, x2 = rows[r].X2, y = rows[r].Y, len = x2 - x1;
+        int32_t offset = y * x.Width + x1;
+        if (offset + ((len + 7) & ~7) > x.Size) {
+            WideDrawGroups(x, groups), groups = 0;
+            SpanDrawNarrow(x, x1, x2, y);
+            continue;
+        }
+        // The first pixel's values: a, b, c linear in x and y modulo 2^32,
+        // the depth as TEX_HLine forms it (cvttsd2si gives INT32_MIN out of
+        // range, as ARITH_Trunc does).
+        int32_t a = ARITH_Add(ARITH_Add(x.Ka, ARITH_Mul(x.Hx, x1)), ARITH_Mul(x.Ja, y));
+        int32_t b = ARITH_Add(ARITH_Add(x.Kb, ARITH_Mul(x.Hy, x1)), ARITH_Mul(x.Jb, y));
+        int32_t c = ARITH_Add(ARITH_Add(x.Kc, ARITH_Mul(x.Hz, x1)), ARITH_Mul(x.Jc, y));
+        int32_t i = x1 - x.Ox, j = y - x.Oy;
+        double row =
+            (y >= x.RowFrom && y <= x.RowTo) ? x.Rows[y] : ((x.B * j) / x.F + x.C) / x.NegD;
+        int32_t z = _mm_cvttsd_si32(_mm_set_sd((x.Dz_ * i + row) * 1048576));
+        __m256i va = _mm256_add_epi32(_mm256_set1_epi32(a), la);
+        __m256i vb = _mm256_add_epi32(_mm256_set1_epi32(b), lb);
+        __m256i vc = _mm256_add_epi32(_mm256_set1_epi32(c), lc);
+        __m256i vz = _mm256_add_epi32(_mm256_set1_epi32(z), lz);
+        const ZBUFTYPE *zb = x.Depth + offset;
+        for (int32_t k = 0; k < len; k += 8) {
+            // Depth test (strictly nearer), no texel where c is 0, and only
+            // the lanes inside the span.
+            __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k));
+            __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(len - k), iota);
+            __m256i pass = _mm256_and_si256(
+                lanes, _mm256_andnot_si256(_mm256_cmpeq_epi32(vc, _mm256_setzero_si256()),
+                                           _mm256_cmpgt_epi32(vz, old)));
+            int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+            if (mask) {
+                __m256i u, v;
+                WideQuotients(x.Single, va, vb, vc, mask, u, v);
+                WideGroup_t &w = WideGroups[groups++];
+                _mm256_store_si256((__m256i *)w.Index,
+                                   _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
+                                                   _mm256_and_si256(u, m63)));
+                _mm256_store_si256((__m256i *)w.Z, vz);
+                _mm256_store_si256((__m256i *)w.Pass, pass);
+                w.Offset = offset + k;
+                if (groups == WIDE_GROUPS) WideDrawGroups(x, groups), groups = 0;
+            }
+            va = _mm256_add_epi32(va, sa), vb = _mm256_add_epi32(vb, sb);
+            vc = _mm256_add_epi32(vc, sc), vz = _mm256_add_epi32(vz, sz);
+        }
+    }
+    WideDrawGroups(x, groups);
+}
+
 void TEX_HLineFast(int x1, int x2, int y, int texture) {
     int32_t X1 = ARITH_ULow16(x1), X2 = ARITH_ULow16(x2), Y = ARITH_ULow16(y);
     if (X2 <= X1) return;
     SpanContext_t x;
     SpanContext(x, ARITH_ULow16(texture));
-    SpanDraw(x, X1, X2, Y);
+    if (x.Wide) {
+        Poly3DRow_t row = {X1, X2, Y};
+        SpanRowsWide(x, &row, 1);
+    } else {
+        SpanDraw(x, X1, X2, Y);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -404,15 +539,11 @@ static FORCE_INLINE void Poly3DSideNext(Poly3DSide_t &s) {
     s.r -= s.dy & carry;
 }
 
-// The span between the two sides of row i, as POLY3D_Triangle hands it on:
-// rows outside the frame buffer dropped, the trace kept.
-// A span to draw: pixels X1 to X2 - 1 of row Y.
-struct Poly3DRow_t {
-    int32_t X1, X2, Y;
-};
+// The spans of the half triangle being drawn.
 static Poly3DRow_t HalfRows[SPAN_ROWS];
 
 static FORCE_INLINE void Poly3DDrawRows(const SpanContext_t &x, int n) {
+    if (x.Wide) return SpanRowsWide(x, HalfRows, n);
     for (int k = 0; k < n; k++) SpanDraw(x, HalfRows[k].X1, HalfRows[k].X2, HalfRows[k].Y);
 }
 

@@ -169,6 +169,56 @@ TEST_F(RenderFast, QuotientEdgesMatch) {
     }
 }
 
+TEST_F(RenderFast, SpanTailsAndBufferEdgesMatch) {
+    // Every length of a last group, in the middle of a row, at the end of a
+    // row (a group reaching past it lies in the next row) and at the end of
+    // the buffers.
+    const int ends[][2] = {{150, 50}, {W, 50}, {W, Hgt - 1}, {17, 0}};
+    int n = 0;
+    for (int len = 1; len <= 17; len++)
+        for (const auto &e : ends) {
+            RandomPlane(rng, n++ % 2 == 1);
+            int x1 = e[0] - len, x2 = e[0], y = e[1];
+            std::string what = "span (" + std::to_string(x1) + ", " + std::to_string(x2) + ", " +
+                               std::to_string(y) + ")";
+            ExpectSame([&] { TEX_HLine(x1, x2, y, 3); }, [&] { TEX_HLineFast(x1, x2, y, 3); },
+                       what.c_str());
+            if (HasFatalFailure()) return;
+        }
+}
+
+TEST_F(RenderFast, WideSpansOverRowEndsMatch) {
+    // Triangles as wide as the frame: rows ending at its right edge followed
+    // by rows starting at its left edge, down to its last row.
+    const _2D corners[][3] = {{{0, 0}, {320, 0}, {0, 200}},
+                              {{320, 0}, {320, 200}, {0, 200}},
+                              {{0, 3}, {320, 190}, {5, 200}},
+                              {{319, 0}, {320, 200}, {0, 120}}};
+    for (int n = 0; n < 40; n++) {
+        RandomPlane(rng, n % 4 == 3);
+        const _2D *p = corners[n % 4];
+        ExpectSame([&] { POLY3D_Triangle(p[0], p[1], p[2], 5); },
+                   [&] { POLY3D_TriangleFast(p[0], p[1], p[2], 5); }, "triangle");
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(RenderFastClear, ClearsEveryEntryAndNothingElse) {
+    ZBUFTYPE *savedZ = zbuffer;
+    uint32_t savedSize = MEMORYSIZE;
+    for (uint32_t size : {0u, 1u, 3u, 4u, 5u, 17u, 31u, 64000u})
+        for (int skew = 0; skew < 4; skew++) {
+            std::vector<ZBUFTYPE> buf(size + 8, 7);
+            zbuffer = buf.data() + 1 + skew, MEMORYSIZE = size;
+            TEX_ClearZBufferFast();
+            for (size_t k = 0; k < buf.size(); k++) {
+                bool inside = k >= 1u + skew && k < 1u + skew + size;
+                ASSERT_EQ(buf[k], inside ? TEX_ZEMPTY : 7) << size << " " << skew << " " << k;
+            }
+        }
+    zbuffer = savedZ, MEMORYSIZE = savedSize;
+}
+
 TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
     std::uniform_int_distribution<int> x(0, W), y(-40, Hgt + 40);
     for (int n = 0; n < 400; n++) {
