@@ -578,12 +578,86 @@ static void Poly3DHalfFast(const SpanContext_t &x, int32_t xl, int32_t yl, int32
     Poly3DDrawRows(x, n);
 }
 
+// Whether a side's product (row - y0) * dx may reach 2^31.
+static FORCE_INLINE bool Poly3DDirect(int32_t dx, int32_t dy) {
+    int64_t adx = dx < 0 ? -(int64_t)dx : dx;
+    return adx * dy >= ((int64_t)1 << 31);
+}
+
+// A side that is not direct, walked row by row: x as it is on the current
+// row, the remainder of the division, and the steps.
+struct Poly3DWalk_t {
+    int32_t X, R, StepX, StepR, Dy, Sign;
+};
+
+static FORCE_INLINE Poly3DWalk_t Poly3DWalkStart(int32_t x0, int32_t y0, int32_t dx, int32_t dy,
+                                                 int32_t i) {
+    Poly3DSide_t s = Poly3DSideStart(x0, y0, dx, dy, i);
+    return {x0 + s.sign * s.q, s.r, s.sign * s.stepq, s.stepr, dy, s.sign};
+}
+
+static FORCE_INLINE void Poly3DWalkNext(Poly3DWalk_t &w) {
+    w.R += w.StepR;
+    bool carry = w.R >= w.Dy;
+    w.R -= carry ? w.Dy : 0;
+    w.X += w.StepX + (carry ? w.Sign : 0);
+}
+
+// Rows from..to between two walked sides into HalfRows from n on; returns
+// the new count.
+static FORCE_INLINE int Poly3DWalkRows(Poly3DWalk_t &l, Poly3DWalk_t &r, int32_t from, int32_t to,
+                                       int n) {
+    for (int32_t i = from; i <= to; i++) {
+        int32_t a = l.X, b = r.X;
+        HalfRows[n] = {std::min(a, b), std::max(a, b), i};
+        n += a != b;
+        Poly3DWalkNext(l);
+        Poly3DWalkNext(r);
+    }
+    return n;
+}
+
+// The whole triangle in one batch of rows, where nothing is traced, no x is
+// negative (so that the 16-bit span values are the values themselves) and
+// no side is direct. The long side is walked once from top to bottom, and
+// the middle row, which both halves hand on as the same span, is drawn
+// once: drawn again it would change nothing, as every pixel it drew now
+// holds its depth.
+static bool Poly3DTriangleLean(const SpanContext_t &x, int32_t xT, int32_t yT, int32_t xM,
+                               int32_t yM, int32_t xB, int32_t yB) {
+    if (POLY3D_Trace.Record || xT < 0 || xM < 0 || xB < 0 || x.Height > SPAN_ROWS) return false;
+    if (Poly3DDirect(xM - xT, yM - yT) || Poly3DDirect(xB - xT, yB - yT) ||
+        Poly3DDirect(xB - xM, yB - yM))
+        return false;
+    int32_t last = x.Height - 1, from = std::max(yT, (int32_t)0), to = std::min(yM, last);
+    int n = 0;
+    Poly3DWalk_t along;
+    bool walked = false;
+    if (yM != yT && from <= to) {
+        along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, from);
+        Poly3DWalk_t upper = Poly3DWalkStart(xT, yT, xM - xT, yM - yT, from);
+        n = Poly3DWalkRows(upper, along, from, to, n);
+        walked = true;
+    }
+    if (yB != yM) {
+        int32_t start = walked ? to + 1 : std::max(yM, (int32_t)0), end = std::min(yB, last);
+        if (start <= end) {
+            if (!walked) along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, start);
+            Poly3DWalk_t lower = Poly3DWalkStart(xM, yM, xB - xM, yB - yM, start);
+            n = Poly3DWalkRows(along, lower, start, end, n);
+        }
+    }
+    Poly3DDrawRows(x, n);
+    return true;
+}
+
 static void Poly3DTriangleFast(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, int8_t c) {
     _2D t;
     if (p2.y < p1.y) t = p1, p1 = p2, p2 = t;
     if (p3.y < p1.y) t = p1, p1 = p3, p3 = t;
     if (p3.y < p2.y) t = p2, p2 = p3, p3 = t;
     int32_t xT = p1.x, yT = p1.y, xM = p2.x, yM = p2.y, xB = p3.x, yB = p3.y;
+    if (Poly3DTriangleLean(x, xT, yT, xM, yM, xB, yB)) return;
     if (yM != yT) Poly3DHalfFast(x, xT, yT, xM - xT, yM - yT, xT, yT, xB - xT, yB - yT, yT, yM, c);
     if (yB != yM) Poly3DHalfFast(x, xT, yT, xB - xT, yB - yT, xM, yM, xB - xM, yB - yM, yM, yB, c);
 }

@@ -221,29 +221,33 @@ TEST(RenderFastClear, ClearsEveryEntryAndNothingElse) {
 
 TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
     std::uniform_int_distribution<int> x(0, W), y(-40, Hgt + 40);
-    for (int n = 0; n < 400; n++) {
+    for (int n = 0; n < 600; n++) {
         RandomPlane(rng, false);
         Polygon2D_t poly;
         poly.PointsCount = 3 + (int)(rng() % 4);
         for (int k = 0; k < poly.PointsCount; k++)
             poly.Points[k] = {(int16_t)x(rng), (int16_t)y(rng)};
         poly.Texture = (int)(rng() % TEX_SLOTS);
+        // Traced and not: the fast rasterizer takes another road when no
+        // trace is kept.
+        int trace = n % 2;
         POLY3D_Trace_t refTrace;
         ExpectSame(
             [&] {
                 POLY3D_Trace = {};
-                POLY3D_Trace.Record = 1;
+                POLY3D_Trace.Record = trace;
                 POLY3D_Draw(&poly);
                 refTrace = POLY3D_Trace;
             },
             [&] {
                 POLY3D_Trace = {};
-                POLY3D_Trace.Record = 1;
+                POLY3D_Trace.Record = trace;
                 POLY3D_DrawFast(&poly);
             },
             "polygon");
         POLY3D_Trace.Record = 0;
         if (HasFatalFailure()) return;
+        if (!trace) continue;
         ASSERT_EQ(POLY3D_Trace.Count, refTrace.Count) << n;
         int kept = std::min(refTrace.Count, POLY3D_TRACEMAX);
         ASSERT_EQ(0, std::memcmp(POLY3D_Trace.Span, refTrace.Span, kept * sizeof(POLY3D_Span_t)));
