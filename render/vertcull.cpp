@@ -19,6 +19,28 @@ static _2D VertexPoint[VERTCULL_MAX];
 static uint8_t VertexCode[VERTCULL_MAX];
 static const Object_t *CodedObject;
 
+// The road of a polygon of at most CPOLY_MAXCOUNT corners, by the OR and
+// the AND of its corners' codes: RoadTable[any][all], filled once.
+static uint8_t RoadTable[32][32];
+static bool RoadTableFilled;
+
+static void VertCullFillRoads() {
+    for (int any = 0; any < 32; any++)
+        for (int all = 0; all < 32; all++) {
+            int road = ENG3D_ROAD_FRONT;
+            if (all & VERTCULL_BEHIND)
+                road = ENG3D_ROAD_CULLED;
+            else if (any & VERTCULL_BEHIND)
+                road = ENG3D_ROAD_CLIP;
+            else if (any == 0)
+                road = ENG3D_ROAD_INSIDE;
+            else if (CLIP_OutcodesEmpty(any, all))
+                road = ENG3D_ROAD_CULLED;
+            RoadTable[any][all] = (uint8_t)road;
+        }
+    RoadTableFilled = true;
+}
+
 // The vertex's screen point as M3D_Project computes it (z exactly 0 taken
 // as 1), and its outcode.
 static uint8_t VertCullCode(const _3D &v, _2D &point) {
@@ -32,11 +54,13 @@ static uint8_t VertCullCode(const _3D &v, _2D &point) {
     return (uint8_t)CLIP_Outcode(point);
 }
 
-static void VertCullSse2(const Vertex_t *vertex, int count) {
+// Codes count vertices into the tables from entry `first` on.
+static void VertCullSse2(const Vertex_t *vertex, int count, int first) {
     double zmin = ZMin;
     for (int v = 0; v < count; v++) {
         const _3D &a = vertex[v].Aligned;
-        VertexCode[v] = a.z >= zmin ? VertCullCode(a, VertexPoint[v]) : VERTCULL_BEHIND;
+        int k = first + v;
+        VertexCode[k] = a.z >= zmin ? VertCullCode(a, VertexPoint[k]) : VERTCULL_BEHIND;
     }
 }
 
@@ -51,31 +75,47 @@ __attribute__((target("avx"))) static inline void VertCullLoad2(const Vertex_t *
     zz = _mm256_insertf128_pd(_mm256_castpd128_pd256(za), zb, 1);
 }
 
+// The view rectangle's sides in the lanes (x, y, x, y), and the near plane.
+struct VertCullSides_t {
+    __m128i TopLeft, DownRight;
+    __m256d ZMin, F, Origin;
+};
+
 // VertCullCode for two vertices: the same operations in the same order,
 // (F x) / z + Origin truncated (cvttpd gives INT32_MIN for NaN and values
-// out of range, as ARITH_Trunc does) and kept in 16 bits.
-__attribute__((target("avx"))) static inline void VertCullProject2(const Vertex_t *v, _2D *point,
-                                                                   __m256d f, __m256d origin) {
+// out of range, as ARITH_Trunc does) and kept in 16 bits; the outcodes by
+// compares of the 16-bit values, the code of a vertex behind the near
+// plane (or with a NaN z) VERTCULL_BEHIND.
+__attribute__((target("avx"))) static inline void
+VertCullProject2(const Vertex_t *v, _2D *point, uint8_t *code, const VertCullSides_t &sides) {
     __m256d xy, zz;
     VertCullLoad2(v, xy, zz);
+    int front = _mm256_movemask_pd(_mm256_cmp_pd(zz, sides.ZMin, _CMP_GE_OQ));
     __m256d one = _mm256_set1_pd(1.0);
     zz = _mm256_blendv_pd(zz, one, _mm256_cmp_pd(zz, _mm256_setzero_pd(), _CMP_EQ_OQ));
-    __m256d p = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(f, xy), zz), origin);
+    __m256d p = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(sides.F, xy), zz), sides.Origin);
     __m128i i = _mm256_cvttpd_epi32(p);
     i = _mm_srai_epi32(_mm_slli_epi32(i, 16), 16); // the low 16 bits, sign-extended
     _mm_storeu_si64(point, _mm_packs_epi32(i, i));
+    // (x < left, x > right, y < top, y > bottom) of each vertex: bits 1, 2, 4, 8.
+    __m128i lt = _mm_cmplt_epi32(i, sides.TopLeft), gt = _mm_cmpgt_epi32(i, sides.DownRight);
+    int c0 = _mm_movemask_ps(_mm_castsi128_ps(_mm_unpacklo_epi32(lt, gt)));
+    int c1 = _mm_movemask_ps(_mm_castsi128_ps(_mm_unpackhi_epi32(lt, gt)));
+    code[0] = (uint8_t)(front & 1 ? c0 : VERTCULL_BEHIND);
+    code[1] = (uint8_t)(front & 4 ? c1 : VERTCULL_BEHIND);
 }
 
 __attribute__((target("avx"))) static void VertCullAvx(const Vertex_t *vertex, int count) {
-    double zmin = ZMin;
-    __m256d f = _mm256_set1_pd((double)Focal_Distance);
-    __m256d origin = _mm256_set_pd(Origin.y, Origin.x, Origin.y, Origin.x);
+    VertCullSides_t sides;
+    sides.TopLeft = _mm_set_epi32(TopLeft.y, TopLeft.x, TopLeft.y, TopLeft.x);
+    sides.DownRight = _mm_set_epi32(DownRight.y, DownRight.x, DownRight.y, DownRight.x);
+    sides.ZMin = _mm256_set1_pd((double)ZMin);
+    sides.F = _mm256_set1_pd((double)Focal_Distance);
+    sides.Origin = _mm256_set_pd(Origin.y, Origin.x, Origin.y, Origin.x);
     int v = 0;
-    for (; v + 2 <= count; v += 2) VertCullProject2(&vertex[v], &VertexPoint[v], f, origin);
-    for (; v < count; v++) VertCullCode(vertex[v].Aligned, VertexPoint[v]);
-    for (v = 0; v < count; v++)
-        VertexCode[v] =
-            vertex[v].Aligned.z >= zmin ? (uint8_t)CLIP_Outcode(VertexPoint[v]) : VERTCULL_BEHIND;
+    for (; v + 2 <= count; v += 2)
+        VertCullProject2(&vertex[v], &VertexPoint[v], &VertexCode[v], sides);
+    if (v < count) VertCullSse2(&vertex[v], 1, v);
 }
 
 uint16_t ENG3D_CodeVertices(Object_t *Object) {
@@ -84,7 +124,8 @@ uint16_t ENG3D_CodeVertices(Object_t *Object) {
     if (M3D_UseAvx())
         VertCullAvx(Object->Vertex, Object->VertexCount);
     else
-        VertCullSse2(Object->Vertex, Object->VertexCount);
+        VertCullSse2(Object->Vertex, Object->VertexCount, 0);
+    if (!RoadTableFilled) VertCullFillRoads();
     CodedObject = Object;
     return 1;
 }
@@ -113,12 +154,17 @@ int ENG3D_Road(Polygon_t *Polygon, Object_t *Object) {
     if (Object != CodedObject) return ENG3D_ROAD_CLIP;
     int n = Polygon->Count;
     if (n <= 0) return ENG3D_ROAD_CULLED;
+    const int *corner = Polygon->Vertex;
     int any, all;
-    VertCullCorners(Polygon, any, all);
-    if (all & VERTCULL_BEHIND) return ENG3D_ROAD_CULLED;
-    if ((any & VERTCULL_BEHIND) || n > CPOLY_MAXCOUNT) return ENG3D_ROAD_CLIP;
-    if (any == 0) return ENG3D_ROAD_INSIDE;
-    return CLIP_OutcodesEmpty(any, all) ? ENG3D_ROAD_CULLED : ENG3D_ROAD_FRONT;
+    if (n == 4) { // the terrain's quads
+        int c0 = VertexCode[corner[0]], c1 = VertexCode[corner[1]];
+        int c2 = VertexCode[corner[2]], c3 = VertexCode[corner[3]];
+        any = (c0 | c1) | (c2 | c3), all = (c0 & c1) & (c2 & c3);
+    } else {
+        VertCullCorners(Polygon, any, all);
+        if (n > CPOLY_MAXCOUNT) return all & VERTCULL_BEHIND ? ENG3D_ROAD_CULLED : ENG3D_ROAD_CLIP;
+    }
+    return RoadTable[any][all & 31];
 }
 
 // Near clipping starts a polygon wholly in front with its second corner,
