@@ -15,14 +15,15 @@ static CPolygon_t ZClipPoly;
 static Polygon2D_t Flat;
 static Polygon2D_t Clip;
 
-// Straightforward: clear, align, plane, clip, raster. Fast: clear, align,
-// the vertices' codes, the polygons passed over by them, facing, clipping,
-// texturing (the rest of the plane setup), raster.
+// Straightforward: clear, align, plane, clip, raster. Fast: clear, the
+// camera matrix and the vertices, the vertices' codes, the texture points
+// and the roads of a block of polygons, facing, clipping, texturing (the
+// rest of the plane setup), raster.
 static const BENCH_Label RefStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN,  BENCH_PLANE,
                                         BENCH_CLIP,   BENCH_RASTER, BENCH_PRESENT};
-static const BENCH_Label FastStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN, BENCH_CLIP,
-                                         BENCH_CLIP,   BENCH_PLANE,  BENCH_CLIP,  BENCH_PLANE,
-                                         BENCH_RASTER, BENCH_PRESENT};
+static const BENCH_Label FastStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN,  BENCH_CLIP,
+                                         BENCH_ALIGN,  BENCH_CLIP,   BENCH_PLANE,  BENCH_CLIP,
+                                         BENCH_PLANE,  BENCH_RASTER, BENCH_PRESENT};
 
 int BENCH_StageCount(uint16_t fast) {
     return fast ? (int)(sizeof FastStages / sizeof FastStages[0])
@@ -65,12 +66,9 @@ static void BenchPolygonRef(Polygon_t *Polygon, Object_t *Object, int last) {
     POLY3D_Draw(&Clip);
 }
 
-static void BenchPolygonFast(Polygon_t *Polygon, Object_t *Object, int last) {
-    if (last < 5) return;
-    int road = ENG3D_Road(Polygon, Object);
-    if (road == ENG3D_ROAD_CULLED) return;
-    if (last < 6 || !ENG3D_SetFacing(Polygon, Object)) return;
-    if (last < 7) return;
+static void BenchPolygonFast(Polygon_t *Polygon, Object_t *Object, int road, int last) {
+    if (last < 7 || !ENG3D_SetFacing(Polygon, Object)) return;
+    if (last < 8) return;
     if (road == ENG3D_ROAD_INSIDE) {
         ENG3D_ClipFromCorners(Polygon, &Clip);
     } else {
@@ -84,32 +82,58 @@ static void BenchPolygonFast(Polygon_t *Polygon, Object_t *Object, int last) {
         CLIP_PolygonFast(&Flat, &Clip);
         if (Clip.PointsCount == 0) return;
     }
-    if (last < 8) return;
-    ENG3D_SetTexturing(Polygon, Object);
     if (last < 9) return;
+    ENG3D_SetTexturing(Polygon, Object);
+    if (last < 10) return;
     Clip.Texture = Polygon->Texture;
     POLY3D_DrawFast(&Clip);
+}
+
+static void BenchFrameRef(World_t *World, View_t *View, int last) {
+    TEX_ClearZBuffer();
+    if (last < 3) return;
+    ENG3D_AlignWorld(World, View, 0);
+    if (last < 4) return;
+    for (int o = 0; o < World->Count; o++) {
+        Object_t *Object = &World->Object[o];
+        for (int p = 0; p < Object->PolygonCount; p++) {
+            Polygon_t *Polygon = &Object->Polygon[p];
+            if (TEX_Loaded(Polygon->Texture)) BenchPolygonRef(Polygon, Object, last);
+        }
+    }
+}
+
+static void BenchFrameFast(World_t *World, View_t *View, int last) {
+    static uint8_t roads[ENG3D_BLOCK];
+    TEX_ClearZBufferFast();
+    if (last < 3) return;
+    Matrix_t matrix;
+    ENG3D_CameraMatrix(View, matrix);
+    for (int o = 0; o < World->Count; o++) TR_AlignVerticesFast(World->Object[o], matrix);
+    if (last < 4) return;
+    for (int o = 0; o < World->Count; o++) {
+        Object_t *Object = &World->Object[o];
+        ENG3D_CodeVertices(Object);
+        for (int first = 0; first < Object->PolygonCount; first += ENG3D_BLOCK) {
+            int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
+                                                                   : ENG3D_BLOCK;
+            if (last < 5) continue;
+            TR_AlignTexturePointsFast(*Object, matrix, first, count);
+            if (last < 6) continue;
+            ENG3D_Roads(Object, first, count, roads);
+            for (int i = 0; i < count; i++) {
+                Polygon_t *Polygon = &Object->Polygon[first + i];
+                if (roads[i] != ENG3D_ROAD_CULLED && TEX_Loaded(Polygon->Texture))
+                    BenchPolygonFast(Polygon, Object, roads[i], last);
+            }
+        }
+    }
 }
 
 void BENCH_Frame(World_t *World, View_t *View, uint16_t fast, int last) {
     VID_ClearScreen();
     if (fast)
-        TEX_ClearZBufferFast();
+        BenchFrameFast(World, View, last);
     else
-        TEX_ClearZBuffer();
-    if (last < 3) return;
-    ENG3D_AlignWorld(World, View, fast);
-    if (last < 4) return;
-    for (int o = 0; o < World->Count; o++) {
-        Object_t *Object = &World->Object[o];
-        if (fast) ENG3D_CodeVertices(Object);
-        for (int p = 0; p < Object->PolygonCount; p++) {
-            Polygon_t *Polygon = &Object->Polygon[p];
-            if (!TEX_Loaded(Polygon->Texture)) continue;
-            if (fast)
-                BenchPolygonFast(Polygon, Object, last);
-            else
-                BenchPolygonRef(Polygon, Object, last);
-        }
-    }
+        BenchFrameRef(World, View, last);
 }

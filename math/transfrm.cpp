@@ -88,13 +88,10 @@ static inline void TrAlignPoint(Vertex_t &point, const Vertex_t &corner, const M
         VEC_MultMatrix(point.World, matrix, point.Aligned);
 }
 
-// The texture points after the vertices: the anchoring makes P the second
-// corner, M the first and N the third.
-static void TrAlignTexturePoints(Object_t &Object, const Matrix_t matrix) {
+void TR_AlignTexturePointsFast(Object_t &Object, const Matrix_t matrix, int first, int count) {
     const Vertex_t *vertex = Object.Vertex;
     Polygon_t *polygon = Object.Polygon;
-    int count = Object.PolygonCount;
-    for (int p = 0; p < count; p++) {
+    for (int p = first; p < first + count; p++) {
         Polygon_t &poly = polygon[p];
         if (poly.Count < 3) {
             VEC_MultMatrix(poly.P.World, matrix, poly.P.Aligned);
@@ -102,6 +99,7 @@ static void TrAlignTexturePoints(Object_t &Object, const Matrix_t matrix) {
             VEC_MultMatrix(poly.N.World, matrix, poly.N.Aligned);
             continue;
         }
+        // The anchoring makes P the second corner, M the first, N the third.
         const int *corner = poly.Vertex;
         TrAlignPoint(poly.P, vertex[corner[1]], matrix);
         TrAlignPoint(poly.M, vertex[corner[0]], matrix);
@@ -164,10 +162,14 @@ __attribute__((target("avx"))) static void TrAlignVerticesAvx(Object_t &Object,
     }
 }
 
-void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
+void TR_AlignVerticesFast(Object_t &Object, const Matrix_t matrix) {
     if (M3D_UseAvx())
         TrAlignVerticesAvx(Object, matrix);
     else
         TrAlignVerticesSse2(Object, matrix);
-    TrAlignTexturePoints(Object, matrix);
+}
+
+void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
+    TR_AlignVerticesFast(Object, matrix);
+    TR_AlignTexturePointsFast(Object, matrix, 0, Object.PolygonCount);
 }

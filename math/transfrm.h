@@ -26,3 +26,9 @@ void TR_AlignObject(Object_t &Object, const Matrix_t matrix);
 // TR_AlignObject with the same results, faster: a texture point that is
 // bit for bit the corner it was anchored on takes that corner's result.
 void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix);
+
+// The two halves of TR_AlignObjectFast: every vertex, then the texture
+// points of the polygons first to first + count - 1, once the vertices are
+// aligned (a point on its corner takes the corner's result).
+void TR_AlignVerticesFast(Object_t &Object, const Matrix_t matrix);
+void TR_AlignTexturePointsFast(Object_t &Object, const Matrix_t matrix, int first, int count);

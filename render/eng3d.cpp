@@ -104,16 +104,14 @@ static void Eng3DTakeLoaded() {
     for (int t = 0; t < TEX_SLOTS; t++) Eng3DLoaded[t] = (uint8_t)TEX_Loaded(t);
 }
 
-// The same road through the fast functions: polygons that clipping would
-// empty passed over from their corners' codes, the back-face test before
-// the rest of the plane setup, the screen points of a polygon in front
-// taken from its corners (as they are when it lies inside the view), the
-// texture vectors and light only for a polygon that survives clipping.
-static void Eng3DDrawPolygonFast(Polygon_t *Polygon, Object_t *Object) {
+// A polygon that its corners' codes did not pass over, on the road they
+// chose, through the fast functions: the back-face test before the rest of
+// the plane setup, the screen points of a polygon in front taken from its
+// corners (as they are when it lies inside the view), the texture vectors
+// and light only for a polygon that survives clipping.
+static void Eng3DDrawPolygonFast(Polygon_t *Polygon, Object_t *Object, int road) {
     unsigned t = (unsigned)Polygon->Texture;
     if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return;
-    int road = ENG3D_Road(Polygon, Object);
-    if (road == ENG3D_ROAD_CULLED) return;
     if (!ENG3D_SetFacing(Polygon, Object)) return;
     if (road == ENG3D_ROAD_INSIDE) {
         ENG3D_ClipFromCorners(Polygon, &Clip);
@@ -133,14 +131,16 @@ static void Eng3DDrawPolygonFast(Polygon_t *Polygon, Object_t *Object) {
     POLY3D_DrawFast(&Clip);
 }
 
-void ENG3D_AlignWorld(World_t *World, View_t *View, uint16_t fast) {
-    // Camera matrix: move by the negated position, then turn by the negated
-    // angles, truncated toward zero.
-    Matrix_t matrix;
+void ENG3D_CameraMatrix(View_t *View, Matrix_t matrix) {
     MAT_Identity(matrix);
     TR_Translate(matrix, -View->Position.x, -View->Position.y, -View->Position.z);
     TR_Rotate(matrix, ARITH_Trunc(-View->Angle.x), ARITH_Trunc(-View->Angle.y),
               ARITH_Trunc(-View->Angle.z));
+}
+
+void ENG3D_AlignWorld(World_t *World, View_t *View, uint16_t fast) {
+    Matrix_t matrix;
+    ENG3D_CameraMatrix(View, matrix);
     for (int o = 0; o < World->Count; o++) {
         if (fast)
             TR_AlignObjectFast(World->Object[o], matrix);
@@ -149,31 +149,50 @@ void ENG3D_AlignWorld(World_t *World, View_t *View, uint16_t fast) {
     }
 }
 
-void ENG3D_DisplayView(World_t *World, View_t *View) {
-    // No frame without a depth buffer and a texture set.
-    if (!Eng3DReady) return;
-    uint16_t fast = ENG3D_FastPath;
-    if (fast) {
-        TEX_ClearZBufferFast();
-        Eng3DTakeLoaded();
-    } else {
-        TEX_ClearZBuffer();
-    }
-
+static void Eng3DDisplayViewRef(World_t *World, View_t *View) {
+    TEX_ClearZBuffer();
     // Every object into camera space before the first polygon is drawn.
-    ENG3D_AlignWorld(World, View, fast);
-
+    ENG3D_AlignWorld(World, View, 0);
     // Polygons in a fixed order, unsorted: the depth buffer decides.
     for (int o = 0; o < World->Count; o++) {
         Object_t *Object = &World->Object[o];
-        if (fast) ENG3D_CodeVertices(Object);
-        for (int p = 0; p < Object->PolygonCount; p++) {
-            if (fast)
-                Eng3DDrawPolygonFast(&Object->Polygon[p], Object);
-            else
-                Eng3DDrawPolygon(&Object->Polygon[p], Object);
+        for (int p = 0; p < Object->PolygonCount; p++)
+            Eng3DDrawPolygon(&Object->Polygon[p], Object);
+    }
+}
+
+// Every object's vertices into camera space before the first polygon is
+// drawn; a polygon's texture points, which only its own setup reads, are
+// aligned in its block, together with the block's roads.
+static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
+    static uint8_t roads[ENG3D_BLOCK];
+    TEX_ClearZBufferFast();
+    Eng3DTakeLoaded();
+    Matrix_t matrix;
+    ENG3D_CameraMatrix(View, matrix);
+    for (int o = 0; o < World->Count; o++) TR_AlignVerticesFast(World->Object[o], matrix);
+    for (int o = 0; o < World->Count; o++) {
+        Object_t *Object = &World->Object[o];
+        ENG3D_CodeVertices(Object);
+        for (int first = 0; first < Object->PolygonCount; first += ENG3D_BLOCK) {
+            int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
+                                                                   : ENG3D_BLOCK;
+            TR_AlignTexturePointsFast(*Object, matrix, first, count);
+            ENG3D_Roads(Object, first, count, roads);
+            for (int i = 0; i < count; i++)
+                if (roads[i] != ENG3D_ROAD_CULLED)
+                    Eng3DDrawPolygonFast(&Object->Polygon[first + i], Object, roads[i]);
         }
     }
+}
+
+void ENG3D_DisplayView(World_t *World, View_t *View) {
+    // No frame without a depth buffer and a texture set.
+    if (!Eng3DReady) return;
+    if (ENG3D_FastPath)
+        Eng3DDisplayViewFast(World, View);
+    else
+        Eng3DDisplayViewRef(World, View);
 }
 
 uint16_t ENG3D_End() {

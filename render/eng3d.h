@@ -73,10 +73,17 @@ extern uint16_t ENG3D_FastPath;
 // the eye, with area), 0 otherwise.
 uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object);
 
-// Builds the camera matrix of View (moved by the negated position, turned by
-// the negated angles truncated toward zero) and carries every object of
-// World into camera space with it, through the fast alignment when fast is 1.
+// The camera matrix of View: moved by the negated position, then turned by
+// the negated angles truncated toward zero.
+void ENG3D_CameraMatrix(View_t *View, Matrix_t matrix);
+
+// Carries every object of World into camera space with the camera matrix
+// of View, through the fast alignment when fast is 1.
 void ENG3D_AlignWorld(World_t *World, View_t *View, uint16_t fast);
+
+// Polygons the fast pipeline takes together: their texture points aligned
+// and their roads told in one block, then drawn.
+#define ENG3D_BLOCK 256
 
 // Tests every vertex of Object against the near plane and projects the ones
 // in front, for ENG3D_Culled and ENG3D_FlatFromCorners, which then answer
@@ -96,6 +103,9 @@ uint16_t ENG3D_Culled(Polygon_t *Polygon, Object_t *Object);
 // object whose vertices are not coded).
 enum { ENG3D_ROAD_CULLED, ENG3D_ROAD_INSIDE, ENG3D_ROAD_FRONT, ENG3D_ROAD_CLIP };
 int ENG3D_Road(Polygon_t *Polygon, Object_t *Object);
+// ENG3D_Road of the polygons first to first + count - 1 of Object, into
+// Roads[0] to Roads[count - 1].
+void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads);
 
 // For a polygon on the road ENG3D_ROAD_INSIDE: sets Clip's points to what
 // CLIP_Z, M3D_Project and CLIP_Polygon make of it, from its coded corners.

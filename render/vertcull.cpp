@@ -150,8 +150,8 @@ uint16_t ENG3D_Culled(Polygon_t *Polygon, Object_t *Object) {
     return CLIP_OutcodesEmpty(any, all);
 }
 
-int ENG3D_Road(Polygon_t *Polygon, Object_t *Object) {
-    if (Object != CodedObject) return ENG3D_ROAD_CLIP;
+// The road of a coded polygon.
+static inline int VertCullRoad(const Polygon_t *Polygon) {
     int n = Polygon->Count;
     if (n <= 0) return ENG3D_ROAD_CULLED;
     const int *corner = Polygon->Vertex;
@@ -165,6 +165,20 @@ int ENG3D_Road(Polygon_t *Polygon, Object_t *Object) {
         if (n > CPOLY_MAXCOUNT) return all & VERTCULL_BEHIND ? ENG3D_ROAD_CULLED : ENG3D_ROAD_CLIP;
     }
     return RoadTable[any][all & 31];
+}
+
+int ENG3D_Road(Polygon_t *Polygon, Object_t *Object) {
+    if (Object != CodedObject) return ENG3D_ROAD_CLIP;
+    return VertCullRoad(Polygon);
+}
+
+void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads) {
+    const Polygon_t *polygon = Object->Polygon;
+    if (Object != CodedObject) {
+        for (int i = 0; i < count; i++) Roads[i] = ENG3D_ROAD_CLIP;
+        return;
+    }
+    for (int i = 0; i < count; i++) Roads[i] = (uint8_t)VertCullRoad(&polygon[first + i]);
 }
 
 // Near clipping starts a polygon wholly in front with its second corner,

@@ -375,6 +375,7 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
         for (uint16_t wide : GeometryWidths()) {
             M3D_Avx = wide;
             ASSERT_EQ(1, ENG3D_CodeVertices(&obj));
+            uint8_t told[400], block[400];
             for (int p = 0; p < 400; p++) {
                 CPolygon_t z;
                 Polygon2D_t flat, ref, fast;
@@ -385,6 +386,7 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
                     CLIP_Polygon(&flat, &ref);
                 }
                 int road = ENG3D_Road(&poly[p], &obj);
+                told[p] = (uint8_t)road;
                 roads[road]++;
                 fast.PointsCount = 0;
                 if (road == ENG3D_ROAD_INSIDE) {
@@ -403,6 +405,9 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
                 ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D)))
                     << round << " " << p << " " << road;
             }
+            // The roads of a run of polygons, told together, are the same.
+            ENG3D_Roads(&obj, 100, 300, block);
+            ASSERT_EQ(0, std::memcmp(block, told + 100, 300));
         }
     }
     for (int road = 0; road < 4; road++) EXPECT_GT(roads[road], 100) << road; // every road met
@@ -633,6 +638,53 @@ class RenderFastFlight : public ::testing::Test {
         return sums;
     }
 };
+
+// A world of several objects (the terrain and cubes, one of them with a
+// texture that is not loaded), seen from cameras among the cubes, close to
+// them and through them: both paths draw the same frames and leave the
+// same camera-space points, with both geometry widths.
+TEST_F(RenderFastFlight, WorldsOfSeveralObjectsMatch) {
+    W3D_Free(&world);
+    W3D_Init(&world, 4);
+    ASSERT_EQ(1, ALT_LoadASCII((dir + "castle.txt").c_str(), world.Object, 33, 33, 50));
+    world.Object[0].Scaling = {1, 1, 1}, world.Object[0].Angle = {128, 0, 0};
+    const int textures[] = {3, 9, 15};
+    for (int o = 1; o < 4; o++) {
+        W3D_AddCube(&world, o, textures[o - 1]);
+        world.Object[o].Scaling = {10.0f * o, 10, 10};
+        world.Object[o].Position = {150.0f * o - 300, -600, 300.0f + 100 * o};
+        world.Object[o].Angle = {10.0f * o, 20.0f * o, 0};
+    }
+    W3D_Update(&world);
+    uint16_t savedAvx = M3D_Avx;
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> x(-500, 500), y(-800, -400), z(-200, 800), a(-256, 256);
+    for (int n = 0; n < 60; n++) {
+        View_t view = {{x(rng), y(rng), z(rng)}, {a(rng) / 4, a(rng), n % 5 ? 0 : a(rng)}};
+        std::vector<uint8_t> frame[2];
+        std::vector<Vertex_t> points[2];
+        for (uint16_t fast = 0; fast < 2; fast++) {
+            M3D_Avx = (uint16_t)(fast && n % 2 ? 0 : savedAvx);
+            ENG3D_FastPath = fast;
+            VID_ClearScreen();
+            ENG3D_DisplayView(&world, &view);
+            frame[fast].assign(SCREENBUFFER, SCREENBUFFER + MEMORYSIZE);
+            for (int o = 0; o < 4; o++) {
+                const Object_t &obj = world.Object[o];
+                points[fast].insert(points[fast].end(), obj.Vertex, obj.Vertex + obj.VertexCount);
+                for (int p = 0; p < obj.PolygonCount; p++)
+                    points[fast].insert(points[fast].end(),
+                                        {obj.Polygon[p].P, obj.Polygon[p].M, obj.Polygon[p].N});
+            }
+        }
+        ASSERT_TRUE(frame[0] == frame[1]) << "view " << n;
+        ASSERT_EQ(points[0].size(), points[1].size());
+        ASSERT_EQ(
+            0, std::memcmp(points[0].data(), points[1].data(), points[0].size() * sizeof(Vertex_t)))
+            << "view " << n;
+    }
+    M3D_Avx = savedAvx;
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 const int FlightFrames = 150; // the sanitizer build is many times slower
