@@ -18,7 +18,7 @@ static Polygon2D_t Clip;
 // Straightforward: clear, align, plane, clip, raster. Fast: clear, the
 // camera matrix and the vertices, the vertices' codes, the texture points
 // and the roads of a block of polygons, facing, clipping, texturing (the
-// rest of the plane setup), raster.
+// rest of the plane setup), then the block's raster.
 static const BENCH_Label RefStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN,  BENCH_PLANE,
                                         BENCH_CLIP,   BENCH_RASTER, BENCH_PRESENT};
 static const BENCH_Label FastStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN,  BENCH_CLIP,
@@ -66,27 +66,46 @@ static void BenchPolygonRef(Polygon_t *Polygon, Object_t *Object, int last) {
     POLY3D_Draw(&Clip);
 }
 
-static void BenchPolygonFast(Polygon_t *Polygon, Object_t *Object, int road, int last) {
-    if (last < 7 || !ENG3D_SetFacing(Polygon, Object)) return;
-    if (last < 8) return;
+// A polygon of the block set up and clipped, as the pipeline keeps it
+// until the block is drawn.
+struct BenchDrawn {
+    float A, B, C, D;
+    __3D O, H, V;
+    uint16_t light;
+    Polygon2D_t Clip;
+};
+
+static BenchDrawn Drawn[ENG3D_BLOCK];
+
+static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, int last,
+                          BenchDrawn *Out) {
+    if (last < 7 || !ENG3D_SetFacing(Polygon, Object)) return 0;
+    if (last < 8) return 0;
     if (road == ENG3D_ROAD_INSIDE) {
-        ENG3D_ClipFromCorners(Polygon, &Clip);
+        ENG3D_ClipFromCorners(Polygon, &Out->Clip);
     } else {
         if (road == ENG3D_ROAD_FRONT) {
             ENG3D_FlatFromCorners(Polygon, Object, &Flat);
         } else {
             CLIP_ZFast(Polygon, Object, &ZClipPoly);
-            if (ZClipPoly.Count == 0) return;
+            if (ZClipPoly.Count == 0) return 0;
             M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
         }
-        CLIP_PolygonFast(&Flat, &Clip);
-        if (Clip.PointsCount == 0) return;
+        CLIP_PolygonFast(&Flat, &Out->Clip);
+        if (Out->Clip.PointsCount == 0) return 0;
     }
-    if (last < 9) return;
+    if (last < 9) return 0;
     ENG3D_SetTexturing(Polygon, Object);
-    if (last < 10) return;
-    Clip.Texture = Polygon->Texture;
-    POLY3D_DrawFast(&Clip);
+    Out->Clip.Texture = Polygon->Texture;
+    Out->A = A, Out->B = B, Out->C = C, Out->D = D;
+    Out->O = O, Out->H = H, Out->V = V, Out->light = light;
+    return 1;
+}
+
+static void BenchDrawFast(BenchDrawn *In) {
+    A = In->A, B = In->B, C = In->C, D = In->D;
+    O = In->O, H = In->H, V = In->V, light = In->light;
+    POLY3D_DrawFast(&In->Clip);
 }
 
 static void BenchFrameRef(World_t *World, View_t *View, int last) {
@@ -121,11 +140,14 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
             TR_AlignTexturePointsFast(*Object, matrix, first, count);
             if (last < 6) continue;
             ENG3D_Roads(Object, first, count, roads);
+            int drawn = 0;
             for (int i = 0; i < count; i++) {
                 Polygon_t *Polygon = &Object->Polygon[first + i];
                 if (roads[i] != ENG3D_ROAD_CULLED && TEX_Loaded(Polygon->Texture))
-                    BenchPolygonFast(Polygon, Object, roads[i], last);
+                    drawn += BenchSetUpFast(Polygon, Object, roads[i], last, &Drawn[drawn]);
             }
+            if (last < 10) continue;
+            for (int k = 0; k < drawn; k++) BenchDrawFast(&Drawn[k]);
         }
     }
 }

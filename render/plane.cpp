@@ -152,7 +152,11 @@ static void PlaneTextureVectorsFast(const Polygon_t *Polygon) {
 // steps of PlaneLight (normals of ordinary size and a light direction of
 // about unit length only). Anything else takes PlaneLight's own steps.
 static void PlaneLightFast(const _3D &q0, const _3D &q1, const _3D &q2) {
-    _3D e1 = VEC_Difference(q1, q0), e2 = VEC_Difference(q2, q0);
+    // VEC_Difference's floats, formed here.
+    _3D e1 = {(float)((double)q1.x - q0.x), (float)((double)q1.y - q0.y),
+              (float)((double)q1.z - q0.z)};
+    _3D e2 = {(float)((double)q2.x - q0.x), (float)((double)q2.y - q0.y),
+              (float)((double)q2.z - q0.z)};
     _3D n;
     n.x = (float)((double)e1.y * e2.z - (double)e1.z * e2.y);
     n.y = (float)((double)e1.z * e2.x - (double)e1.x * e2.z);
