@@ -110,10 +110,13 @@ void TEX_PrepareRows(int From, int To) {
     }
 }
 
-// A span to draw: pixels X1 to X2 - 1 of row Y.
-struct Poly3DRow_t {
-    int32_t X1, X2, Y;
+// Spans to draw: pixels X1[k] to X2[k] - 1 of row Y[k], with room for a
+// last group of eight.
+struct Poly3DRows_t {
+    int32_t X1[SPAN_ROWS + 8], X2[SPAN_ROWS + 8], Y[SPAN_ROWS + 8];
 };
+// The spans of the triangle (or half triangle) being drawn.
+alignas(32) static Poly3DRows_t HalfRows;
 
 // Everything the spans of one polygon read, gathered in one local record so
 // that it stays in registers while pixels are written.
@@ -396,10 +399,16 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanC
     for (int g = 0; g < n; g++) {
         const WideGroup_t &w = WideGroups[g];
         // Texel, then its light, lane by lane; texel 0 is transparent.
+        // The indexes taken from the registers in pairs: loads of single
+        // entries would wait for the vector store to reach the cache.
+        __m256i iv = _mm256_load_si256((const __m256i *)w.Index);
+        __m128i ilo = _mm256_castsi256_si128(iv), ihi = _mm256_extracti128_si256(iv, 1);
+        uint64_t pair[4] = {(uint64_t)_mm_cvtsi128_si64(ilo), (uint64_t)_mm_extract_epi64(ilo, 1),
+                            (uint64_t)_mm_cvtsi128_si64(ihi), (uint64_t)_mm_extract_epi64(ihi, 1)};
         uint64_t texels = 0, lit = 0;
 #pragma GCC unroll 8
         for (int k = 0; k < 8; k++) {
-            uint32_t t = map[w.Index[k]];
+            uint32_t t = map[(uint32_t)(pair[k / 2] >> (32 * (k % 2)))];
             texels |= (uint64_t)t << (8 * k);
             lit |= (uint64_t)shade[t] << (8 * k);
         }
@@ -418,9 +427,51 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanC
     }
 }
 
-// Draws the n spans of `rows`.
+// The first pixels' a, b, c and depths of eight spans: a, b, c linear in x
+// and y modulo 2^32, the depth as TEX_HLine forms it, four rows per
+// division (cvttpd2dq gives INT32_MIN out of range, as ARITH_Trunc does).
+struct WideStarts_t {
+    __m256i a, b, c, z;
+};
+
+__attribute__((target("avx2"))) static FORCE_INLINE __m256d WideDepth(const SpanContext_t &x,
+                                                                      __m128i i, __m128i j) {
+    __m256d row = _mm256_div_pd(
+        _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(x.B), _mm256_cvtepi32_pd(j)),
+                                    _mm256_set1_pd(x.F)),
+                      _mm256_set1_pd(x.C)),
+        _mm256_set1_pd(x.NegD));
+    __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(x.Dz_), _mm256_cvtepi32_pd(i)), row);
+    return _mm256_mul_pd(z, _mm256_set1_pd(1048576));
+}
+
+__attribute__((target("avx2"))) static FORCE_INLINE WideStarts_t
+WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r) {
+    __m256i x1 = _mm256_loadu_si256((const __m256i *)(rows.X1 + r));
+    __m256i y = _mm256_loadu_si256((const __m256i *)(rows.Y + r));
+    WideStarts_t s;
+    s.a = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(x.Ka), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), x1)),
+        _mm256_mullo_epi32(_mm256_set1_epi32(x.Ja), y));
+    s.b = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(x.Kb), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), x1)),
+        _mm256_mullo_epi32(_mm256_set1_epi32(x.Jb), y));
+    s.c = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(x.Kc), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), x1)),
+        _mm256_mullo_epi32(_mm256_set1_epi32(x.Jc), y));
+    __m256i i = _mm256_sub_epi32(x1, _mm256_set1_epi32(x.Ox));
+    __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(x.Oy));
+    __m128i zlo =
+        _mm256_cvttpd_epi32(WideDepth(x, _mm256_castsi256_si128(i), _mm256_castsi256_si128(j)));
+    __m128i zhi = _mm256_cvttpd_epi32(
+        WideDepth(x, _mm256_extracti128_si256(i, 1), _mm256_extracti128_si256(j, 1)));
+    s.z = _mm256_set_m128i(zhi, zlo);
+    return s;
+}
+
+// Draws the n spans of `rows`, eight spans' starts at a time.
 __attribute__((target("avx2"), noinline)) static void SpanRowsWide(const SpanContext_t &x,
-                                                                   const Poly3DRow_t *rows, int n) {
+                                                                   Poly3DRows_t &rows, int n) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i m63 = _mm256_set1_epi32(63);
     // Lane k holds pixel k of its group: offsets k s, steps 8 s, wrapping.
@@ -430,29 +481,25 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWide(const SpanCon
     __m256i lz = _mm256_mullo_epi32(_mm256_set1_epi32(x.Dz), iota);
     __m256i sa = _mm256_set1_epi32(ARITH_Mul(x.Hx, 8)), sb = _mm256_set1_epi32(ARITH_Mul(x.Hy, 8));
     __m256i sc = _mm256_set1_epi32(ARITH_Mul(x.Hz, 8)), sz = _mm256_set1_epi32(ARITH_Mul(x.Dz, 8));
+    // The last eight spans' starts are made from defined rows.
+    for (int k = n; k < n + 8; k++) rows.X1[k] = rows.X1[0], rows.Y[k] = rows.Y[0];
     int groups = 0;
+    WideStarts_t s;
     for (int r = 0; r < n; r++) {
-        int32_t x1 = rows[r].X1, x2 = rows[r].X2, y = rows[r].Y, len = x2 - x1;
+        if (r % 8 == 0) s = WideSpanStarts(x, rows, r);
+        // Lane r % 8 of the starts, in every lane.
+        __m256i lane = _mm256_set1_epi32(r % 8);
+        int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r], len = x2 - x1;
         int32_t offset = y * x.Width + x1;
         if (offset + ((len + 7) & ~7) > x.Size) {
             WideDrawGroups(x, groups), groups = 0;
             SpanDrawNarrow(x, x1, x2, y);
             continue;
         }
-        // The first pixel's values: a, b, c linear in x and y modulo 2^32,
-        // the depth as TEX_HLine forms it (cvttsd2si gives INT32_MIN out of
-        // range, as ARITH_Trunc does).
-        int32_t a = ARITH_Add(ARITH_Add(x.Ka, ARITH_Mul(x.Hx, x1)), ARITH_Mul(x.Ja, y));
-        int32_t b = ARITH_Add(ARITH_Add(x.Kb, ARITH_Mul(x.Hy, x1)), ARITH_Mul(x.Jb, y));
-        int32_t c = ARITH_Add(ARITH_Add(x.Kc, ARITH_Mul(x.Hz, x1)), ARITH_Mul(x.Jc, y));
-        int32_t i = x1 - x.Ox, j = y - x.Oy;
-        double row =
-            (y >= x.RowFrom && y <= x.RowTo) ? x.Rows[y] : ((x.B * j) / x.F + x.C) / x.NegD;
-        int32_t z = _mm_cvttsd_si32(_mm_set_sd((x.Dz_ * i + row) * 1048576));
-        __m256i va = _mm256_add_epi32(_mm256_set1_epi32(a), la);
-        __m256i vb = _mm256_add_epi32(_mm256_set1_epi32(b), lb);
-        __m256i vc = _mm256_add_epi32(_mm256_set1_epi32(c), lc);
-        __m256i vz = _mm256_add_epi32(_mm256_set1_epi32(z), lz);
+        __m256i va = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.a, lane), la);
+        __m256i vb = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.b, lane), lb);
+        __m256i vc = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.c, lane), lc);
+        __m256i vz = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.z, lane), lz);
         const ZBUFTYPE *zb = x.Depth + offset;
         for (int32_t k = 0; k < len; k += 8) {
             // Depth test (strictly nearer), no texel where c is 0, and only
@@ -488,8 +535,8 @@ void TEX_HLineFast(int x1, int x2, int y, int texture) {
     SpanContext_t x;
     SpanContext(x, ARITH_ULow16(texture));
     if (x.Wide) {
-        Poly3DRow_t row = {X1, X2, Y};
-        SpanRowsWide(x, &row, 1);
+        HalfRows.X1[0] = X1, HalfRows.X2[0] = X2, HalfRows.Y[0] = Y;
+        SpanRowsWide(x, HalfRows, 1);
     } else {
         SpanDraw(x, X1, X2, Y);
     }
@@ -539,12 +586,9 @@ static FORCE_INLINE void Poly3DSideNext(Poly3DSide_t &s) {
     s.r -= s.dy & carry;
 }
 
-// The spans of the half triangle being drawn.
-static Poly3DRow_t HalfRows[SPAN_ROWS];
-
 static FORCE_INLINE void Poly3DDrawRows(const SpanContext_t &x, int n) {
     if (x.Wide) return SpanRowsWide(x, HalfRows, n);
-    for (int k = 0; k < n; k++) SpanDraw(x, HalfRows[k].X1, HalfRows[k].X2, HalfRows[k].Y);
+    for (int k = 0; k < n; k++) SpanDraw(x, HalfRows.X1[k], HalfRows.X2[k], HalfRows.Y[k]);
 }
 
 // Rows from..to between the side from (xl, yl) by (dxl, dyl) and the side
@@ -571,7 +615,7 @@ static void Poly3DHalfFast(const SpanContext_t &x, int32_t xl, int32_t yl, int32
             if (POLY3D_Trace.Count < POLY3D_TRACEMAX) POLY3D_Trace.Span[POLY3D_Trace.Count] = span;
             POLY3D_Trace.Count++;
         }
-        HalfRows[n] = {span.x1, span.x2, span.y};
+        HalfRows.X1[n] = span.x1, HalfRows.X2[n] = span.x2, HalfRows.Y[n] = span.y;
         n += span.x2 > span.x1;
         if (n == SPAN_ROWS) Poly3DDrawRows(x, n), n = 0;
     }
@@ -596,11 +640,12 @@ static FORCE_INLINE Poly3DWalk_t Poly3DWalkStart(int32_t x0, int32_t y0, int32_t
     return {x0 + s.sign * s.q, s.r, s.sign * s.stepq, s.stepr, dy, s.sign};
 }
 
+// Without a branch: the carry is as often taken as not.
 static FORCE_INLINE void Poly3DWalkNext(Poly3DWalk_t &w) {
     w.R += w.StepR;
-    bool carry = w.R >= w.Dy;
-    w.R -= carry ? w.Dy : 0;
-    w.X += w.StepX + (carry ? w.Sign : 0);
+    int32_t carry = -(int32_t)(w.R >= w.Dy);
+    w.R -= w.Dy & carry;
+    w.X += w.StepX + (w.Sign & carry);
 }
 
 // Rows from..to between two walked sides into HalfRows from n on; returns
@@ -609,7 +654,7 @@ static FORCE_INLINE int Poly3DWalkRows(Poly3DWalk_t &l, Poly3DWalk_t &r, int32_t
                                        int n) {
     for (int32_t i = from; i <= to; i++) {
         int32_t a = l.X, b = r.X;
-        HalfRows[n] = {std::min(a, b), std::max(a, b), i};
+        HalfRows.X1[n] = std::min(a, b), HalfRows.X2[n] = std::max(a, b), HalfRows.Y[n] = i;
         n += a != b;
         Poly3DWalkNext(l);
         Poly3DWalkNext(r);
@@ -677,10 +722,14 @@ void POLY3D_DrawFast(Polygon2D_t *Polygon) {
         top = std::min(top, (int32_t)Polygon->Points[i].y);
         bottom = std::max(bottom, (int32_t)Polygon->Points[i].y);
     }
-    TEX_PrepareRows(top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
     int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
     SpanContext_t x;
     SpanContext(x, ARITH_ULow16(c));
+    // The eight-pixel road forms the depth terms eight spans at a time.
+    if (!x.Wide) {
+        TEX_PrepareRows(top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
+        x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
+    }
     for (int i = 1; i < n - 1; i++)
         Poly3DTriangleFast(x, Polygon->Points[0], Polygon->Points[i], Polygon->Points[i + 1], c);
 }
