@@ -133,61 +133,97 @@ uint16_t CLIP_OutcodesEmpty(int any, int all) {
            ((all & 8) && !(any & 7));
 }
 
+// Whether a point is inside one side, as CLIP_Left, CLIP_Right, CLIP_Top
+// and CLIP_Bottom tell it.
+template <int Side> static inline bool Clip2DInside(_2D p) {
+    switch (Side) {
+    case CLIP2D_LEFT:
+        return p.x >= TopLeft.x;
+    case CLIP2D_RIGHT:
+        return p.x <= DownRight.x;
+    case CLIP2D_TOP:
+        return p.y >= TopLeft.y;
+    default:
+        return p.y <= DownRight.y;
+    }
+}
+
+// The crossing point of an edge whose ends lie on different sides, as the
+// per-edge steps compute it.
+template <int Side> static inline _2D Clip2DCrossing(_2D V1, _2D V2) {
+    switch (Side) {
+    case CLIP2D_LEFT:
+        return Clip2DAtX(V1, V2, TopLeft.x);
+    case CLIP2D_RIGHT:
+        return Clip2DAtX(V1, V2, DownRight.x);
+    case CLIP2D_TOP:
+        return Clip2DAtY(V1, V2, TopLeft.y);
+    default:
+        return Clip2DAtY(V1, V2, DownRight.y);
+    }
+}
+
 // 1 when some point of In lies beyond the side.
-static bool Clip2DBeyond(const Polygon2D_t *In, Clip2DSide side) {
-    int bit = 1 << side;
+template <int Side> static bool Clip2DBeyond(const Polygon2D_t *In) {
     for (int i = 0; i < In->PointsCount; i++)
-        if (CLIP_Outcode(In->Points[i]) & bit) return true;
+        if (!Clip2DInside<Side>(In->Points[i])) return true;
     return false;
 }
 
 // A pass over In, its points read from index `from` on, cyclically: the
-// pass CLIP_Polygon makes over In rotated by `from`.
-static bool Clip2DPassFrom(const Polygon2D_t *In, int from, Polygon2D_t *Out, Clip2DSide side) {
+// pass CLIP_Polygon makes over In rotated by `from`, with the per-edge step
+// of the side inline. Returns false when Out overflowed.
+template <int Side> static bool Clip2DPassFrom(const Polygon2D_t *In, int from, Polygon2D_t *Out) {
     Out->PointsCount = 0;
     int n = In->PointsCount;
+    _2D V1 = In->Points[from];
+    bool in1 = Clip2DInside<Side>(V1);
     for (int i = 0, k = from; i < n; i++) {
-        int j = k + 1 == n ? 0 : k + 1;
-        _2D V1 = In->Points[k], V2 = In->Points[j];
-        k = j;
-        switch (side) {
-        case CLIP2D_LEFT:
-            CLIP_Left(Out, V1, V2);
-            break;
-        case CLIP2D_RIGHT:
-            CLIP_Right(Out, V1, V2);
-            break;
-        case CLIP2D_TOP:
-            CLIP_Top(Out, V1, V2);
-            break;
-        case CLIP2D_BOTTOM:
-            CLIP_Bottom(Out, V1, V2);
-            break;
-        }
+        k = k + 1 == n ? 0 : k + 1;
+        _2D V2 = In->Points[k];
+        bool in2 = Clip2DInside<Side>(V2);
+        if (in1 != in2) Clip2DAppend(Out, Clip2DCrossing<Side>(V1, V2));
+        if (in2) Clip2DAppend(Out, V2);
+        V1 = V2, in1 = in2;
     }
     return Out->PointsCount <= POLY2D_MAXCOUNT;
+}
+
+// One side's pass when some point lies beyond it; otherwise the pass only
+// starts its output one point later, which `from` takes up. Returns 0 when
+// the polygon overflowed or came out empty.
+template <int Side>
+static bool Clip2DSideFast(const Polygon2D_t *&in, int &from, Polygon2D_t *out) {
+    if (!Clip2DBeyond<Side>(in)) {
+        from = from + 1 == in->PointsCount ? 0 : from + 1;
+        return true;
+    }
+    if (!Clip2DPassFrom<Side>(in, from, out) || out->PointsCount == 0) return false;
+    in = out, from = 0;
+    return true;
 }
 
 // The four passes, each one that meets no point beyond its side taken as
 // what it is: its input started one point later. The rotations add up
 // until a pass that clips, or the end, applies them.
 static void Clip2DPassesFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+    // The passes that clip write TmpPoly and Clipped in turn.
     const Polygon2D_t *in = Polygon;
+    int from = 0;
     Polygon2D_t *spare[2] = {&TmpPoly, Clipped};
-    int from = 0, next = 0;
-    for (int s = CLIP2D_LEFT; s <= CLIP2D_BOTTOM; s++) {
-        Clip2DSide side = (Clip2DSide)s;
-        if (!Clip2DBeyond(in, side)) {
-            from = from + 1 == in->PointsCount ? 0 : from + 1;
-            continue;
-        }
-        Polygon2D_t *out = spare[next];
-        next ^= 1;
-        if (!Clip2DPassFrom(in, from, out, side) || out->PointsCount == 0) {
-            Clipped->PointsCount = 0;
-            return;
-        }
-        in = out, from = 0;
+    int next = 0;
+    bool fits = true;
+    const Polygon2D_t *before = in;
+    fits = Clip2DSideFast<CLIP2D_LEFT>(in, from, spare[next]);
+    if (fits && in != before) next ^= 1, before = in;
+    fits = fits && Clip2DSideFast<CLIP2D_RIGHT>(in, from, spare[next]);
+    if (fits && in != before) next ^= 1, before = in;
+    fits = fits && Clip2DSideFast<CLIP2D_TOP>(in, from, spare[next]);
+    if (fits && in != before) next ^= 1, before = in;
+    fits = fits && Clip2DSideFast<CLIP2D_BOTTOM>(in, from, spare[next]);
+    if (!fits) {
+        Clipped->PointsCount = 0;
+        return;
     }
     int n = in->PointsCount;
     if (in == Clipped && from == 0) return;
