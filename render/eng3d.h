@@ -86,8 +86,9 @@ void ENG3D_AlignWorld(World_t *World, View_t *View, uint16_t fast);
 #define ENG3D_BLOCK 256
 
 // Tests every vertex of Object against the near plane and projects the ones
-// in front, for ENG3D_Culled and ENG3D_FlatFromCorners, which then answer
-// for this object until the next call. Call after the alignment, once per
+// in front, for ENG3D_Culled, ENG3D_Road(s), ENG3D_ClipFromCorners and
+// ENG3D_FlatFromCorners, which then answer for this object until the next
+// call. Call after the alignment, once per
 // object and frame. Returns 0 (and nothing is kept) for an object too large.
 uint16_t ENG3D_CodeVertices(Object_t *Object);
 

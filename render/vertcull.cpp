@@ -54,7 +54,7 @@ static uint8_t VertCullCode(const _3D &v, _2D &point) {
     return (uint8_t)CLIP_Outcode(point);
 }
 
-// Codes count vertices into the tables from entry `first` on.
+// Codes count vertices, one at a time, into the tables from entry `first` on.
 static void VertCullSse2(const Vertex_t *vertex, int count, int first) {
     double zmin = ZMin;
     for (int v = 0; v < count; v++) {
@@ -75,7 +75,8 @@ __attribute__((target("avx"))) static inline void VertCullLoad2(const Vertex_t *
     zz = _mm256_insertf128_pd(_mm256_castpd128_pd256(za), zb, 1);
 }
 
-// The view rectangle's sides in the lanes (x, y, x, y), and the near plane.
+// The view rectangle's sides in the lanes (x, y, x, y), the near plane, the
+// focal distance and the screen centre.
 struct VertCullSides_t {
     __m128i TopLeft, DownRight;
     __m256d ZMin, F, Origin;
