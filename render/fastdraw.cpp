@@ -628,36 +628,39 @@ static FORCE_INLINE bool Poly3DDirect(int32_t dx, int32_t dy) {
     return adx * dy >= ((int64_t)1 << 31);
 }
 
-// A side that is not direct, walked row by row: x as it is on the current
-// row, the remainder of the division, and the steps.
+// A side that is not direct, walked row by row in fixed point: with
+// S = floor(|dx| 2^32 / dy) + 1, which exceeds |dx| 2^32 / dy by at most 1,
+// floor(k S / 2^32) = floor(k |dx| / dy) for 0 <= k <= dy, because the
+// excess k / 2^32 stays below 1 / dy (dy < 2^16, as the corners' y are
+// 16-bit) while the fractional part of k |dx| / dy is a multiple of 1 / dy.
+// x = x0 + that, negated for dx < 0 (Neg all ones).
 struct Poly3DWalk_t {
-    int32_t X, R, StepX, StepR, Dy, Sign;
+    uint64_t Acc, Step;
+    int32_t X0, Neg;
 };
 
 static FORCE_INLINE Poly3DWalk_t Poly3DWalkStart(int32_t x0, int32_t y0, int32_t dx, int32_t dy,
                                                  int32_t i) {
-    Poly3DSide_t s = Poly3DSideStart(x0, y0, dx, dy, i);
-    return {x0 + s.sign * s.q, s.r, s.sign * s.stepq, s.stepr, dy, s.sign};
+    uint64_t ad = dx < 0 ? -(int64_t)dx : dx;
+    uint64_t step = (ad << 32) / (uint64_t)dy + 1;
+    return {(uint64_t)(i - y0) * step, step, x0, -(int32_t)(dx < 0)};
 }
 
-// Without a branch: the carry is as often taken as not.
-static FORCE_INLINE void Poly3DWalkNext(Poly3DWalk_t &w) {
-    w.R += w.StepR;
-    int32_t carry = -(int32_t)(w.R >= w.Dy);
-    w.R -= w.Dy & carry;
-    w.X += w.StepX + (w.Sign & carry);
+static FORCE_INLINE int32_t Poly3DWalkX(const Poly3DWalk_t &w) {
+    return w.X0 + (((int32_t)(w.Acc >> 32) ^ w.Neg) - w.Neg);
 }
 
 // Rows from..to between two walked sides into HalfRows from n on; returns
 // the new count.
 static FORCE_INLINE int Poly3DWalkRows(Poly3DWalk_t &l, Poly3DWalk_t &r, int32_t from, int32_t to,
                                        int n) {
+    int32_t *X1 = HalfRows.X1, *X2 = HalfRows.X2, *Y = HalfRows.Y;
     for (int32_t i = from; i <= to; i++) {
-        int32_t a = l.X, b = r.X;
-        HalfRows.X1[n] = std::min(a, b), HalfRows.X2[n] = std::max(a, b), HalfRows.Y[n] = i;
+        int32_t a = Poly3DWalkX(l), b = Poly3DWalkX(r);
+        X1[n] = std::min(a, b), X2[n] = std::max(a, b), Y[n] = i;
         n += a != b;
-        Poly3DWalkNext(l);
-        Poly3DWalkNext(r);
+        l.Acc += l.Step;
+        r.Acc += r.Step;
     }
     return n;
 }
