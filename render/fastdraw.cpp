@@ -469,9 +469,11 @@ WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r) {
     return s;
 }
 
-// Draws the n spans of `rows`, eight spans' starts at a time.
-__attribute__((target("avx2"), noinline)) static void SpanRowsWide(const SpanContext_t &x,
-                                                                   Poly3DRows_t &rows, int n) {
+// Draws the n spans of `rows`, eight spans' starts at a time; Single as
+// TEX_SpanSingle.
+template <bool Single>
+__attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanContext_t &x,
+                                                                     Poly3DRows_t &rows, int n) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i m63 = _mm256_set1_epi32(63);
     // Lane k holds pixel k of its group: offsets k s, steps 8 s, wrapping.
@@ -501,18 +503,20 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWide(const SpanCon
         __m256i vc = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.c, lane), lc);
         __m256i vz = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.z, lane), lz);
         const ZBUFTYPE *zb = x.Depth + offset;
+        __m256i left = _mm256_set1_epi32(len); // pixels from the group's first on
         for (int32_t k = 0; k < len; k += 8) {
             // Depth test (strictly nearer), no texel where c is 0, and only
             // the lanes inside the span.
             __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k));
-            __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(len - k), iota);
+            __m256i lanes = _mm256_cmpgt_epi32(left, iota);
+            left = _mm256_sub_epi32(left, _mm256_set1_epi32(8));
             __m256i pass = _mm256_and_si256(
                 lanes, _mm256_andnot_si256(_mm256_cmpeq_epi32(vc, _mm256_setzero_si256()),
                                            _mm256_cmpgt_epi32(vz, old)));
             int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
             if (mask) {
                 __m256i u, v;
-                WideQuotients(x.Single, va, vb, vc, mask, u, v);
+                WideQuotients(Single, va, vb, vc, mask, u, v);
                 WideGroup_t &w = WideGroups[groups++];
                 _mm256_store_si256((__m256i *)w.Index,
                                    _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
@@ -527,6 +531,13 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWide(const SpanCon
         }
     }
     WideDrawGroups(x, groups);
+}
+
+static void SpanRowsWide(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
+    if (x.Single)
+        SpanRowsWideOf<true>(x, rows, n);
+    else
+        SpanRowsWideOf<false>(x, rows, n);
 }
 
 void TEX_HLineFast(int x1, int x2, int y, int texture) {
