@@ -171,6 +171,39 @@ void BM_SetPlane(benchmark::State &state) {
 }
 BENCHMARK(BM_SetPlane)->Arg(0)->Arg(1)->ArgName("fast");
 
+// The vertices of a 33 x 33 grid in front of the eye, around the view,
+// coded and projected; then the roads of its 32 x 32 quads.
+void BM_CodeVertices(benchmark::State &state) {
+    const int n = 33;
+    std::vector<Vertex_t> vertex(n * n);
+    std::vector<Polygon_t> polygon((n - 1) * (n - 1));
+    std::vector<int> corner(4 * polygon.size());
+    for (int k = 0; k < n * n; k++)
+        vertex[k].Aligned = {(float)(k % n * 50 - 800), (float)(k % 7 + 100),
+                             (float)(k / n * 50 + 10)};
+    for (size_t p = 0; p < polygon.size(); p++) {
+        int a = (int)(p % (n - 1) + p / (n - 1) * n);
+        int *c = &corner[4 * p];
+        c[0] = a, c[1] = a + n, c[2] = a + n + 1, c[3] = a + 1;
+        polygon[p] = {4, c, 1, vertex[c[1]], vertex[c[0]], vertex[c[2]]};
+    }
+    Object_t object = {n * n,     (int)polygon.size(), vertex.data(), polygon.data(),
+                       {1, 1, 1}, {0, 0, 0},           {0, 0, 0},     0};
+    _2D savedTL = TopLeft, savedDR = DownRight, savedO = Origin;
+    TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
+    uint16_t saved = M3D_Avx;
+    M3D_Avx = state.range(0) && __builtin_cpu_supports("avx") ? 1 : 0;
+    std::vector<uint8_t> roads(polygon.size());
+    for (auto _ : state) {
+        ENG3D_CodeVertices(&object);
+        ENG3D_Roads(&object, 0, (int)polygon.size(), roads.data());
+        benchmark::DoNotOptimize(roads.data());
+    }
+    M3D_Avx = saved;
+    TopLeft = savedTL, DownRight = savedDR, Origin = savedO;
+}
+BENCHMARK(BM_CodeVertices)->Arg(0)->Arg(1)->ArgName("avx");
+
 // A terrain-like object of 33 x 33 vertices and 32 x 32 anchored quads.
 void BM_AlignObject(benchmark::State &state) {
     M3D_Init();
@@ -193,6 +226,8 @@ void BM_AlignObject(benchmark::State &state) {
     TR_Translate(matrix, -10, 600, -20);
     TR_Rotate(matrix, 10, 20, 0);
     bool fast = state.range(0) != 0;
+    uint16_t saved = M3D_Avx;
+    M3D_Avx = state.range(1) && __builtin_cpu_supports("avx") ? 1 : 0;
     for (auto _ : state) {
         if (fast)
             TR_AlignObjectFast(object, matrix);
@@ -200,8 +235,9 @@ void BM_AlignObject(benchmark::State &state) {
             TR_AlignObject(object, matrix);
         benchmark::DoNotOptimize(vertex.data());
     }
+    M3D_Avx = saved;
 }
-BENCHMARK(BM_AlignObject)->Arg(0)->Arg(1)->ArgName("fast");
+BENCHMARK(BM_AlignObject)->Args({0, 0})->Args({1, 0})->Args({1, 1})->ArgNames({"fast", "avx"});
 
 } // namespace
 
