@@ -17,13 +17,14 @@ static Polygon2D_t Clip;
 
 // Straightforward: clear, align, plane, clip, raster. Fast: clear, the
 // camera matrix and the vertices, the vertices' codes, the texture points
-// and the roads of a block of polygons, facing, clipping, texturing (the
-// rest of the plane setup), then the block's raster.
+// of a block of polygons aligned in one pass with their roads (counted as
+// alignment), facing, clipping, texturing (the rest of the plane setup),
+// then the block's raster.
 static const BENCH_Label RefStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN,  BENCH_PLANE,
                                         BENCH_CLIP,   BENCH_RASTER, BENCH_PRESENT};
-static const BENCH_Label FastStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN,  BENCH_CLIP,
-                                         BENCH_ALIGN,  BENCH_CLIP,   BENCH_PLANE,  BENCH_CLIP,
-                                         BENCH_PLANE,  BENCH_RASTER, BENCH_PRESENT};
+static const BENCH_Label FastStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN, BENCH_CLIP,
+                                         BENCH_ALIGN,  BENCH_PLANE,  BENCH_CLIP,  BENCH_PLANE,
+                                         BENCH_RASTER, BENCH_PRESENT};
 
 int BENCH_StageCount(uint16_t fast) {
     return fast ? (int)(sizeof FastStages / sizeof FastStages[0])
@@ -79,8 +80,8 @@ static BenchDrawn Drawn[ENG3D_BLOCK];
 
 static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, int last,
                           BenchDrawn *Out) {
-    if (last < 7 || !ENG3D_SetFacing(Polygon, Object)) return 0;
-    if (last < 8) return 0;
+    if (last < 6 || !ENG3D_SetFacing(Polygon, Object)) return 0;
+    if (last < 7) return 0;
     if (road == ENG3D_ROAD_INSIDE) {
         ENG3D_ClipFromCorners(Polygon, &Out->Clip);
     } else {
@@ -94,7 +95,7 @@ static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, int la
         CLIP_PolygonFast(&Flat, &Out->Clip);
         if (Out->Clip.PointsCount == 0) return 0;
     }
-    if (last < 9) return 0;
+    if (last < 8) return 0;
     ENG3D_SetTexturing(Polygon, Object);
     Out->Clip.Texture = Polygon->Texture;
     Out->A = A, Out->B = B, Out->C = C, Out->D = D;
@@ -137,16 +138,14 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
             if (last < 5) continue;
-            TR_AlignTexturePointsFast(*Object, matrix, first, count);
-            if (last < 6) continue;
-            ENG3D_Roads(Object, first, count, roads);
+            ENG3D_AlignAndRoads(Object, matrix, first, count, roads);
             int drawn = 0;
             for (int i = 0; i < count; i++) {
                 Polygon_t *Polygon = &Object->Polygon[first + i];
                 if (roads[i] != ENG3D_ROAD_CULLED && TEX_Loaded(Polygon->Texture))
                     drawn += BenchSetUpFast(Polygon, Object, roads[i], last, &Drawn[drawn]);
             }
-            if (last < 10) continue;
+            if (last < 9) continue;
             for (int k = 0; k < drawn; k++) BenchDrawFast(&Drawn[k]);
         }
     }

@@ -68,26 +68,6 @@ void TR_AlignObject(Object_t &Object, const Matrix_t matrix) {
     }
 }
 
-// Bit-for-bit equality of two points, loaded as 8 + 4 bytes.
-static inline bool TrSameBits(const _3D &a, const _3D &b) {
-    uint64_t axy, bxy;
-    uint32_t az, bz;
-    std::memcpy(&axy, &a.x, 8);
-    std::memcpy(&bxy, &b.x, 8);
-    std::memcpy(&az, &a.z, 4);
-    std::memcpy(&bz, &b.z, 4);
-    return ((axy ^ bxy) | (az ^ bz)) == 0;
-}
-
-// A texture point that is bit for bit the corner it was anchored on takes
-// that corner's Aligned, which the same product of the same bits gives.
-static inline void TrAlignPoint(Vertex_t &point, const Vertex_t &corner, const Matrix_t matrix) {
-    if (TrSameBits(point.World, corner.World))
-        point.Aligned = corner.Aligned;
-    else
-        VEC_MultMatrix(point.World, matrix, point.Aligned);
-}
-
 void TR_AlignTexturePointsFast(Object_t &Object, const Matrix_t matrix, int first, int count) {
     const Vertex_t *vertex = Object.Vertex;
     Polygon_t *polygon = Object.Polygon;
@@ -101,9 +81,9 @@ void TR_AlignTexturePointsFast(Object_t &Object, const Matrix_t matrix, int firs
         }
         // The anchoring makes P the second corner, M the first, N the third.
         const int *corner = poly.Vertex;
-        TrAlignPoint(poly.P, vertex[corner[1]], matrix);
-        TrAlignPoint(poly.M, vertex[corner[0]], matrix);
-        TrAlignPoint(poly.N, vertex[corner[2]], matrix);
+        TR_AlignTexturePoint(poly.P, vertex[corner[1]], matrix);
+        TR_AlignTexturePoint(poly.M, vertex[corner[0]], matrix);
+        TR_AlignTexturePoint(poly.N, vertex[corner[2]], matrix);
     }
 }
 

@@ -4,7 +4,10 @@
 // (matrix = matrix * step), so it is applied after what the matrix held.
 #pragma once
 
+#include <cstring>
+
 #include "math/defs3d.h"
+#include "math/maths3d.h"
 #include "world/world3d.h"
 
 // Scratch matrices of the three builders; they hold nothing between calls.
@@ -32,3 +35,20 @@ void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix);
 // aligned (a point on its corner takes the corner's result).
 void TR_AlignVerticesFast(Object_t &Object, const Matrix_t matrix);
 void TR_AlignTexturePointsFast(Object_t &Object, const Matrix_t matrix, int first, int count);
+
+// One texture point of the fast alignment: a point whose World is bit for
+// bit that of the corner it was anchored on (compared as 8 + 4 bytes) takes
+// the corner's Aligned, which the same product of the same bits gives; any
+// other point its own product. The corner must be aligned already.
+inline void TR_AlignTexturePoint(Vertex_t &point, const Vertex_t &corner, const Matrix_t matrix) {
+    uint64_t pxy, cxy;
+    uint32_t pz, cz;
+    std::memcpy(&pxy, &point.World.x, 8);
+    std::memcpy(&cxy, &corner.World.x, 8);
+    std::memcpy(&pz, &point.World.z, 4);
+    std::memcpy(&cz, &corner.World.z, 4);
+    if (((pxy ^ cxy) | (pz ^ cz)) == 0)
+        point.Aligned = corner.Aligned;
+    else
+        VEC_MultMatrix(point.World, matrix, point.Aligned);
+}

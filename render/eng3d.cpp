@@ -200,8 +200,7 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
         for (int first = 0; first < Object->PolygonCount; first += ENG3D_BLOCK) {
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
-            TR_AlignTexturePointsFast(*Object, matrix, first, count);
-            ENG3D_Roads(Object, first, count, roads);
+            ENG3D_AlignAndRoads(Object, matrix, first, count, roads);
             // The block's plane setup and clipping while its vertices and
             // polygons are still in the cache, then its drawing, in order.
             int drawn = 0;

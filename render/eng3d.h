@@ -82,7 +82,7 @@ void ENG3D_CameraMatrix(View_t *View, Matrix_t matrix);
 void ENG3D_AlignWorld(World_t *World, View_t *View, uint16_t fast);
 
 // Polygons the fast pipeline takes together: their texture points aligned
-// and their roads told in one block, then drawn.
+// and their roads told in one pass over the block, then set up, then drawn.
 #define ENG3D_BLOCK 256
 
 // Tests every vertex of Object against the near plane and projects the ones
@@ -107,6 +107,10 @@ int ENG3D_Road(Polygon_t *Polygon, Object_t *Object);
 // ENG3D_Road of the polygons first to first + count - 1 of Object, into
 // Roads[0] to Roads[count - 1].
 void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads);
+// TR_AlignTexturePointsFast and ENG3D_Roads of the same polygons in one pass
+// over them, with the same results.
+void ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int count,
+                         uint8_t *Roads);
 
 // For a polygon on the road ENG3D_ROAD_INSIDE: sets Clip's points to what
 // CLIP_Z, M3D_Project and CLIP_Polygon make of it, from its coded corners.

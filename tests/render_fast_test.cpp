@@ -405,9 +405,25 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
                 ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D)))
                     << round << " " << p << " " << road;
             }
-            // The roads of a run of polygons, told together, are the same.
+            // The roads of a run of polygons, told together, are the same,
+            // also when told in one pass with the texture points' alignment,
+            // which gives what TR_AlignTexturePointsFast gives.
             ENG3D_Roads(&obj, 100, 300, block);
             ASSERT_EQ(0, std::memcmp(block, told + 100, 300));
+            Matrix_t m;
+            MAT_Identity(m);
+            TR_Translate(m, 5, -7, 30);
+            for (int p = 0; p < 400; p += 3) poly[p].N.World = {1, 2, (float)p}; // no copy
+            std::memset(block, 0, sizeof block);
+            ENG3D_AlignAndRoads(&obj, m, 100, 300, block);
+            ASSERT_EQ(0, std::memcmp(block, told + 100, 300));
+            std::vector<Polygon_t> together = poly;
+            TR_AlignTexturePointsFast(obj, m, 100, 300);
+            for (int p = 0; p < 400; p++)
+                ASSERT_TRUE(!std::memcmp(&together[p].P, &poly[p].P, sizeof(Vertex_t)) &&
+                            !std::memcmp(&together[p].M, &poly[p].M, sizeof(Vertex_t)) &&
+                            !std::memcmp(&together[p].N, &poly[p].N, sizeof(Vertex_t)))
+                    << p;
         }
     }
     for (int road = 0; road < 4; road++) EXPECT_GT(roads[road], 100) << road; // every road met
