@@ -55,12 +55,34 @@ static int32_t RowFrom = 0, RowTo = -1;
 uint16_t TEX_SpanSingle = 1;
 uint16_t TEX_SpanWide = 2;
 
-// Sixteen bytes per store once the pointer is aligned: the compiler does not
-// vectorize the plain loop at this optimization level.
+// Whether the eight-pixel road is taken: TEX_SpanWide 2 asks the processor
+// once.
+static bool SpanWideNow() {
+    if (TEX_SpanWide == 2) TEX_SpanWide = __builtin_cpu_supports("avx2") ? 1 : 0;
+    return TEX_SpanWide == 1;
+}
+
+// Entries from z[i] on, 32 bytes per store, up to the last whole 32 bytes;
+// returns where it stopped.
+__attribute__((target("avx2"), noinline)) static uint32_t ClearWide(ZBUFTYPE *z, uint32_t i,
+                                                                    uint32_t n) {
+    const __m256i empty = _mm256_set1_epi32(TEX_ZEMPTY);
+    for (; i + 32 <= n; i += 32) {
+        _mm256_storeu_si256((__m256i *)(z + i), empty);
+        _mm256_storeu_si256((__m256i *)(z + i + 8), empty);
+        _mm256_storeu_si256((__m256i *)(z + i + 16), empty);
+        _mm256_storeu_si256((__m256i *)(z + i + 24), empty);
+    }
+    return i;
+}
+
+// Whole vector stores once the pointer is aligned, as the plain loop is not
+// vectorized at every optimization level; 32 bytes at a time with AVX2.
 void TEX_ClearZBufferFast() {
     ZBUFTYPE *z = zbuffer;
     uint32_t n = MEMORYSIZE, i = 0;
-    for (; i < n && ((uintptr_t)(z + i) & 15); i++) z[i] = TEX_ZEMPTY;
+    for (; i < n && ((uintptr_t)(z + i) & 31); i++) z[i] = TEX_ZEMPTY;
+    if (SpanWideNow()) i = ClearWide(z, i, n);
     const __m128i empty = _mm_set1_epi32(TEX_ZEMPTY);
     for (; i + 16 <= n; i += 16) {
         _mm_store_si128((__m128i *)(z + i), empty);
@@ -154,8 +176,7 @@ static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture) {
     x.Ka = ARITH_Sub(ARITH_Sub(ARITH_Mul(-64, x.O.x), ARITH_Mul(x.Hx, ox)), ARITH_Mul(x.Ja, oy));
     x.Kb = ARITH_Sub(ARITH_Sub(ARITH_Mul(64, x.O.y), ARITH_Mul(x.Hy, ox)), ARITH_Mul(x.Jb, oy));
     x.Kc = ARITH_Sub(ARITH_Sub(x.O.z, ARITH_Mul(x.Hz, ox)), ARITH_Mul(x.Jc, oy));
-    if (TEX_SpanWide == 2) TEX_SpanWide = __builtin_cpu_supports("avx2") ? 1 : 0;
-    x.Wide = TEX_SpanWide == 1;
+    x.Wide = SpanWideNow();
     x.Single = TEX_SpanSingle != 0;
 }
 

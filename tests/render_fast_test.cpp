@@ -206,16 +206,22 @@ TEST_F(RenderFast, WideSpansOverRowEndsMatch) {
 TEST(RenderFastClear, ClearsEveryEntryAndNothingElse) {
     ZBUFTYPE *savedZ = zbuffer;
     uint32_t savedSize = MEMORYSIZE;
-    for (uint32_t size : {0u, 1u, 3u, 4u, 5u, 17u, 31u, 64000u})
-        for (int skew = 0; skew < 4; skew++) {
-            std::vector<ZBUFTYPE> buf(size + 8, 7);
-            zbuffer = buf.data() + 1 + skew, MEMORYSIZE = size;
-            TEX_ClearZBufferFast();
-            for (size_t k = 0; k < buf.size(); k++) {
-                bool inside = k >= 1u + skew && k < 1u + skew + size;
-                ASSERT_EQ(buf[k], inside ? TEX_ZEMPTY : 7) << size << " " << skew << " " << k;
+    // Every alignment of the start, with SSE2 and (where there is) AVX2.
+    uint16_t wides = __builtin_cpu_supports("avx2") ? 2 : 1;
+    for (uint16_t wide = 0; wide < wides; wide++)
+        for (uint32_t size : {0u, 1u, 3u, 4u, 5u, 17u, 31u, 33u, 64000u})
+            for (int skew = 0; skew < 8; skew++) {
+                std::vector<ZBUFTYPE> buf(size + 16, 7);
+                zbuffer = buf.data() + 1 + skew, MEMORYSIZE = size;
+                TEX_SpanWide = wide;
+                TEX_ClearZBufferFast();
+                for (size_t k = 0; k < buf.size(); k++) {
+                    bool inside = k >= 1u + skew && k < 1u + skew + size;
+                    ASSERT_EQ(buf[k], inside ? TEX_ZEMPTY : 7)
+                        << wide << " " << size << " " << skew << " " << k;
+                }
             }
-        }
+    TEX_SpanWide = 2;
     zbuffer = savedZ, MEMORYSIZE = savedSize;
 }
 
