@@ -665,21 +665,24 @@ static FORCE_INLINE bool Poly3DDirect(int32_t dx, int32_t dy) {
 // floor(k S / 2^32) = floor(k |dx| / dy) for 0 <= k <= dy, because the
 // excess k / 2^32 stays below 1 / dy (dy < 2^16, as the corners' y are
 // 16-bit) while the fractional part of k |dx| / dy is a multiple of 1 / dy.
-// x = x0 + that, negated for dx < 0 (Neg all ones).
+// x is the upper half of Acc = x0 2^32 + k S, or for dx < 0 of
+// x0 2^32 - k S + 2^32 - 1, whose upper half is x0 - floor(k S / 2^32).
+// The corners' x lie in 0 to 32767 here, so Acc stays far from 2^63.
 struct Poly3DWalk_t {
     uint64_t Acc, Step;
-    int32_t X0, Neg;
 };
 
 static FORCE_INLINE Poly3DWalk_t Poly3DWalkStart(int32_t x0, int32_t y0, int32_t dx, int32_t dy,
                                                  int32_t i) {
     uint64_t ad = dx < 0 ? -(int64_t)dx : dx;
-    uint64_t step = (ad << 32) / (uint64_t)dy + 1;
-    return {(uint64_t)(i - y0) * step, step, x0, -(int32_t)(dx < 0)};
+    uint64_t step = (ad << 32) / (uint64_t)dy + 1, done = (uint64_t)(i - y0) * step;
+    uint64_t base = (uint64_t)(int64_t)x0 << 32;
+    if (dx < 0) return {base - done + 0xFFFFFFFFu, 0 - step};
+    return {base + done, step};
 }
 
 static FORCE_INLINE int32_t Poly3DWalkX(const Poly3DWalk_t &w) {
-    return w.X0 + (((int32_t)(w.Acc >> 32) ^ w.Neg) - w.Neg);
+    return (int32_t)(uint32_t)(w.Acc >> 32);
 }
 
 // Rows from..to between two walked sides into HalfRows from n on; returns
