@@ -125,6 +125,7 @@ static void BenchFrameRef(World_t *World, View_t *View, int last) {
 
 static void BenchFrameFast(World_t *World, View_t *View, int last) {
     static uint8_t roads[ENG3D_BLOCK];
+    static int which[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
     if (last < 3) return;
     Matrix_t matrix;
@@ -138,12 +139,12 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
             if (last < 5) continue;
-            ENG3D_AlignAndRoads(Object, matrix, first, count, roads);
+            int kept = ENG3D_AlignAndRoads(Object, matrix, first, count, which, roads);
             int drawn = 0;
-            for (int i = 0; i < count; i++) {
-                Polygon_t *Polygon = &Object->Polygon[first + i];
-                if (roads[i] != ENG3D_ROAD_CULLED && TEX_Loaded(Polygon->Texture))
-                    drawn += BenchSetUpFast(Polygon, Object, roads[i], last, &Drawn[drawn]);
+            for (int k = 0; k < kept; k++) {
+                Polygon_t *Polygon = &Object->Polygon[which[k]];
+                if (TEX_Loaded(Polygon->Texture))
+                    drawn += BenchSetUpFast(Polygon, Object, roads[k], last, &Drawn[drawn]);
             }
             if (last < 9) continue;
             for (int k = 0; k < drawn; k++) BenchDrawFast(&Drawn[k]);

@@ -189,6 +189,7 @@ static void Eng3DDisplayViewRef(World_t *World, View_t *View) {
 // aligned in its block, together with the block's roads.
 static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
     static uint8_t roads[ENG3D_BLOCK];
+    static int which[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
     Eng3DTakeLoaded();
     Matrix_t matrix;
@@ -200,14 +201,13 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
         for (int first = 0; first < Object->PolygonCount; first += ENG3D_BLOCK) {
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
-            ENG3D_AlignAndRoads(Object, matrix, first, count, roads);
+            int kept = ENG3D_AlignAndRoads(Object, matrix, first, count, which, roads);
             // The block's plane setup and clipping while its vertices and
             // polygons are still in the cache, then its drawing, in order.
             int drawn = 0;
-            for (int i = 0; i < count; i++)
-                if (roads[i] != ENG3D_ROAD_CULLED)
-                    drawn += Eng3DSetUpFast(&Object->Polygon[first + i], Object, roads[i],
-                                            &Drawn[drawn]);
+            for (int k = 0; k < kept; k++)
+                drawn +=
+                    Eng3DSetUpFast(&Object->Polygon[which[k]], Object, roads[k], &Drawn[drawn]);
             for (int k = 0; k < drawn; k++) Eng3DDrawFast(&Drawn[k]);
         }
     }

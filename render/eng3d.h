@@ -108,9 +108,11 @@ int ENG3D_Road(Polygon_t *Polygon, Object_t *Object);
 // Roads[0] to Roads[count - 1].
 void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads);
 // TR_AlignTexturePointsFast and ENG3D_Roads of the same polygons in one pass
-// over them, with the same results.
-void ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int count,
-                         uint8_t *Roads);
+// over them, with the same results, keeping only the polygons not passed
+// over: their indexes into Which and their roads into Roads, in order (each
+// array of count entries). Returns how many were kept.
+int ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
+                        uint8_t *Roads);
 
 // For a polygon on the road ENG3D_ROAD_INSIDE: sets Clip's points to what
 // CLIP_Z, M3D_Project and CLIP_Polygon make of it, from its coded corners.

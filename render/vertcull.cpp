@@ -183,31 +183,34 @@ void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads) {
     for (int i = 0; i < count; i++) Roads[i] = (uint8_t)VertCullRoad(&polygon[first + i]);
 }
 
-void ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int count,
-                         uint8_t *Roads) {
-    if (Object != CodedObject) {
-        TR_AlignTexturePointsFast(*Object, matrix, first, count);
-        for (int i = 0; i < count; i++) Roads[i] = ENG3D_ROAD_CLIP;
-        return;
-    }
+int ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
+                        uint8_t *Roads) {
     const Vertex_t *vertex = Object->Vertex;
     Polygon_t *polygon = Object->Polygon;
+    bool coded = Object == CodedObject;
+    int kept = 0;
     for (int i = 0; i < count; i++) {
         Polygon_t &poly = polygon[first + i];
-        if (poly.Count != 4) { // the terrain's quads below, other polygons here
+        int road;
+        if (!coded || poly.Count != 4) { // the terrain's quads below, other polygons here
             TR_AlignTexturePointsFast(*Object, matrix, first + i, 1);
-            Roads[i] = (uint8_t)VertCullRoad(&poly);
-            continue;
+            road = coded ? VertCullRoad(&poly) : ENG3D_ROAD_CLIP;
+        } else {
+            const int *corner = poly.Vertex;
+            int k0 = corner[0], k1 = corner[1], k2 = corner[2], k3 = corner[3];
+            // The anchoring makes P the second corner, M the first, N the third.
+            TR_AlignTexturePoint(poly.P, vertex[k1], matrix);
+            TR_AlignTexturePoint(poly.M, vertex[k0], matrix);
+            TR_AlignTexturePoint(poly.N, vertex[k2], matrix);
+            int c0 = VertexCode[k0], c1 = VertexCode[k1], c2 = VertexCode[k2];
+            int c3 = VertexCode[k3];
+            road = RoadTable[(c0 | c1) | (c2 | c3)][(c0 & c1) & (c2 & c3) & 31];
         }
-        const int *corner = poly.Vertex;
-        int k0 = corner[0], k1 = corner[1], k2 = corner[2], k3 = corner[3];
-        // The anchoring makes P the second corner, M the first, N the third.
-        TR_AlignTexturePoint(poly.P, vertex[k1], matrix);
-        TR_AlignTexturePoint(poly.M, vertex[k0], matrix);
-        TR_AlignTexturePoint(poly.N, vertex[k2], matrix);
-        int c0 = VertexCode[k0], c1 = VertexCode[k1], c2 = VertexCode[k2], c3 = VertexCode[k3];
-        Roads[i] = RoadTable[(c0 | c1) | (c2 | c3)][(c0 & c1) & (c2 & c3) & 31];
+        // Kept without a branch: the entry is overwritten unless counted.
+        Which[kept] = first + i, Roads[kept] = (uint8_t)road;
+        kept += road != ENG3D_ROAD_CULLED;
     }
+    return kept;
 }
 
 // Near clipping starts a polygon wholly in front with its second corner,

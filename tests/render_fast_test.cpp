@@ -420,9 +420,12 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
             MAT_Identity(m);
             TR_Translate(m, 5, -7, 30);
             for (int p = 0; p < 400; p += 3) poly[p].N.World = {1, 2, (float)p}; // no copy
-            std::memset(block, 0, sizeof block);
-            ENG3D_AlignAndRoads(&obj, m, 100, 300, block);
-            ASSERT_EQ(0, std::memcmp(block, told + 100, 300));
+            int which[400], kept = ENG3D_AlignAndRoads(&obj, m, 100, 300, which, block);
+            std::vector<int> notCulled;
+            for (int p = 100; p < 400; p++)
+                if (told[p] != ENG3D_ROAD_CULLED) notCulled.push_back(p);
+            ASSERT_EQ(std::vector<int>(which, which + kept), notCulled);
+            for (int k = 0; k < kept; k++) ASSERT_EQ(block[k], told[which[k]]);
             std::vector<Polygon_t> together = poly;
             TR_AlignTexturePointsFast(obj, m, 100, 300);
             for (int p = 0; p < 400; p++)
