@@ -2,10 +2,12 @@
 // in one unit so that every row's span is drawn inline.
 //
 // The span renderer works on four pixels at a time with SSE2 (part of every
-// x86-64 processor): their depths are tested together, and their texture
-// columns and rows divided four at a time in single precision, each
-// quotient checked and, where the check cannot vouch for it, divided again
-// exactly in double precision. Every pixel keeps its exact quotient.
+// x86-64 processor), or eight at a time with AVX2 where the processor has
+// it: their depths are tested together, and their texture columns and rows
+// divided together in single precision, each quotient checked and, where
+// the check cannot vouch for it, divided again exactly in double
+// precision. Every pixel keeps its exact quotient. The two widths give the
+// same pixels; the eight-pixel road is described with its code below.
 //
 // Single precision: a, c and the quotient each round by at most 2^-24, so
 // the float quotient f lies within 3.0001 * 2^-24 * |f| of a / c, and
@@ -341,15 +343,16 @@ static __attribute__((noinline)) void SpanDrawNarrow(const SpanContext_t &x, int
 // they held, so a span whose last group would reach past the end of the
 // buffers goes the four-pixel road instead.
 //
-// Single precision: one reciprocal r of c per group, u = a * r. With
-// u = 2^-24, each of the four roundings (a and c to float, 1 / c, the
-// product) is within a factor 1 +- u, so f = a * r lies within
-// (1 + u)^3 / (1 - u) - 1 < 4.0001 u of a / c, relatively. f (1 - 8 u) and
-// f (1 + 8 u), each rounded once more, then lie within 1 - 2.9 u and
-// 1 + 2.9 u of a / c at the most: strictly on either side of it, so where
-// both truncate to the same integer a / c does too. The nearer one never
-// converts to INT32_MIN (it is below 2^31 in magnitude, as |a / c| <= 2^31),
-// so a conversion out of range never vouches for a quotient either.
+// Single precision: one reciprocal r of c per group, and the quotient
+// f = a * r. With e = 2^-24, each of the four roundings (a and c to float,
+// 1 / c, the product) is within a factor 1 +- e, so f lies within
+// (1 + e)^3 / (1 - e) - 1 < 4.0001 e of q = a / c, relatively. f (1 - 8 e)
+// and f (1 + 8 e), each rounded once more, are then smaller than
+// q (1 - 2.9 e) and larger than q (1 + 2.9 e) in magnitude: strictly on
+// either side of q, so where both truncate to the same integer q does too.
+// The smaller one is below 2^31 in magnitude (|q| <= 2^31) and so never
+// converts to INT32_MIN: a conversion out of range never vouches for a
+// quotient either.
 
 __attribute__((target("avx2"))) static FORCE_INLINE __m256i WideVouched(__m256 f, __m256i &q) {
     q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f - 1.0f / 2097152)));
