@@ -569,7 +569,9 @@ void TEX_HLineFast(int x1, int x2, int y, int texture) {
     if (X2 <= X1) return;
     SpanContext_t x;
     SpanContext(x, ARITH_ULow16(texture));
-    if (x.Wide) {
+    // A short span alone costs the eight-pixel road more to set up than it
+    // saves; the pixels are the same either way.
+    if (x.Wide && X2 - X1 >= 16) {
         HalfRows.X1[0] = X1, HalfRows.X2[0] = X2, HalfRows.Y[0] = Y;
         SpanRowsWide(x, HalfRows, 1);
     } else {

@@ -184,6 +184,13 @@ TEST_F(RenderFast, SpanTailsAndBufferEdgesMatch) {
             ExpectSame([&] { TEX_HLine(x1, x2, y, 3); }, [&] { TEX_HLineFast(x1, x2, y, 3); },
                        what.c_str());
             if (HasFatalFailure()) return;
+            // The same span as the one row of a triangle, which the fast
+            // rasterizer draws eight pixels at a time however short it is.
+            _2D p1 = {(int16_t)x1, (int16_t)y}, p2 = {(int16_t)x2, (int16_t)y};
+            _2D p3 = {(int16_t)x1, (int16_t)(y + 1)};
+            ExpectSame([&] { POLY3D_Triangle(p1, p2, p3, 3); },
+                       [&] { POLY3D_TriangleFast(p1, p2, p3, 3); }, what.c_str());
+            if (HasFatalFailure()) return;
         }
 }
 
