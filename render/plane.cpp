@@ -16,16 +16,31 @@ uint16_t backface;
 uint16_t edgeon;
 uint16_t AmbientLight = 20;
 
-// Plane through the first three vertices: (A, B, C) = (q1 - q0) x (q2 - q0)
-// and D = -(A x1 + B y1 + C z1), each formed in double and stored as float.
-static void PlaneOfVertices(_3D q0, _3D q1, _3D q2) {
+// The eye's side of the plane through the first three vertices,
+// D = -(A x1 + B y1 + C z1), formed in double and stored as float: all a
+// back face needs.
+static inline float PlaneD(const _3D &q0, const _3D &q1, const _3D &q2) {
+    double x1 = q0.x, y1 = q0.y, z1 = q0.z;
+    double x2 = q1.x, y2 = q1.y, z2 = q1.z;
+    double x3 = q2.x, y3 = q2.y, z3 = q2.z;
+    return (float)(-x1 * (y2 * z3 - y3 * z2) - x2 * (y3 * z1 - y1 * z3) - x3 * (y1 * z2 - y2 * z1));
+}
+
+// The plane's normal (A, B, C) = (q1 - q0) x (q2 - q0), each component
+// formed in double and stored as float.
+static inline void PlaneNormal(const _3D &q0, const _3D &q1, const _3D &q2) {
     double x1 = q0.x, y1 = q0.y, z1 = q0.z;
     double x2 = q1.x, y2 = q1.y, z2 = q1.z;
     double x3 = q2.x, y3 = q2.y, z3 = q2.z;
     A = (float)(y1 * (z2 - z3) + y2 * (z3 - z1) + y3 * (z1 - z2));
     B = (float)(z1 * (x2 - x3) + z2 * (x3 - x1) + z3 * (x1 - x2));
     C = (float)(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
-    D = (float)(-x1 * (y2 * z3 - y3 * z2) - x2 * (y3 * z1 - y1 * z3) - x3 * (y1 * z2 - y2 * z1));
+}
+
+// Plane through the first three vertices.
+static void PlaneOfVertices(_3D q0, _3D q1, _3D q2) {
+    PlaneNormal(q0, q1, q2);
+    D = PlaneD(q0, q1, q2);
 }
 
 // One texture-vector member: the value divided by 640 and truncated.
@@ -88,14 +103,6 @@ void ENG3D_SetPlane(Polygon_t *Polygon, Object_t *Object) {
     PlaneLight(q0, q1, q2);
 }
 
-// The eye's side of the plane, D, on its own: all a back face needs.
-static inline float PlaneD(const _3D &q0, const _3D &q1, const _3D &q2) {
-    double x1 = q0.x, y1 = q0.y, z1 = q0.z;
-    double x2 = q1.x, y2 = q1.y, z2 = q1.z;
-    double x3 = q2.x, y3 = q2.y, z3 = q2.z;
-    return (float)(-x1 * (y2 * z3 - y3 * z2) - x2 * (y3 * z1 - y1 * z3) - x3 * (y1 * z2 - y2 * z1));
-}
-
 uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object) {
     const Vertex_t *vertex = Object->Vertex;
     const int *corner = Polygon->Vertex;
@@ -105,13 +112,7 @@ uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object) {
     D = PlaneD(q0, q1, q2);
     backface = D < 0 ? 1 : 0;
     if (backface) return 0;
-    // A, B, C as PlaneOfVertices forms them; D is the same expression.
-    double x1 = q0.x, y1 = q0.y, z1 = q0.z;
-    double x2 = q1.x, y2 = q1.y, z2 = q1.z;
-    double x3 = q2.x, y3 = q2.y, z3 = q2.z;
-    A = (float)(y1 * (z2 - z3) + y2 * (z3 - z1) + y3 * (z1 - z2));
-    B = (float)(z1 * (x2 - x3) + z2 * (x3 - x1) + z3 * (x1 - x2));
-    C = (float)(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+    PlaneNormal(q0, q1, q2);
     edgeon = (D == 0 || (A == 0 && B == 0 && C == 0)) ? 1 : 0;
     return !edgeon;
 }
