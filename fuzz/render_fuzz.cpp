@@ -60,7 +60,8 @@ static uint32_t Word(RF_Input *in) {
 }
 
 static int16_t Short(RF_Input *in) {
-    return (int16_t)(uint16_t)(Byte(in) << 8 | Byte(in));
+    uint16_t high = Byte(in);
+    return (int16_t)(uint16_t)(high << 8 | Byte(in));
 }
 
 // An integer of the kind that stresses the integer arithmetic: extreme,
@@ -277,19 +278,31 @@ static void RandomTile(RF_Input *in, int t) {
     }
 }
 
-// Start contents: the frame buffer any bytes; the depth buffer empty, any
-// values, or (mode 3) the depths the reference draws on an empty buffer,
-// each moved by -1, 0 or 1, so that the depth test meets equal values.
+// Start contents of both buffers: the frame buffer any bytes, the depth
+// buffer empty (mode 0), any values (1) or values about those of visible
+// polygons (2).
+static void RandomFrame(uint32_t *s, int mode) {
+    for (int k = 0; k < RF_PIXELS; k += 4) {
+        uint32_t r = Next(s);
+        std::memcpy(&Screen0[k], &r, 4);
+    }
+    for (int k = 0; k < RF_PIXELS; k++) {
+        if (mode == 0) {
+            Depth0[k] = TEX_ZEMPTY;
+            continue;
+        }
+        uint32_t r = Next(s);
+        Depth0[k] = mode == 1 ? (ZBUFTYPE)r : (ZBUFTYPE)(r % 120000) - 20000;
+    }
+}
+
+// The start state of a span or polygon case: RandomFrame, or (mode 3) the
+// depths the reference draws on an empty buffer, each moved by -1, 0 or 1,
+// so that the depth test meets equal values.
 template <typename Draw> static void RandomBuffers(RF_Input *in, Draw refDraw) {
     uint8_t mode = Byte(in);
     uint32_t s = Word(in);
-    for (int k = 0; k < RF_PIXELS; k++) Screen0[k] = (uint8_t)Next(&s);
-    for (int k = 0; k < RF_PIXELS; k++) {
-        uint32_t r = Next(&s);
-        Depth0[k] = mode % 4 == 1   ? (ZBUFTYPE)r
-                    : mode % 4 == 2 ? (ZBUFTYPE)(r % 120000) - 20000
-                                    : TEX_ZEMPTY;
-    }
+    RandomFrame(&s, mode % 4 == 3 ? 0 : mode % 4);
     if (mode % 4 != 3) return;
     LoadStart();
     refDraw();
@@ -343,13 +356,20 @@ static void SpanLevel(RF_Input *in) {
 static int16_t RandomCoord(RF_Input *in, int size) {
     uint8_t mode = Byte(in);
     uint16_t w = (uint16_t)Short(in);
-    switch (mode % 5) {
+    // The rows of a triangle are walked whatever their y, so far and extreme
+    // values, which cost most, come less often.
+    switch (mode % 10) {
     case 0:
     case 1:
-        return (int16_t)(w % (size + 1));
     case 2:
-        return (int16_t)(w % (size + 201) - 100);
     case 3:
+    case 4:
+        return (int16_t)(w % (size + 1));
+    case 5:
+    case 6:
+        return (int16_t)(w % (size + 201) - 100);
+    case 7:
+    case 8:
         return (int16_t)(w % 8001 - 4000);
     default:
         static const int16_t extremes[] = {
@@ -529,8 +549,7 @@ static void PipelineLevel(RF_Input *in) {
     RandomCamera(in, &world, &view);
     uint8_t setting = Byte(in);
     uint32_t s = Word(in);
-    for (int k = 0; k < RF_PIXELS; k++) Screen0[k] = (uint8_t)Next(&s);
-    for (int k = 0; k < RF_PIXELS; k++) Depth0[k] = (ZBUFTYPE)Next(&s);
+    RandomFrame(&s, 1);
 
     ClearAligned(&world);
     LoadStart();
