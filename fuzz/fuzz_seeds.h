@@ -7,6 +7,7 @@
 // LLVMFuzzerInitialize, which libFuzzer runs before it reads its flags.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,11 @@ inline std::string FUZZ_NewScratch(const char *stem) {
     const char *dir = std::getenv("TMPDIR");
     std::string name = std::string(dir && *dir ? dir : P_tmpdir) + "/" + stem + "_XXXXXX";
     int fd = mkstemp(&name[0]);
-    if (fd < 0) std::abort();
+    if (fd < 0) {
+        std::fprintf(stderr, "fuzz: %s: cannot create a scratch file: %s\n", name.c_str(),
+                     std::strerror(errno));
+        std::abort();
+    }
     close(fd);
     return name;
 }
@@ -50,7 +55,10 @@ inline std::string FUZZ_NewScratch(const char *stem) {
 // Replaces the content of the file at path with data.
 inline void FUZZ_WriteFile(const std::string &path, const uint8_t *data, size_t size) {
     FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
+    if (!f) {
+        std::fprintf(stderr, "fuzz: %s: %s\n", path.c_str(), std::strerror(errno));
+        std::abort();
+    }
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
 }
