@@ -135,9 +135,12 @@ void TEX_PrepareRows(int From, int To) {
 }
 
 // Spans to draw: pixels X1[k] to X2[k] - 1 of row Y[k], with room for a
-// last group of eight.
+// last group of eight. Where the rows come from a polygon's two triangles,
+// a span may be two spans of the polygon side by side, and from S[k] on the
+// depth starts afresh as a span starting there has it (S[k] = X2[k] for
+// one span).
 struct Poly3DRows_t {
-    int32_t X1[SPAN_ROWS + 8], X2[SPAN_ROWS + 8], Y[SPAN_ROWS + 8];
+    int32_t X1[SPAN_ROWS + 8], X2[SPAN_ROWS + 8], Y[SPAN_ROWS + 8], S[SPAN_ROWS + 8];
 };
 // The spans of the triangle (or half triangle) being drawn.
 alignas(32) static Poly3DRows_t HalfRows;
@@ -455,20 +458,25 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanC
 // and y modulo 2^32, the depth as TEX_HLine forms it, four rows per
 // division (cvttpd2dq gives INT32_MIN out of range, as ARITH_Trunc does).
 struct WideStarts_t {
-    __m256i a, b, c, z;
+    __m256i a, b, c, z, z2;
 };
 
-__attribute__((target("avx2"))) static FORCE_INLINE __m256d WideDepth(const SpanContext_t &x,
-                                                                      __m128i i, __m128i j) {
-    __m256d row = _mm256_div_pd(
+__attribute__((target("avx2"))) static FORCE_INLINE __m256d WideRowTerm(const SpanContext_t &x,
+                                                                        __m128i j) {
+    return _mm256_div_pd(
         _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(x.B), _mm256_cvtepi32_pd(j)),
                                     _mm256_set1_pd(x.F)),
                       _mm256_set1_pd(x.C)),
         _mm256_set1_pd(x.NegD));
-    __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(x.Dz_), _mm256_cvtepi32_pd(i)), row);
-    return _mm256_mul_pd(z, _mm256_set1_pd(1048576));
 }
 
+__attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const SpanContext_t &x,
+                                                                      __m128i i, __m256d row) {
+    __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(x.Dz_), _mm256_cvtepi32_pd(i)), row);
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(z, _mm256_set1_pd(1048576)));
+}
+
+template <bool Split>
 __attribute__((target("avx2"))) static FORCE_INLINE WideStarts_t
 WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r) {
     __m256i x1 = _mm256_loadu_si256((const __m256i *)(rows.X1 + r));
@@ -485,17 +493,25 @@ WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r) {
         _mm256_mullo_epi32(_mm256_set1_epi32(x.Jc), y));
     __m256i i = _mm256_sub_epi32(x1, _mm256_set1_epi32(x.Ox));
     __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(x.Oy));
-    __m128i zlo =
-        _mm256_cvttpd_epi32(WideDepth(x, _mm256_castsi256_si128(i), _mm256_castsi256_si128(j)));
-    __m128i zhi = _mm256_cvttpd_epi32(
-        WideDepth(x, _mm256_extracti128_si256(i, 1), _mm256_extracti128_si256(j, 1)));
-    s.z = _mm256_set_m128i(zhi, zlo);
+    __m256d rowlo = WideRowTerm(x, _mm256_castsi256_si128(j));
+    __m256d rowhi = WideRowTerm(x, _mm256_extracti128_si256(j, 1));
+    s.z = _mm256_set_m128i(WideDepth(x, _mm256_extracti128_si256(i, 1), rowhi),
+                           WideDepth(x, _mm256_castsi256_si128(i), rowlo));
+    if (!Split) return s;
+    // The second span's first depth, moved back to X1 so that it steps
+    // along with the first: z2 - (S - X1) Dz, wrapping.
+    __m256i sx = _mm256_loadu_si256((const __m256i *)(rows.S + r));
+    __m256i i2 = _mm256_sub_epi32(sx, _mm256_set1_epi32(x.Ox));
+    __m256i z2 = _mm256_set_m128i(WideDepth(x, _mm256_extracti128_si256(i2, 1), rowhi),
+                                  WideDepth(x, _mm256_castsi256_si128(i2), rowlo));
+    s.z2 =
+        _mm256_sub_epi32(z2, _mm256_mullo_epi32(_mm256_sub_epi32(sx, x1), _mm256_set1_epi32(x.Dz)));
     return s;
 }
 
 // Draws the n spans of `rows`, eight spans' starts at a time; Single as
-// TEX_SpanSingle.
-template <bool Single>
+// TEX_SpanSingle, Split where rows.S holds second spans.
+template <bool Single, bool Split>
 __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanContext_t &x,
                                                                      Poly3DRows_t &rows, int n) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -508,24 +524,32 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     __m256i sa = _mm256_set1_epi32(ARITH_Mul(x.Hx, 8)), sb = _mm256_set1_epi32(ARITH_Mul(x.Hy, 8));
     __m256i sc = _mm256_set1_epi32(ARITH_Mul(x.Hz, 8)), sz = _mm256_set1_epi32(ARITH_Mul(x.Dz, 8));
     // The last eight spans' starts are made from defined rows.
-    for (int k = n; k < n + 8; k++) rows.X1[k] = rows.X1[0], rows.Y[k] = rows.Y[0];
+    for (int k = n; k < n + 8; k++)
+        rows.X1[k] = rows.X1[0], rows.Y[k] = rows.Y[0], rows.S[k] = rows.S[0];
     int groups = 0;
     WideStarts_t s;
     for (int r = 0; r < n; r++) {
-        if (r % 8 == 0) s = WideSpanStarts(x, rows, r);
+        if (r % 8 == 0) s = WideSpanStarts<Split>(x, rows, r);
         // Lane r % 8 of the starts, in every lane.
         __m256i lane = _mm256_set1_epi32(r % 8);
         int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r], len = x2 - x1;
         int32_t offset = y * x.Width + x1;
+        int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
         if (offset + ((len + 7) & ~7) > x.Size) {
             WideDrawGroups(x, groups), groups = 0;
-            SpanDrawNarrow(x, x1, x2, y);
+            SpanDrawNarrow(x, x1, second, y);
+            if (second < x2) SpanDrawNarrow(x, second, x2, y);
             continue;
         }
         __m256i va = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.a, lane), la);
         __m256i vb = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.b, lane), lb);
         __m256i vc = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.c, lane), lc);
         __m256i vz = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.z, lane), lz);
+        __m256i vz2 = vz, before = vz; // depths of the second span; its pixels ahead
+        if (Split) {
+            vz2 = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.z2, lane), lz);
+            before = _mm256_set1_epi32(second - x1);
+        }
         const ZBUFTYPE *zb = x.Depth + offset;
         __m256i left = _mm256_set1_epi32(len); // pixels from the group's first on
         for (int32_t k = 0; k < len; k += 8) {
@@ -534,9 +558,15 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
             __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k));
             __m256i lanes = _mm256_cmpgt_epi32(left, iota);
             left = _mm256_sub_epi32(left, _mm256_set1_epi32(8));
+            __m256i z = vz;
+            if (Split) {
+                // Lanes at or past the second span's first pixel.
+                z = _mm256_blendv_epi8(vz2, vz, _mm256_cmpgt_epi32(before, iota));
+                before = _mm256_sub_epi32(before, _mm256_set1_epi32(8));
+            }
             __m256i pass = _mm256_and_si256(
                 lanes, _mm256_andnot_si256(_mm256_cmpeq_epi32(vc, _mm256_setzero_si256()),
-                                           _mm256_cmpgt_epi32(vz, old)));
+                                           _mm256_cmpgt_epi32(z, old)));
             int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
             if (mask) {
                 __m256i u, v;
@@ -545,13 +575,14 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                 _mm256_store_si256((__m256i *)w.Index,
                                    _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
                                                    _mm256_and_si256(u, m63)));
-                _mm256_store_si256((__m256i *)w.Z, vz);
+                _mm256_store_si256((__m256i *)w.Z, z);
                 _mm256_store_si256((__m256i *)w.Pass, pass);
                 w.Offset = offset + k;
                 if (groups == WIDE_GROUPS) WideDrawGroups(x, groups), groups = 0;
             }
             va = _mm256_add_epi32(va, sa), vb = _mm256_add_epi32(vb, sb);
             vc = _mm256_add_epi32(vc, sc), vz = _mm256_add_epi32(vz, sz);
+            if (Split) vz2 = _mm256_add_epi32(vz2, sz);
         }
     }
     WideDrawGroups(x, groups);
@@ -559,9 +590,16 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
 
 static void SpanRowsWide(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
     if (x.Single)
-        SpanRowsWideOf<true>(x, rows, n);
+        SpanRowsWideOf<true, false>(x, rows, n);
     else
-        SpanRowsWideOf<false>(x, rows, n);
+        SpanRowsWideOf<false, false>(x, rows, n);
+}
+
+static void SpanRowsWideSplit(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
+    if (x.Single)
+        SpanRowsWideOf<true, true>(x, rows, n);
+    else
+        SpanRowsWideOf<false, true>(x, rows, n);
 }
 
 void TEX_HLineFast(int x1, int x2, int y, int texture) {
@@ -739,6 +777,115 @@ static bool Poly3DTriangleLean(const SpanContext_t &x, int32_t xT, int32_t yT, i
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// A polygon of four corners drawn as one: both triangles of its fan share
+// the polygon's plane, texture vectors and light, so a pixel's texel and
+// colour do not depend on the triangle that draws it; only its depth does
+// (it comes from where the triangle's span starts). Where the two spans of
+// a row meet end to end they are drawn as one span whose depth starts
+// afresh where the second begins; as no pixel lies in both, the order of
+// the two does not matter. A polygon with a row whose spans overlap or
+// leave a gap is drawn triangle by triangle.
+
+alignas(32) static int32_t QuadLo[2][SPAN_ROWS + 8], QuadHi[2][SPAN_ROWS + 8];
+
+// Rows from..to between two walked sides, into lo and hi from row base on.
+static FORCE_INLINE void Poly3DQuadWalk(Poly3DWalk_t &l, Poly3DWalk_t &r, int32_t from, int32_t to,
+                                        int32_t *lo, int32_t *hi) {
+    for (int32_t i = from; i <= to; i++) {
+        int32_t a = Poly3DWalkX(l), b = Poly3DWalkX(r);
+        lo[i] = std::min(a, b), hi[i] = std::max(a, b);
+        l.Acc += l.Step;
+        r.Acc += r.Step;
+    }
+}
+
+// The rows of one triangle as Poly3DTriangleLean hands them on, into
+// lo[y - base] and hi[y - base]; false where that road is closed to it.
+static bool Poly3DQuadTriangle(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, int32_t base,
+                               int32_t *lo, int32_t *hi) {
+    _2D q;
+    if (p2.y < p1.y) q = p1, p1 = p2, p2 = q;
+    if (p3.y < p1.y) q = p1, p1 = p3, p3 = q;
+    if (p3.y < p2.y) q = p2, p2 = p3, p3 = q;
+    int32_t xT = p1.x, yT = p1.y, xM = p2.x, yM = p2.y, xB = p3.x, yB = p3.y;
+    if (xT < 0 || xM < 0 || xB < 0) return false;
+    if (Poly3DDirect(xM - xT, yM - yT) || Poly3DDirect(xB - xT, yB - yT) ||
+        Poly3DDirect(xB - xM, yB - yM))
+        return false;
+    lo -= base, hi -= base;
+    int32_t last = x.Height - 1, from = std::max(yT, (int32_t)0), to = std::min(yM, last);
+    Poly3DWalk_t along;
+    bool walked = false;
+    if (yM != yT && from <= to) {
+        along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, from);
+        Poly3DWalk_t upper = Poly3DWalkStart(xT, yT, xM - xT, yM - yT, from);
+        Poly3DQuadWalk(upper, along, from, to, lo, hi);
+        walked = true;
+    }
+    if (yB != yM) {
+        int32_t start = walked ? to + 1 : std::max(yM, (int32_t)0), end = std::min(yB, last);
+        if (start <= end) {
+            if (!walked) along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, start);
+            Poly3DWalk_t lower = Poly3DWalkStart(xM, yM, xB - xM, yB - yM, start);
+            Poly3DQuadWalk(along, lower, start, end, lo, hi);
+        }
+    }
+    return true;
+}
+
+// The whole polygon of four corners on this road, if it may take it.
+__attribute__((target("avx2"))) static bool Poly3DQuadDraw(const SpanContext_t &x,
+                                                           const Polygon2D_t *Polygon) {
+    if (!x.Wide || POLY3D_Trace.Record || Polygon->PointsCount != 4 || x.Height > SPAN_ROWS)
+        return false;
+    const _2D *p = Polygon->Points;
+    int32_t top = std::min(std::min(p[0].y, p[1].y), std::min(p[2].y, p[3].y));
+    int32_t bottom = std::max(std::max(p[0].y, p[1].y), std::max(p[2].y, p[3].y));
+    int32_t from = std::max(top, (int32_t)0), to = std::min(bottom, x.Height - 1);
+    int32_t n = to - from + 1;
+    // Rows a triangle does not reach hold an empty span.
+    const __m256i zero = _mm256_setzero_si256();
+    for (int t = 0; t < 2; t++)
+        for (int32_t r = 0; r < n; r += 8) {
+            _mm256_store_si256((__m256i *)(QuadLo[t] + r), zero);
+            _mm256_store_si256((__m256i *)(QuadHi[t] + r), zero);
+        }
+    if (!Poly3DQuadTriangle(x, p[0], p[1], p[2], from, QuadLo[0], QuadHi[0]) ||
+        !Poly3DQuadTriangle(x, p[0], p[2], p[3], from, QuadLo[1], QuadHi[1]))
+        return false;
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i bad = zero;
+    for (int32_t r = 0; r < n; r += 8) {
+        __m256i lo1 = _mm256_load_si256((const __m256i *)(QuadLo[0] + r));
+        __m256i hi1 = _mm256_load_si256((const __m256i *)(QuadHi[0] + r));
+        __m256i lo2 = _mm256_load_si256((const __m256i *)(QuadLo[1] + r));
+        __m256i hi2 = _mm256_load_si256((const __m256i *)(QuadHi[1] + r));
+        __m256i e1 = _mm256_cmpeq_epi32(lo1, hi1), e2 = _mm256_cmpeq_epi32(lo2, hi2);
+        __m256i meet = _mm256_or_si256(_mm256_cmpeq_epi32(hi1, lo2), _mm256_cmpeq_epi32(hi2, lo1));
+        __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - r), iota);
+        bad = _mm256_or_si256(
+            bad, _mm256_and_si256(
+                     lanes, _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(e1, e2), meet),
+                                                _mm256_set1_epi32(-1))));
+        // One span: the other one; two that meet: from the lower start to
+        // the higher end, the second starting at the higher start.
+        __m256i x1 =
+            _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_min_epi32(lo1, lo2), lo1, e2), lo2, e1);
+        __m256i x2 =
+            _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_max_epi32(hi1, hi2), hi1, e2), hi2, e1);
+        __m256i split = _mm256_blendv_epi8(_mm256_max_epi32(lo1, lo2), x2, _mm256_or_si256(e1, e2));
+        _mm256_storeu_si256((__m256i *)(HalfRows.X1 + r), x1);
+        _mm256_storeu_si256((__m256i *)(HalfRows.X2 + r), x2);
+        _mm256_storeu_si256((__m256i *)(HalfRows.S + r), split);
+        _mm256_storeu_si256((__m256i *)(HalfRows.Y + r),
+                            _mm256_add_epi32(_mm256_set1_epi32(from + r), iota));
+    }
+    if (!_mm256_testz_si256(bad, bad)) return false;
+    if (n > 0) SpanRowsWideSplit(x, HalfRows, n);
+    return true;
+}
+
 static void Poly3DTriangleFast(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, int8_t c) {
     _2D t;
     if (p2.y < p1.y) t = p1, p1 = p2, p2 = t;
@@ -773,6 +920,7 @@ void POLY3D_DrawFast(Polygon2D_t *Polygon) {
         TEX_PrepareRows(top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
         x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
     }
+    if (Poly3DQuadDraw(x, Polygon)) return;
     for (int i = 1; i < n - 1; i++)
         Poly3DTriangleFast(x, Polygon->Points[0], Polygon->Points[i], Polygon->Points[i + 1], c);
 }
