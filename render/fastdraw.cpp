@@ -728,33 +728,53 @@ static FORCE_INLINE int32_t Poly3DWalkX(const Poly3DWalk_t &w) {
     return (int32_t)(uint32_t)(w.Acc >> 32);
 }
 
-// Rows from..to between two walked sides into HalfRows from n on; returns
-// the new count.
+// Rows from..to between two walked sides. Compact: into HalfRows from n
+// on, rows where the sides meet left out; otherwise into lo[i - base] and
+// hi[i - base], every row. Returns the new count.
+template <bool Compact>
 static FORCE_INLINE int Poly3DWalkRows(Poly3DWalk_t &l, Poly3DWalk_t &r, int32_t from, int32_t to,
-                                       int n) {
+                                       int n, int32_t *lo, int32_t *hi, int32_t base) {
     int32_t *X1 = HalfRows.X1, *X2 = HalfRows.X2, *Y = HalfRows.Y;
     for (int32_t i = from; i <= to; i++) {
         int32_t a = Poly3DWalkX(l), b = Poly3DWalkX(r);
-        X1[n] = std::min(a, b), X2[n] = std::max(a, b), Y[n] = i;
-        n += a != b;
+        if (Compact) {
+            X1[n] = std::min(a, b), X2[n] = std::max(a, b), Y[n] = i;
+            n += a != b;
+        } else {
+            lo[i - base] = std::min(a, b), hi[i - base] = std::max(a, b);
+        }
         l.Acc += l.Step;
         r.Acc += r.Step;
     }
     return n;
 }
 
-// The whole triangle in one batch of rows, where nothing is traced, no x is
+// The corners of a triangle sorted by y: top, middle, bottom.
+static FORCE_INLINE void Poly3DSortByY(_2D &p1, _2D &p2, _2D &p3) {
+    _2D t;
+    if (p2.y < p1.y) t = p1, p1 = p2, p2 = t;
+    if (p3.y < p1.y) t = p1, p1 = p3, p3 = t;
+    if (p3.y < p2.y) t = p2, p2 = p3, p3 = t;
+}
+
+// Whether a sorted triangle may be walked with Poly3DWalk_t: no x is
 // negative (so that the 16-bit span values are the values themselves) and
-// no side is direct. The long side is walked once from top to bottom, and
-// the middle row, which both halves hand on as the same span, is drawn
-// once: drawn again it would change nothing, as every pixel it drew now
-// holds its depth.
-static bool Poly3DTriangleLean(const SpanContext_t &x, int32_t xT, int32_t yT, int32_t xM,
-                               int32_t yM, int32_t xB, int32_t yB) {
-    if (POLY3D_Trace.Record || xT < 0 || xM < 0 || xB < 0 || x.Height > SPAN_ROWS) return false;
-    if (Poly3DDirect(xM - xT, yM - yT) || Poly3DDirect(xB - xT, yB - yT) ||
-        Poly3DDirect(xB - xM, yB - yM))
-        return false;
+// no side is direct.
+static FORCE_INLINE bool Poly3DWalkable(_2D T, _2D M, _2D B) {
+    if (T.x < 0 || M.x < 0 || B.x < 0) return false;
+    return !Poly3DDirect(M.x - T.x, M.y - T.y) && !Poly3DDirect(B.x - T.x, B.y - T.y) &&
+           !Poly3DDirect(B.x - M.x, B.y - M.y);
+}
+
+// The rows of a walkable sorted triangle as POLY3D_Triangle hands them on,
+// limited to the frame buffer's rows, through Poly3DWalkRows<Compact>. The
+// long side is walked once from top to bottom, and the middle row, which
+// both halves hand on as the same span, is handed on once: drawn again it
+// would change nothing, as every pixel it drew now holds its depth.
+template <bool Compact>
+static int Poly3DWalkTriangle(const SpanContext_t &x, _2D T, _2D M, _2D B, int32_t *lo, int32_t *hi,
+                              int32_t base) {
+    int32_t xT = T.x, yT = T.y, xM = M.x, yM = M.y, xB = B.x, yB = B.y;
     int32_t last = x.Height - 1, from = std::max(yT, (int32_t)0), to = std::min(yM, last);
     int n = 0;
     Poly3DWalk_t along;
@@ -762,7 +782,7 @@ static bool Poly3DTriangleLean(const SpanContext_t &x, int32_t xT, int32_t yT, i
     if (yM != yT && from <= to) {
         along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, from);
         Poly3DWalk_t upper = Poly3DWalkStart(xT, yT, xM - xT, yM - yT, from);
-        n = Poly3DWalkRows(upper, along, from, to, n);
+        n = Poly3DWalkRows<Compact>(upper, along, from, to, n, lo, hi, base);
         walked = true;
     }
     if (yB != yM) {
@@ -770,10 +790,17 @@ static bool Poly3DTriangleLean(const SpanContext_t &x, int32_t xT, int32_t yT, i
         if (start <= end) {
             if (!walked) along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, start);
             Poly3DWalk_t lower = Poly3DWalkStart(xM, yM, xB - xM, yB - yM, start);
-            n = Poly3DWalkRows(along, lower, start, end, n);
+            n = Poly3DWalkRows<Compact>(along, lower, start, end, n, lo, hi, base);
         }
     }
-    Poly3DDrawRows(x, n);
+    return n;
+}
+
+// The whole sorted triangle in one batch of rows, where nothing is traced
+// and it is walkable.
+static bool Poly3DTriangleLean(const SpanContext_t &x, _2D T, _2D M, _2D B) {
+    if (POLY3D_Trace.Record || x.Height > SPAN_ROWS || !Poly3DWalkable(T, M, B)) return false;
+    Poly3DDrawRows(x, Poly3DWalkTriangle<true>(x, T, M, B, nullptr, nullptr, 0));
     return true;
 }
 
@@ -789,48 +816,13 @@ static bool Poly3DTriangleLean(const SpanContext_t &x, int32_t xT, int32_t yT, i
 
 alignas(32) static int32_t QuadLo[2][SPAN_ROWS + 8], QuadHi[2][SPAN_ROWS + 8];
 
-// Rows from..to between two walked sides, into lo and hi from row base on.
-static FORCE_INLINE void Poly3DQuadWalk(Poly3DWalk_t &l, Poly3DWalk_t &r, int32_t from, int32_t to,
-                                        int32_t *lo, int32_t *hi) {
-    for (int32_t i = from; i <= to; i++) {
-        int32_t a = Poly3DWalkX(l), b = Poly3DWalkX(r);
-        lo[i] = std::min(a, b), hi[i] = std::max(a, b);
-        l.Acc += l.Step;
-        r.Acc += r.Step;
-    }
-}
-
-// The rows of one triangle as Poly3DTriangleLean hands them on, into
-// lo[y - base] and hi[y - base]; false where that road is closed to it.
+// The rows of one triangle into lo[y - base] and hi[y - base]; false
+// where it is not walkable.
 static bool Poly3DQuadTriangle(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, int32_t base,
                                int32_t *lo, int32_t *hi) {
-    _2D q;
-    if (p2.y < p1.y) q = p1, p1 = p2, p2 = q;
-    if (p3.y < p1.y) q = p1, p1 = p3, p3 = q;
-    if (p3.y < p2.y) q = p2, p2 = p3, p3 = q;
-    int32_t xT = p1.x, yT = p1.y, xM = p2.x, yM = p2.y, xB = p3.x, yB = p3.y;
-    if (xT < 0 || xM < 0 || xB < 0) return false;
-    if (Poly3DDirect(xM - xT, yM - yT) || Poly3DDirect(xB - xT, yB - yT) ||
-        Poly3DDirect(xB - xM, yB - yM))
-        return false;
-    lo -= base, hi -= base;
-    int32_t last = x.Height - 1, from = std::max(yT, (int32_t)0), to = std::min(yM, last);
-    Poly3DWalk_t along;
-    bool walked = false;
-    if (yM != yT && from <= to) {
-        along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, from);
-        Poly3DWalk_t upper = Poly3DWalkStart(xT, yT, xM - xT, yM - yT, from);
-        Poly3DQuadWalk(upper, along, from, to, lo, hi);
-        walked = true;
-    }
-    if (yB != yM) {
-        int32_t start = walked ? to + 1 : std::max(yM, (int32_t)0), end = std::min(yB, last);
-        if (start <= end) {
-            if (!walked) along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, start);
-            Poly3DWalk_t lower = Poly3DWalkStart(xM, yM, xB - xM, yB - yM, start);
-            Poly3DQuadWalk(along, lower, start, end, lo, hi);
-        }
-    }
+    Poly3DSortByY(p1, p2, p3);
+    if (!Poly3DWalkable(p1, p2, p3)) return false;
+    Poly3DWalkTriangle<false>(x, p1, p2, p3, lo, hi, base);
     return true;
 }
 
@@ -887,12 +879,9 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(const SpanContext_t &
 }
 
 static void Poly3DTriangleFast(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, int8_t c) {
-    _2D t;
-    if (p2.y < p1.y) t = p1, p1 = p2, p2 = t;
-    if (p3.y < p1.y) t = p1, p1 = p3, p3 = t;
-    if (p3.y < p2.y) t = p2, p2 = p3, p3 = t;
+    Poly3DSortByY(p1, p2, p3);
+    if (Poly3DTriangleLean(x, p1, p2, p3)) return;
     int32_t xT = p1.x, yT = p1.y, xM = p2.x, yM = p2.y, xB = p3.x, yB = p3.y;
-    if (Poly3DTriangleLean(x, xT, yT, xM, yM, xB, yB)) return;
     if (yM != yT) Poly3DHalfFast(x, xT, yT, xM - xT, yM - yT, xT, yT, xB - xT, yB - yT, yT, yM, c);
     if (yB != yM) Poly3DHalfFast(x, xT, yT, xB - xT, yB - yT, xM, yM, xB - xM, yB - yM, yM, yB, c);
 }
