@@ -67,46 +67,17 @@ static void BenchPolygonRef(Polygon_t *Polygon, Object_t *Object, int last) {
     POLY3D_Draw(&Clip);
 }
 
-// A polygon of the block set up and clipped, as the pipeline keeps it
-// until the block is drawn.
-struct BenchDrawn {
-    float A, B, C, D;
-    __3D O, H, V;
-    uint16_t light;
-    Polygon2D_t Clip;
-};
-
-static BenchDrawn Drawn[ENG3D_BLOCK];
+static ENG3D_Drawn_t Drawn[ENG3D_BLOCK];
 
 static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, int last,
-                          BenchDrawn *Out) {
+                          ENG3D_Drawn_t *Out) {
     if (last < 6 || !ENG3D_SetFacing(Polygon, Object)) return 0;
-    if (last < 7) return 0;
-    if (road == ENG3D_ROAD_INSIDE) {
-        ENG3D_ClipFromCorners(Polygon, &Out->Clip);
-    } else {
-        if (road == ENG3D_ROAD_FRONT) {
-            ENG3D_FlatFromCorners(Polygon, Object, &Flat);
-        } else {
-            CLIP_ZFast(Polygon, Object, &ZClipPoly);
-            if (ZClipPoly.Count == 0) return 0;
-            M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
-        }
-        CLIP_PolygonFast(&Flat, &Out->Clip);
-        if (Out->Clip.PointsCount == 0) return 0;
-    }
+    if (last < 7 || !ENG3D_ClipOnRoad(Polygon, Object, road, &Out->Clip)) return 0;
     if (last < 8) return 0;
     ENG3D_SetTexturing(Polygon, Object);
     Out->Clip.Texture = Polygon->Texture;
-    Out->A = A, Out->B = B, Out->C = C, Out->D = D;
-    Out->O = O, Out->H = H, Out->V = V, Out->light = light;
+    ENG3D_KeepPlane(Out);
     return 1;
-}
-
-static void BenchDrawFast(BenchDrawn *In) {
-    A = In->A, B = In->B, C = In->C, D = In->D;
-    O = In->O, H = In->H, V = In->V, light = In->light;
-    POLY3D_DrawFast(&In->Clip);
 }
 
 static void BenchFrameRef(World_t *World, View_t *View, int last) {
@@ -147,7 +118,7 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
                     drawn += BenchSetUpFast(Polygon, Object, roads[k], last, &Drawn[drawn]);
             }
             if (last < 9) continue;
-            for (int k = 0; k < drawn; k++) BenchDrawFast(&Drawn[k]);
+            for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[k]);
         }
     }
 }

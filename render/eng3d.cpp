@@ -104,16 +104,35 @@ static void Eng3DTakeLoaded() {
     for (int t = 0; t < TEX_SLOTS; t++) Eng3DLoaded[t] = (uint8_t)TEX_Loaded(t);
 }
 
-// A polygon of the block, set up and clipped, waiting to be drawn: what the
-// span renderer takes from the plane setup, and its screen polygon.
-struct Eng3DDrawn_t {
-    float A, B, C, D;
-    __3D O, H, V;
-    uint16_t light;
-    Polygon2D_t Clip;
-};
+static ENG3D_Drawn_t Drawn[ENG3D_BLOCK];
 
-static Eng3DDrawn_t Drawn[ENG3D_BLOCK];
+uint16_t ENG3D_ClipOnRoad(Polygon_t *Polygon, Object_t *Object, int road, Polygon2D_t *Clip) {
+    if (road == ENG3D_ROAD_INSIDE) {
+        ENG3D_ClipFromCorners(Polygon, Clip);
+        return 1;
+    }
+    if (road == ENG3D_ROAD_FRONT) {
+        ENG3D_FlatFromCorners(Polygon, Object, &Flat);
+    } else {
+        CLIP_ZFast(Polygon, Object, &ZClipPoly);
+        if (ZClipPoly.Count == 0) return 0;
+        M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+    }
+    CLIP_PolygonFast(&Flat, Clip);
+    return Clip->PointsCount != 0;
+}
+
+void ENG3D_KeepPlane(ENG3D_Drawn_t *Out) {
+    Out->A = A, Out->B = B, Out->C = C, Out->D = D;
+    Out->O = O, Out->H = H, Out->V = V, Out->light = light;
+}
+
+void ENG3D_DrawKept(ENG3D_Drawn_t *In) {
+    A = In->A, B = In->B, C = In->C, D = In->D;
+    O = In->O, H = In->H, V = In->V, light = In->light;
+    backface = 0, edgeon = 0;
+    POLY3D_DrawFast(&In->Clip);
+}
 
 // A polygon that its corners' codes did not pass over, on the road they
 // chose, set up and clipped into *Out through the fast functions: the
@@ -121,37 +140,15 @@ static Eng3DDrawn_t Drawn[ENG3D_BLOCK];
 // a polygon in front taken from its corners (as they are when it lies
 // inside the view), the texture vectors and light only for a polygon that
 // survives clipping. Returns 0 when there is nothing to draw.
-static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, Eng3DDrawn_t *Out) {
+static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, ENG3D_Drawn_t *Out) {
     unsigned t = (unsigned)Polygon->Texture;
     if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return 0;
     if (!ENG3D_SetFacing(Polygon, Object)) return 0;
-    if (road == ENG3D_ROAD_INSIDE) {
-        ENG3D_ClipFromCorners(Polygon, &Out->Clip);
-    } else {
-        if (road == ENG3D_ROAD_FRONT) {
-            ENG3D_FlatFromCorners(Polygon, Object, &Flat);
-        } else {
-            CLIP_ZFast(Polygon, Object, &ZClipPoly);
-            if (ZClipPoly.Count == 0) return 0;
-            M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
-        }
-        CLIP_PolygonFast(&Flat, &Out->Clip);
-        if (Out->Clip.PointsCount == 0) return 0;
-    }
+    if (!ENG3D_ClipOnRoad(Polygon, Object, road, &Out->Clip)) return 0;
     ENG3D_SetTexturing(Polygon, Object);
     Out->Clip.Texture = Polygon->Texture;
-    Out->A = A, Out->B = B, Out->C = C, Out->D = D;
-    Out->O = O, Out->H = H, Out->V = V, Out->light = light;
+    ENG3D_KeepPlane(Out);
     return 1;
-}
-
-// Draws a set-up polygon with its plane setup back in the globals, where
-// the span renderer reads it.
-static void Eng3DDrawFast(Eng3DDrawn_t *In) {
-    A = In->A, B = In->B, C = In->C, D = In->D;
-    O = In->O, H = In->H, V = In->V, light = In->light;
-    backface = 0, edgeon = 0;
-    POLY3D_DrawFast(&In->Clip);
 }
 
 void ENG3D_CameraMatrix(View_t *View, Matrix_t matrix) {
@@ -208,7 +205,7 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
             for (int k = 0; k < kept; k++)
                 drawn +=
                     Eng3DSetUpFast(&Object->Polygon[which[k]], Object, roads[k], &Drawn[drawn]);
-            for (int k = 0; k < drawn; k++) Eng3DDrawFast(&Drawn[k]);
+            for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[k]);
         }
     }
 }

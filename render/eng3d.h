@@ -123,6 +123,28 @@ void ENG3D_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip);
 // returns 1; otherwise returns 0 and leaves Flat alone.
 uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t *Flat);
 
+// For a polygon on `road` (not ENG3D_ROAD_CULLED) whose facing is set up:
+// its screen polygon into Clip, through the corners where the road allows
+// it, else near clipping, projection and view clipping. Returns 1 when
+// Clip has points.
+uint16_t ENG3D_ClipOnRoad(Polygon_t *Polygon, Object_t *Object, int road, Polygon2D_t *Clip);
+
+// A polygon set up and clipped, waiting to be drawn: what the span
+// renderer takes from the plane setup, and its screen polygon.
+struct ENG3D_Drawn_t {
+    float A, B, C, D;
+    __3D O, H, V;
+    uint16_t light;
+    Polygon2D_t Clip;
+};
+
+// Keeps the plane setup's globals in *Out.
+void ENG3D_KeepPlane(ENG3D_Drawn_t *Out);
+
+// Draws a kept polygon with its plane setup back in the globals, where the
+// span renderer reads it.
+void ENG3D_DrawKept(ENG3D_Drawn_t *In);
+
 // The second half: the texture vectors and the light level, as
 // ENG3D_SetPlane sets them. Only needed for a polygon that is drawn.
 void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object);
