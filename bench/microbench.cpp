@@ -171,6 +171,20 @@ void BM_SetPlane(benchmark::State &state) {
 }
 BENCHMARK(BM_SetPlane)->Arg(0)->Arg(1)->ArgName("fast");
 
+// An object of the n x n vertices given, with (n - 1) x (n - 1) quads
+// anchored on their corners, held in polygon and corner.
+Object_t GridObject(int n, std::vector<Vertex_t> &vertex, std::vector<Polygon_t> &polygon,
+                    std::vector<int> &corner) {
+    for (size_t p = 0; p < polygon.size(); p++) {
+        int a = (int)(p % (n - 1) + p / (n - 1) * n);
+        int *c = &corner[4 * p];
+        c[0] = a, c[1] = a + n, c[2] = a + n + 1, c[3] = a + 1;
+        polygon[p] = {4, c, 1, vertex[c[1]], vertex[c[0]], vertex[c[2]]};
+    }
+    return {n * n,     (int)polygon.size(), vertex.data(), polygon.data(),
+            {1, 1, 1}, {0, 0, 0},           {0, 0, 0},     0};
+}
+
 // The vertices of a 33 x 33 grid in front of the eye, around the view,
 // coded and projected; then the roads of its 32 x 32 quads.
 void BM_CodeVertices(benchmark::State &state) {
@@ -181,14 +195,7 @@ void BM_CodeVertices(benchmark::State &state) {
     for (int k = 0; k < n * n; k++)
         vertex[k].Aligned = {(float)(k % n * 50 - 800), (float)(k % 7 + 100),
                              (float)(k / n * 50 + 10)};
-    for (size_t p = 0; p < polygon.size(); p++) {
-        int a = (int)(p % (n - 1) + p / (n - 1) * n);
-        int *c = &corner[4 * p];
-        c[0] = a, c[1] = a + n, c[2] = a + n + 1, c[3] = a + 1;
-        polygon[p] = {4, c, 1, vertex[c[1]], vertex[c[0]], vertex[c[2]]};
-    }
-    Object_t object = {n * n,     (int)polygon.size(), vertex.data(), polygon.data(),
-                       {1, 1, 1}, {0, 0, 0},           {0, 0, 0},     0};
+    Object_t object = GridObject(n, vertex, polygon, corner);
     _2D savedTL = TopLeft, savedDR = DownRight, savedO = Origin;
     TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
     uint16_t saved = M3D_Avx;
@@ -213,14 +220,7 @@ void BM_AlignObject(benchmark::State &state) {
     std::vector<int> corner(4 * polygon.size());
     for (int k = 0; k < n * n; k++)
         vertex[k].World = {(float)(k % n * 50), (float)(k % 7), (float)(k / n * 50)};
-    for (size_t p = 0; p < polygon.size(); p++) {
-        int a = (int)(p % (n - 1) + p / (n - 1) * n);
-        int *c = &corner[4 * p];
-        c[0] = a, c[1] = a + n, c[2] = a + n + 1, c[3] = a + 1;
-        polygon[p] = {4, c, 1, vertex[c[1]], vertex[c[0]], vertex[c[2]]};
-    }
-    Object_t object = {n * n,     (int)polygon.size(), vertex.data(), polygon.data(),
-                       {1, 1, 1}, {0, 0, 0},           {0, 0, 0},     0};
+    Object_t object = GridObject(n, vertex, polygon, corner);
     Matrix_t matrix;
     MAT_Identity(matrix);
     TR_Translate(matrix, -10, 600, -20);
