@@ -419,6 +419,15 @@ struct alignas(32) WideGroup_t {
 #define WIDE_GROUPS 64
 static WideGroup_t WideGroups[WIDE_GROUPS];
 
+// Lane K's texel and its light, put straight into byte K of tx and lx: one
+// load and one insert each, where shifting them into place took two more.
+template <int K>
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideLane(const uint8_t *map, const uint8_t *shade, uint64_t pair, __m128i &tx, __m128i &lx) {
+    uint32_t t = map[(uint32_t)(pair >> (32 * (K % 2)))];
+    tx = _mm_insert_epi8(tx, (int)t, K), lx = _mm_insert_epi8(lx, shade[t], K);
+}
+
 // Texels, light and writes of the first n groups of WideGroups.
 __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanContext_t &x,
                                                                      int n) {
@@ -432,14 +441,13 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanC
         __m128i ilo = _mm256_castsi256_si128(iv), ihi = _mm256_extracti128_si256(iv, 1);
         uint64_t pair[4] = {(uint64_t)_mm_cvtsi128_si64(ilo), (uint64_t)_mm_extract_epi64(ilo, 1),
                             (uint64_t)_mm_cvtsi128_si64(ihi), (uint64_t)_mm_extract_epi64(ihi, 1)};
-        uint64_t texels = 0, lit = 0;
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; k++) {
-            uint32_t t = map[(uint32_t)(pair[k / 2] >> (32 * (k % 2)))];
-            texels |= (uint64_t)t << (8 * k);
-            lit |= (uint64_t)shade[t] << (8 * k);
-        }
-        __m256i texel = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)texels));
+        __m128i tx = _mm_setzero_si128(), lx = _mm_setzero_si128();
+        WideLane<0>(map, shade, pair[0], tx, lx), WideLane<1>(map, shade, pair[0], tx, lx);
+        WideLane<2>(map, shade, pair[1], tx, lx), WideLane<3>(map, shade, pair[1], tx, lx);
+        WideLane<4>(map, shade, pair[2], tx, lx), WideLane<5>(map, shade, pair[2], tx, lx);
+        WideLane<6>(map, shade, pair[3], tx, lx), WideLane<7>(map, shade, pair[3], tx, lx);
+        uint64_t lit = (uint64_t)_mm_cvtsi128_si64(lx);
+        __m256i texel = _mm256_cvtepu8_epi32(tx);
         __m256i draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()),
                                            _mm256_load_si256((const __m256i *)w.Pass));
         ZBUFTYPE *zb = x.Depth + w.Offset;
