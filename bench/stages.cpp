@@ -103,6 +103,7 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
     ENG3D_CameraMatrix(View, matrix);
     for (int o = 0; o < World->Count; o++) TR_AlignVerticesFast(World->Object[o], matrix);
     if (last < 4) return;
+    TEX_TakeOpacity();
     for (int o = 0; o < World->Count; o++) {
         Object_t *Object = &World->Object[o];
         ENG3D_CodeVertices(Object);
@@ -121,6 +122,7 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
             for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[k]);
         }
     }
+    TEX_DropOpacity();
 }
 
 void BENCH_Frame(World_t *World, View_t *View, uint16_t fast, int last) {

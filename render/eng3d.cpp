@@ -189,6 +189,7 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
     static int which[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
     Eng3DTakeLoaded();
+    TEX_TakeOpacity();
     Matrix_t matrix;
     ENG3D_CameraMatrix(View, matrix);
     for (int o = 0; o < World->Count; o++) TR_AlignVerticesFast(World->Object[o], matrix);
@@ -208,6 +209,7 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
             for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[k]);
         }
     }
+    TEX_DropOpacity();
 }
 
 void ENG3D_DisplayView(World_t *World, View_t *View) {

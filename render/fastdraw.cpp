@@ -162,9 +162,44 @@ struct SpanContext_t {
     int32_t Ka, Kb, Kc, Hx, Hy, Hz, Ja, Jb, Jc, Dz;
     bool Wide;   // eight pixels at a time with AVX2
     bool Single; // TEX_SpanSingle, kept here as screen writes could alias it
+    bool Opaque; // the tile holds no transparent texel (Wide only)
 };
 
-static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture) {
+// Whether a tile holds no texel 0: the eight-pixel road then writes each
+// group's depths together with its depth test and its colours right after,
+// in one loop. Within a frame (between TEX_TakeOpacity and TEX_DropOpacity,
+// while nothing can change the tiles) each tile is looked at once; outside
+// one, every polygon looks at its tile afresh.
+static uint8_t TileOpacity[TEX_SLOTS]; // 0 not looked at, 1 transparent texels, 2 opaque
+static bool OpacityHeld = false;
+
+void TEX_TakeOpacity() {
+    std::memset(TileOpacity, 0, sizeof TileOpacity);
+    OpacityHeld = true;
+}
+
+void TEX_DropOpacity() {
+    OpacityHeld = false;
+}
+
+__attribute__((target("avx2"))) static bool TileOpaqueNow(const uint8_t *tile) {
+    __m256i least = _mm256_set1_epi8(-1);
+    for (int k = 0; k < 64 * 64; k += 32)
+        least = _mm256_min_epu8(least, _mm256_loadu_si256((const __m256i *)(tile + k)));
+    return !_mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256()));
+}
+
+// Without `scan` (a lone span) no tile is looked at outside a frame: that
+// would cost more than the span.
+static bool TileOpaque(int texture, bool scan) {
+    const uint8_t *tile = Textures[texture].Picture;
+    if (!tile) return false;
+    if (!OpacityHeld || texture >= TEX_SLOTS) return scan && TileOpaqueNow(tile);
+    if (!TileOpacity[texture]) TileOpacity[texture] = TileOpaqueNow(tile) ? 2 : 1;
+    return TileOpacity[texture] == 2;
+}
+
+static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture, bool scan = true) {
     x.La = Span.La, x.Lb = Span.Lb, x.Lc = Span.Lc, x.Lz = Span.Lz;
     x.Sa = Span.Sa, x.Sb = Span.Sb, x.Sc = Span.Sc, x.Sz = Span.Sz;
     x.Mapping = Textures[texture].Picture, x.Shade = Span.Shade;
@@ -183,6 +218,7 @@ static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture) {
     x.Kc = ARITH_Sub(ARITH_Sub(x.O.z, ARITH_Mul(x.Hz, ox)), ARITH_Mul(x.Jc, oy));
     x.Wide = SpanWideNow();
     x.Single = TEX_SpanSingle != 0;
+    x.Opaque = x.Wide && TileOpaque(texture, scan);
 }
 
 // The numerators, denominators and depths of four pixels.
@@ -428,6 +464,45 @@ WideLane(const uint8_t *map, const uint8_t *shade, uint64_t pair, __m128i &tx, _
     tx = _mm_insert_epi8(tx, (int)t, K), lx = _mm_insert_epi8(lx, shade[t], K);
 }
 
+// Lane K's light alone, for an opaque tile.
+template <int K>
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideLit(const uint8_t *map, const uint8_t *shade, uint64_t pair, __m128i &lx) {
+    lx = _mm_insert_epi8(lx, shade[map[(uint32_t)(pair >> (32 * (K % 2)))]], K);
+}
+
+// The texel indexes of eight lanes in pairs, taken from the register: loads
+// of single entries would wait for a vector store to reach the cache.
+__attribute__((target("avx2"))) static FORCE_INLINE void WidePairs(__m256i index,
+                                                                   uint64_t pair[4]) {
+    __m128i ilo = _mm256_castsi256_si128(index), ihi = _mm256_extracti128_si256(index, 1);
+    pair[0] = (uint64_t)_mm_cvtsi128_si64(ilo), pair[1] = (uint64_t)_mm_extract_epi64(ilo, 1);
+    pair[2] = (uint64_t)_mm_cvtsi128_si64(ihi), pair[3] = (uint64_t)_mm_extract_epi64(ihi, 1);
+}
+
+// The lit bytes of the lanes in `mask` into the screen, the other bytes
+// written back as they are.
+static FORCE_INLINE void WideWriteScreen(uint8_t *screen, uint64_t lit, int mask) {
+    uint64_t keep = WideByteMask[mask], was;
+    std::memcpy(&was, screen, 8);
+    was = (lit & keep) | (was & ~keep);
+    std::memcpy(screen, &was, 8);
+}
+
+// The colours of one group of an opaque tile whose depths are written.
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideDrawOpaque(const SpanContext_t &x, __m256i index, int mask, int32_t offset) {
+    const uint8_t *map = x.Mapping, *shade = x.Shade;
+    uint64_t pair[4];
+    WidePairs(index, pair);
+    __m128i lx = _mm_setzero_si128();
+    WideLit<0>(map, shade, pair[0], lx), WideLit<1>(map, shade, pair[0], lx);
+    WideLit<2>(map, shade, pair[1], lx), WideLit<3>(map, shade, pair[1], lx);
+    WideLit<4>(map, shade, pair[2], lx), WideLit<5>(map, shade, pair[2], lx);
+    WideLit<6>(map, shade, pair[3], lx), WideLit<7>(map, shade, pair[3], lx);
+    WideWriteScreen(x.Screen + offset, (uint64_t)_mm_cvtsi128_si64(lx), mask);
+}
+
 // Texels, light and writes of the first n groups of WideGroups.
 __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanContext_t &x,
                                                                      int n) {
@@ -435,30 +510,22 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanC
     for (int g = 0; g < n; g++) {
         const WideGroup_t &w = WideGroups[g];
         // Texel, then its light, lane by lane; texel 0 is transparent.
-        // The indexes taken from the registers in pairs: loads of single
-        // entries would wait for the vector store to reach the cache.
-        __m256i iv = _mm256_load_si256((const __m256i *)w.Index);
-        __m128i ilo = _mm256_castsi256_si128(iv), ihi = _mm256_extracti128_si256(iv, 1);
-        uint64_t pair[4] = {(uint64_t)_mm_cvtsi128_si64(ilo), (uint64_t)_mm_extract_epi64(ilo, 1),
-                            (uint64_t)_mm_cvtsi128_si64(ihi), (uint64_t)_mm_extract_epi64(ihi, 1)};
+        uint64_t pair[4];
+        WidePairs(_mm256_load_si256((const __m256i *)w.Index), pair);
         __m128i tx = _mm_setzero_si128(), lx = _mm_setzero_si128();
         WideLane<0>(map, shade, pair[0], tx, lx), WideLane<1>(map, shade, pair[0], tx, lx);
         WideLane<2>(map, shade, pair[1], tx, lx), WideLane<3>(map, shade, pair[1], tx, lx);
         WideLane<4>(map, shade, pair[2], tx, lx), WideLane<5>(map, shade, pair[2], tx, lx);
         WideLane<6>(map, shade, pair[3], tx, lx), WideLane<7>(map, shade, pair[3], tx, lx);
-        uint64_t lit = (uint64_t)_mm_cvtsi128_si64(lx);
         __m256i texel = _mm256_cvtepu8_epi32(tx);
         __m256i draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()),
                                            _mm256_load_si256((const __m256i *)w.Pass));
         ZBUFTYPE *zb = x.Depth + w.Offset;
-        uint8_t *screen = x.Screen + w.Offset;
         __m256i old = _mm256_loadu_si256((const __m256i *)zb);
         __m256i z = _mm256_load_si256((const __m256i *)w.Z);
         _mm256_storeu_si256((__m256i *)zb, _mm256_blendv_epi8(old, z, draw));
-        uint64_t keep = WideByteMask[_mm256_movemask_ps(_mm256_castsi256_ps(draw))], was;
-        std::memcpy(&was, screen, 8);
-        was = (lit & keep) | (was & ~keep);
-        std::memcpy(screen, &was, 8);
+        WideWriteScreen(x.Screen + w.Offset, (uint64_t)_mm_cvtsi128_si64(lx),
+                        _mm256_movemask_ps(_mm256_castsi256_ps(draw)));
     }
 }
 
@@ -518,8 +585,10 @@ WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r) {
 }
 
 // Draws the n spans of `rows`, eight spans' starts at a time; Single as
-// TEX_SpanSingle, Split where rows.S holds second spans.
-template <bool Single, bool Split>
+// TEX_SpanSingle, Split where rows.S holds second spans, Opaque where the
+// tile holds no texel 0: then each group is written whole as soon as its
+// quotients are known, and otherwise its texels wait in WideGroups.
+template <bool Single, bool Split, bool Opaque>
 __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanContext_t &x,
                                                                      Poly3DRows_t &rows, int n) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -544,7 +613,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
         int32_t offset = y * x.Width + x1;
         int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
         if (offset + ((len + 7) & ~7) > x.Size) {
-            WideDrawGroups(x, groups), groups = 0;
+            if (!Opaque) WideDrawGroups(x, groups), groups = 0;
             SpanDrawNarrow(x, x1, second, y);
             if (second < x2) SpanDrawNarrow(x, second, x2, y);
             continue;
@@ -558,7 +627,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
             vz2 = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.z2, lane), lz);
             before = _mm256_set1_epi32(second - x1);
         }
-        const ZBUFTYPE *zb = x.Depth + offset;
+        ZBUFTYPE *zb = x.Depth + offset;
         __m256i left = _mm256_set1_epi32(len); // pixels from the group's first on
         for (int32_t k = 0; k < len; k += 8) {
             // Depth test (strictly nearer), no texel where c is 0, and only
@@ -579,42 +648,51 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
             if (mask) {
                 __m256i u, v;
                 WideQuotients(Single, va, vb, vc, mask, u, v);
-                WideGroup_t &w = WideGroups[groups++];
-                _mm256_store_si256((__m256i *)w.Index,
-                                   _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
-                                                   _mm256_and_si256(u, m63)));
-                _mm256_store_si256((__m256i *)w.Z, z);
-                _mm256_store_si256((__m256i *)w.Pass, pass);
-                w.Offset = offset + k;
-                if (groups == WIDE_GROUPS) WideDrawGroups(x, groups), groups = 0;
+                __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
+                                                _mm256_and_si256(u, m63));
+                if (Opaque) {
+                    _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
+                    WideDrawOpaque(x, index, mask, offset + k);
+                } else {
+                    WideGroup_t &w = WideGroups[groups++];
+                    _mm256_store_si256((__m256i *)w.Index, index);
+                    _mm256_store_si256((__m256i *)w.Z, z);
+                    _mm256_store_si256((__m256i *)w.Pass, pass);
+                    w.Offset = offset + k;
+                    if (groups == WIDE_GROUPS) WideDrawGroups(x, groups), groups = 0;
+                }
             }
             va = _mm256_add_epi32(va, sa), vb = _mm256_add_epi32(vb, sb);
             vc = _mm256_add_epi32(vc, sc), vz = _mm256_add_epi32(vz, sz);
             if (Split) vz2 = _mm256_add_epi32(vz2, sz);
         }
     }
-    WideDrawGroups(x, groups);
+    if (!Opaque) WideDrawGroups(x, groups);
+}
+
+template <bool Split>
+static void SpanRowsWideAs(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
+    if (x.Opaque)
+        x.Single ? SpanRowsWideOf<true, Split, true>(x, rows, n)
+                 : SpanRowsWideOf<false, Split, true>(x, rows, n);
+    else
+        x.Single ? SpanRowsWideOf<true, Split, false>(x, rows, n)
+                 : SpanRowsWideOf<false, Split, false>(x, rows, n);
 }
 
 static void SpanRowsWide(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
-    if (x.Single)
-        SpanRowsWideOf<true, false>(x, rows, n);
-    else
-        SpanRowsWideOf<false, false>(x, rows, n);
+    SpanRowsWideAs<false>(x, rows, n);
 }
 
 static void SpanRowsWideSplit(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
-    if (x.Single)
-        SpanRowsWideOf<true, true>(x, rows, n);
-    else
-        SpanRowsWideOf<false, true>(x, rows, n);
+    SpanRowsWideAs<true>(x, rows, n);
 }
 
 void TEX_HLineFast(int x1, int x2, int y, int texture) {
     int32_t X1 = ARITH_ULow16(x1), X2 = ARITH_ULow16(x2), Y = ARITH_ULow16(y);
     if (X2 <= X1) return;
     SpanContext_t x;
-    SpanContext(x, ARITH_ULow16(texture));
+    SpanContext(x, ARITH_ULow16(texture), false);
     // A short span alone costs the eight-pixel road more to set up than it
     // saves; the pixels are the same either way.
     if (x.Wide && X2 - X1 >= 16) {

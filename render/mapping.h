@@ -55,6 +55,13 @@ void TEX_ClearZBuffer();
 // TEX_ClearZBuffer, a whole line of entries at a time.
 void TEX_ClearZBufferFast();
 
+// Between these two calls the fast rasterizer may remember, per tile,
+// whether it holds a transparent texel (0), looking at each tile once: call
+// them around a frame, during which nothing changes the tiles. Outside
+// them it looks at the tile of every polygon it draws.
+void TEX_TakeOpacity();
+void TEX_DropOpacity();
+
 // Takes the plane setup's globals of the current polygon (plane, texture
 // vectors, light level) for TEX_HLineFast, with the values that all its
 // spans share (depth step, steps of the texture numerators, light table

@@ -106,6 +106,15 @@ class RenderFast : public RenderFrame {
         RenderFrame::SetUp();
         for (int k = 0; k < 64 * 64; k++) tile[k] = (uint8_t)(k % 7 == 0 ? 0 : rng());
         for (size_t k = 0; k < depth.size(); k++) depth[k] = k % 3 ? TEX_ZEMPTY : Wild(rng);
+        transparent = tile;
+    }
+    // The tile with its transparent texels (as set up), or with none: the
+    // eight-pixel road takes another loop for a tile without texel 0.
+    std::vector<uint8_t> transparent;
+    void UseOpaqueTile(bool opaque) {
+        std::copy(transparent.begin(), transparent.end(), tile.begin());
+        if (opaque)
+            for (uint8_t &t : tile) t += t == 0;
     }
     void TearDown() override {
         TEX_SpanSingle = 1;
@@ -175,10 +184,11 @@ TEST_F(RenderFast, SpanTailsAndBufferEdgesMatch) {
     // the buffers.
     const int ends[][2] = {{150, 50}, {W, 50}, {W, Hgt - 1}, {17, 0}};
     int n = 0;
-    for (int len = 1; len <= 17; len++)
+    for (int len = 1; len <= 34; len++)
         for (const auto &e : ends) {
+            UseOpaqueTile(len > 17);
             RandomPlane(rng, n++ % 2 == 1);
-            int x1 = e[0] - len, x2 = e[0], y = e[1];
+            int x1 = e[0] - (len - 1) % 17 - 1, x2 = e[0], y = e[1];
             std::string what = "span (" + std::to_string(x1) + ", " + std::to_string(x2) + ", " +
                                std::to_string(y) + ")";
             ExpectSame([&] { TEX_HLine(x1, x2, y, 3); }, [&] { TEX_HLineFast(x1, x2, y, 3); },
@@ -202,6 +212,7 @@ TEST_F(RenderFast, WideSpansOverRowEndsMatch) {
                               {{0, 3}, {320, 190}, {5, 200}},
                               {{319, 0}, {320, 200}, {0, 120}}};
     for (int n = 0; n < 40; n++) {
+        UseOpaqueTile(n % 8 >= 4);
         RandomPlane(rng, n % 4 == 3);
         const _2D *p = corners[n % 4];
         ExpectSame([&] { POLY3D_Triangle(p[0], p[1], p[2], 5); },
@@ -232,9 +243,31 @@ TEST(RenderFastClear, ClearsEveryEntryAndNothingElse) {
     zbuffer = savedZ, MEMORYSIZE = savedSize;
 }
 
+TEST_F(RenderFast, TileOpacityIsForgottenAfterAFrame) {
+    // Remembered as opaque within a "frame", the tile then gets transparent
+    // texels: a polygon drawn after the frame must show them.
+    Polygon2D_t poly;
+    poly.PointsCount = 4;
+    poly.Points[0] = {10, 10}, poly.Points[1] = {300, 20}, poly.Points[2] = {290, 190};
+    poly.Points[3] = {20, 180};
+    poly.Texture = 4;
+    RandomPlane(rng, false);
+    UseOpaqueTile(true);
+    TEX_TakeOpacity();
+    TEX_PrepareSpans();
+    POLY3D_DrawFast(&poly);
+    TEX_DropOpacity();
+    UseOpaqueTile(false);
+    std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
+    ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly); }, "after the frame");
+}
+
 TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
     std::uniform_int_distribution<int> x(0, W), y(-40, Hgt + 40);
     for (int n = 0; n < 600; n++) {
+        // Tiles of both kinds in turn: whether a tile is opaque is looked
+        // at afresh for every polygon drawn outside a frame.
+        UseOpaqueTile(n % 4 >= 2);
         RandomPlane(rng, false);
         Polygon2D_t poly;
         poly.PointsCount = 3 + (int)(rng() % 4);
