@@ -491,8 +491,7 @@ static FORCE_INLINE void WideWriteScreen(uint8_t *screen, uint64_t lit, int mask
 
 // The colours of one group of an opaque tile whose depths are written.
 __attribute__((target("avx2"))) static FORCE_INLINE void
-WideDrawOpaque(const SpanContext_t &x, __m256i index, int mask, int32_t offset) {
-    const uint8_t *map = x.Mapping, *shade = x.Shade;
+WideDrawOpaque(const uint8_t *map, const uint8_t *shade, __m256i index, int mask, uint8_t *screen) {
     uint64_t pair[4];
     WidePairs(index, pair);
     __m128i lx = _mm_setzero_si128();
@@ -500,7 +499,7 @@ WideDrawOpaque(const SpanContext_t &x, __m256i index, int mask, int32_t offset) 
     WideLit<2>(map, shade, pair[1], lx), WideLit<3>(map, shade, pair[1], lx);
     WideLit<4>(map, shade, pair[2], lx), WideLit<5>(map, shade, pair[2], lx);
     WideLit<6>(map, shade, pair[3], lx), WideLit<7>(map, shade, pair[3], lx);
-    WideWriteScreen(x.Screen + offset, (uint64_t)_mm_cvtsi128_si64(lx), mask);
+    WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(lx), mask);
 }
 
 // Texels, light and writes of the first n groups of WideGroups.
@@ -604,6 +603,10 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     for (int k = n; k < n + 8; k++)
         rows.X1[k] = rows.X1[0], rows.Y[k] = rows.Y[0], rows.S[k] = rows.S[0];
     int groups = 0;
+    // Held here: the screen's bytes could alias the context's fields.
+    const uint8_t *map = x.Mapping, *shade = x.Shade;
+    uint8_t *screen = x.Screen;
+    ZBUFTYPE *depth = x.Depth;
     WideStarts_t s;
     for (int r = 0; r < n; r++) {
         if (r % 8 == 0) s = WideSpanStarts<Split>(x, rows, r);
@@ -622,25 +625,26 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
         __m256i vb = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.b, lane), lb);
         __m256i vc = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.c, lane), lc);
         __m256i vz = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.z, lane), lz);
-        __m256i vz2 = vz, before = vz; // depths of the second span; its pixels ahead
+        // The second span's depths less the first's, and its first pixel.
+        __m256i jump = vz, start = vz;
         if (Split) {
-            vz2 = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.z2, lane), lz);
-            before = _mm256_set1_epi32(second - x1);
+            jump = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(s.z2, lane),
+                                    _mm256_permutevar8x32_epi32(s.z, lane));
+            start = _mm256_set1_epi32(second - x1);
         }
-        ZBUFTYPE *zb = x.Depth + offset;
-        __m256i left = _mm256_set1_epi32(len); // pixels from the group's first on
+        ZBUFTYPE *zb = depth + offset;
+        __m256i end = _mm256_set1_epi32(len);
+        __m256i pixel = iota; // each lane's pixel from the span's first
         for (int32_t k = 0; k < len; k += 8) {
             // Depth test (strictly nearer), no texel where c is 0, and only
             // the lanes inside the span.
             __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k));
-            __m256i lanes = _mm256_cmpgt_epi32(left, iota);
-            left = _mm256_sub_epi32(left, _mm256_set1_epi32(8));
+            __m256i lanes = _mm256_cmpgt_epi32(end, pixel);
             __m256i z = vz;
-            if (Split) {
-                // Lanes at or past the second span's first pixel.
-                z = _mm256_blendv_epi8(vz2, vz, _mm256_cmpgt_epi32(before, iota));
-                before = _mm256_sub_epi32(before, _mm256_set1_epi32(8));
-            }
+            if (Split) // lanes at or past the second span's first pixel
+                z = _mm256_add_epi32(vz,
+                                     _mm256_andnot_si256(_mm256_cmpgt_epi32(start, pixel), jump));
+            pixel = _mm256_add_epi32(pixel, _mm256_set1_epi32(8));
             __m256i pass = _mm256_and_si256(
                 lanes, _mm256_andnot_si256(_mm256_cmpeq_epi32(vc, _mm256_setzero_si256()),
                                            _mm256_cmpgt_epi32(z, old)));
@@ -652,7 +656,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                                                 _mm256_and_si256(u, m63));
                 if (Opaque) {
                     _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
-                    WideDrawOpaque(x, index, mask, offset + k);
+                    WideDrawOpaque(map, shade, index, mask, screen + offset + k);
                 } else {
                     WideGroup_t &w = WideGroups[groups++];
                     _mm256_store_si256((__m256i *)w.Index, index);
@@ -664,7 +668,6 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
             }
             va = _mm256_add_epi32(va, sa), vb = _mm256_add_epi32(vb, sb);
             vc = _mm256_add_epi32(vc, sc), vz = _mm256_add_epi32(vz, sz);
-            if (Split) vz2 = _mm256_add_epi32(vz2, sz);
         }
     }
     if (!Opaque) WideDrawGroups(x, groups);
