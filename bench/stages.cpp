@@ -17,9 +17,10 @@ static Polygon2D_t Clip;
 
 // Straightforward: clear, align, plane, clip, raster. Fast: clear, the
 // camera matrix and the vertices, the vertices' codes, the texture points
-// of a block of polygons aligned in one pass with their roads (counted as
-// alignment), facing, clipping, texturing (the rest of the plane setup),
-// then the block's raster.
+// of a block of polygons aligned in one pass with their roads and their
+// back-face test (counted as alignment), the rest of the facing test,
+// clipping, texturing (the rest of the plane setup), then the block's
+// raster.
 static const BENCH_Label RefStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN,  BENCH_PLANE,
                                         BENCH_CLIP,   BENCH_RASTER, BENCH_PRESENT};
 static const BENCH_Label FastStages[] = {BENCH_UPDATE, BENCH_CLEAR,  BENCH_ALIGN, BENCH_CLIP,
@@ -69,9 +70,9 @@ static void BenchPolygonRef(Polygon_t *Polygon, Object_t *Object, int last) {
 
 static ENG3D_Drawn_t Drawn[ENG3D_BLOCK];
 
-static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, int last,
+static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, float d, int last,
                           ENG3D_Drawn_t *Out) {
-    if (last < 6 || !ENG3D_SetFacing(Polygon, Object)) return 0;
+    if (last < 6 || !ENG3D_SetNormal(Polygon, Object, d)) return 0;
     if (last < 7 || !ENG3D_ClipOnRoad(Polygon, Object, road, &Out->Clip)) return 0;
     if (last < 8) return 0;
     ENG3D_SetTexturing(Polygon, Object);
@@ -97,6 +98,7 @@ static void BenchFrameRef(World_t *World, View_t *View, int last) {
 static void BenchFrameFast(World_t *World, View_t *View, int last) {
     static uint8_t roads[ENG3D_BLOCK];
     static int which[ENG3D_BLOCK];
+    static float ds[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
     if (last < 3) return;
     Matrix_t matrix;
@@ -111,12 +113,12 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
             if (last < 5) continue;
-            int kept = ENG3D_AlignAndRoads(Object, matrix, first, count, which, roads);
+            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, roads, ds);
             int drawn = 0;
             for (int k = 0; k < kept; k++) {
                 Polygon_t *Polygon = &Object->Polygon[which[k]];
                 if (TEX_Loaded(Polygon->Texture))
-                    drawn += BenchSetUpFast(Polygon, Object, roads[k], last, &Drawn[drawn]);
+                    drawn += BenchSetUpFast(Polygon, Object, roads[k], ds[k], last, &Drawn[drawn]);
             }
             if (last < 9) continue;
             for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[k]);

@@ -134,16 +134,17 @@ void ENG3D_DrawKept(ENG3D_Drawn_t *In) {
     POLY3D_DrawFast(&In->Clip);
 }
 
-// A polygon that its corners' codes did not pass over, on the road they
-// chose, set up and clipped into *Out through the fast functions: the
-// back-face test before the rest of the plane setup, the screen points of
-// a polygon in front taken from its corners (as they are when it lies
-// inside the view), the texture vectors and light only for a polygon that
-// survives clipping. Returns 0 when there is nothing to draw.
-static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, ENG3D_Drawn_t *Out) {
+// A polygon that its corners' codes and its D did not pass over, on the
+// road they chose, set up and clipped into *Out through the fast
+// functions: the rest of the facing test, the screen points of a polygon
+// in front taken from its corners (as they are when it lies inside the
+// view), the texture vectors and light only for a polygon that survives
+// clipping. Returns 0 when there is nothing to draw.
+static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, float d,
+                               ENG3D_Drawn_t *Out) {
     unsigned t = (unsigned)Polygon->Texture;
     if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return 0;
-    if (!ENG3D_SetFacing(Polygon, Object)) return 0;
+    if (!ENG3D_SetNormal(Polygon, Object, d)) return 0;
     if (!ENG3D_ClipOnRoad(Polygon, Object, road, &Out->Clip)) return 0;
     ENG3D_SetTexturing(Polygon, Object);
     Out->Clip.Texture = Polygon->Texture;
@@ -187,6 +188,7 @@ static void Eng3DDisplayViewRef(World_t *World, View_t *View) {
 static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
     static uint8_t roads[ENG3D_BLOCK];
     static int which[ENG3D_BLOCK];
+    static float ds[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
     Eng3DTakeLoaded();
     TEX_TakeOpacity();
@@ -199,13 +201,13 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
         for (int first = 0; first < Object->PolygonCount; first += ENG3D_BLOCK) {
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
-            int kept = ENG3D_AlignAndRoads(Object, matrix, first, count, which, roads);
+            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, roads, ds);
             // The block's plane setup and clipping while its vertices and
             // polygons are still in the cache, then its drawing, in order.
             int drawn = 0;
             for (int k = 0; k < kept; k++)
-                drawn +=
-                    Eng3DSetUpFast(&Object->Polygon[which[k]], Object, roads[k], &Drawn[drawn]);
+                drawn += Eng3DSetUpFast(&Object->Polygon[which[k]], Object, roads[k], ds[k],
+                                        &Drawn[drawn]);
             for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[k]);
         }
     }

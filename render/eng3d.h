@@ -67,11 +67,27 @@ void ENG3D_SetPlane(Polygon_t *Polygon, Object_t *Object);
 // frame to the byte.
 extern uint16_t ENG3D_FastPath;
 
+// D = -(A x1 + B y1 + C z1) of the plane through q0, q1, q2, the eye's side
+// of it, formed in double and stored as float, as ENG3D_SetPlane forms it
+// from a polygon's first three corners: all a back face needs.
+inline float ENG3D_PlaneD(const _3D &q0, const _3D &q1, const _3D &q2) {
+    double x1 = q0.x, y1 = q0.y, z1 = q0.z;
+    double x2 = q1.x, y2 = q1.y, z2 = q1.z;
+    double x3 = q2.x, y3 = q2.y, z3 = q2.z;
+    return (float)(-x1 * (y2 * z3 - y3 * z2) - x2 * (y3 * z1 - y1 * z3) - x3 * (y1 * z2 - y2 * z1));
+}
+
 // The first half of ENG3D_SetPlane, for the fast pipeline: sets D and
 // backface and, for a polygon facing the eye, A, B, C and edgeon, as
 // ENG3D_SetPlane would. Returns 1 when the polygon is to be drawn (facing
 // the eye, with area), 0 otherwise.
 uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object);
+
+// ENG3D_SetFacing for a polygon whose D, as ENG3D_PlaneD forms it, is d,
+// neither below 0 nor 0: the same globals and result, without forming D
+// again. A polygon of fewer than three corners, whose D is not formed
+// before, takes ENG3D_SetFacing itself.
+uint16_t ENG3D_SetNormal(Polygon_t *Polygon, Object_t *Object, float d);
 
 // The camera matrix of View: moved by the negated position, then turned by
 // the negated angles truncated toward zero.
@@ -113,6 +129,14 @@ void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads);
 // array of count entries). Returns how many were kept.
 int ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
                         uint8_t *Roads);
+
+// ENG3D_AlignAndRoads keeping, of the polygons it keeps, only those that
+// ENG3D_SetFacing may draw: a polygon of at least three corners whose D
+// (ENG3D_PlaneD of its first three corners) is below 0 or 0 is passed over
+// too. The D of a kept polygon goes into Ds beside its index and road (for
+// one of fewer corners, whose D is not formed, NaN).
+int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
+                         uint8_t *Roads, float *Ds);
 
 // For a polygon on the road ENG3D_ROAD_INSIDE: sets Clip's points to what
 // CLIP_Z, M3D_Project and CLIP_Polygon make of it, from its coded corners.

@@ -16,16 +16,6 @@ uint16_t backface;
 uint16_t edgeon;
 uint16_t AmbientLight = 20;
 
-// The eye's side of the plane through the first three vertices,
-// D = -(A x1 + B y1 + C z1), formed in double and stored as float: all a
-// back face needs.
-static inline float PlaneD(const _3D &q0, const _3D &q1, const _3D &q2) {
-    double x1 = q0.x, y1 = q0.y, z1 = q0.z;
-    double x2 = q1.x, y2 = q1.y, z2 = q1.z;
-    double x3 = q2.x, y3 = q2.y, z3 = q2.z;
-    return (float)(-x1 * (y2 * z3 - y3 * z2) - x2 * (y3 * z1 - y1 * z3) - x3 * (y1 * z2 - y2 * z1));
-}
-
 // The plane's normal (A, B, C) = (q1 - q0) x (q2 - q0), each component
 // formed in double and stored as float.
 static inline void PlaneNormal(const _3D &q0, const _3D &q1, const _3D &q2) {
@@ -40,7 +30,7 @@ static inline void PlaneNormal(const _3D &q0, const _3D &q1, const _3D &q2) {
 // Plane through the first three vertices.
 static void PlaneOfVertices(_3D q0, _3D q1, _3D q2) {
     PlaneNormal(q0, q1, q2);
-    D = PlaneD(q0, q1, q2);
+    D = ENG3D_PlaneD(q0, q1, q2);
 }
 
 // One texture-vector member: the value divided by 640 and truncated.
@@ -109,11 +99,22 @@ uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object) {
     const _3D &q0 = vertex[corner[0]].Aligned;
     const _3D &q1 = vertex[corner[1]].Aligned;
     const _3D &q2 = vertex[corner[2]].Aligned;
-    D = PlaneD(q0, q1, q2);
+    D = ENG3D_PlaneD(q0, q1, q2);
     backface = D < 0 ? 1 : 0;
     if (backface) return 0;
     PlaneNormal(q0, q1, q2);
     edgeon = (D == 0 || (A == 0 && B == 0 && C == 0)) ? 1 : 0;
+    return !edgeon;
+}
+
+uint16_t ENG3D_SetNormal(Polygon_t *Polygon, Object_t *Object, float d) {
+    if (Polygon->Count < 3) return ENG3D_SetFacing(Polygon, Object);
+    const Vertex_t *vertex = Object->Vertex;
+    const int *corner = Polygon->Vertex;
+    D = d;
+    backface = 0;
+    PlaneNormal(vertex[corner[0]].Aligned, vertex[corner[1]].Aligned, vertex[corner[2]].Aligned);
+    edgeon = (A == 0 && B == 0 && C == 0) ? 1 : 0;
     return !edgeon;
 }
 

@@ -5,6 +5,8 @@
 // from its corners instead of being clipped and projected anew.
 #include <immintrin.h>
 
+#include <cmath>
+
 #include "math/arith.h"
 #include "math/maths3d.h"
 #include "math/transfrm.h"
@@ -209,6 +211,57 @@ int ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int 
         // Kept without a branch: the entry is overwritten unless counted.
         Which[kept] = first + i, Roads[kept] = (uint8_t)road;
         kept += road != ENG3D_ROAD_CULLED;
+    }
+    return kept;
+}
+
+// 1 when a texture point's World is bit for bit its corner's: four words
+// from each World compared, the fourth (the first of Aligned) left out.
+static inline int VertCullOnCorner(const Vertex_t &point, const Vertex_t &corner) {
+    __m128i a = _mm_loadu_si128((const __m128i *)&point.World);
+    __m128i b = _mm_loadu_si128((const __m128i *)&corner.World);
+    return (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b))) & 7) == 7;
+}
+
+int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
+                         uint8_t *Roads, float *Ds) {
+    const Vertex_t *vertex = Object->Vertex;
+    Polygon_t *polygon = Object->Polygon;
+    bool coded = Object == CodedObject;
+    int kept = 0;
+    for (int i = 0; i < count; i++) {
+        Polygon_t &poly = polygon[first + i];
+        const int *corner = poly.Vertex;
+        int road;
+        if (!coded || poly.Count != 4) {
+            TR_AlignTexturePointsFast(*Object, matrix, first + i, 1);
+            road = coded ? VertCullRoad(&poly) : ENG3D_ROAD_CLIP;
+        } else {
+            int k0 = corner[0], k1 = corner[1], k2 = corner[2], k3 = corner[3];
+            // The anchoring makes P the second corner, M the first, N the third.
+            const Vertex_t &v0 = vertex[k0], &v1 = vertex[k1], &v2 = vertex[k2];
+            if (VertCullOnCorner(poly.P, v1) & VertCullOnCorner(poly.M, v0) &
+                VertCullOnCorner(poly.N, v2)) {
+                poly.P.Aligned = v1.Aligned, poly.M.Aligned = v0.Aligned;
+                poly.N.Aligned = v2.Aligned;
+            } else {
+                TR_AlignTexturePoint(poly.P, v1, matrix);
+                TR_AlignTexturePoint(poly.M, v0, matrix);
+                TR_AlignTexturePoint(poly.N, v2, matrix);
+            }
+            int c0 = VertexCode[k0], c1 = VertexCode[k1], c2 = VertexCode[k2];
+            int c3 = VertexCode[k3];
+            road = RoadTable[(c0 | c1) | (c2 | c3)][(c0 & c1) & (c2 & c3) & 31];
+        }
+        if (road == ENG3D_ROAD_CULLED) continue;
+        float d = NAN;
+        if (poly.Count >= 3) {
+            d = ENG3D_PlaneD(vertex[corner[0]].Aligned, vertex[corner[1]].Aligned,
+                             vertex[corner[2]].Aligned);
+            if (d < 0 || d == 0) continue; // facing away, or seen edge-on
+        }
+        Which[kept] = first + i, Roads[kept] = (uint8_t)road, Ds[kept] = d;
+        kept++;
     }
     return kept;
 }

@@ -485,6 +485,87 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
     TopLeft = savedTL, DownRight = savedDR, Origin = savedO;
 }
 
+// The pass that tells roads and facing keeps the polygons that the roads
+// and ENG3D_SetFacing keep, with their D, and aligns the texture points as
+// TR_AlignTexturePointsFast does (points off their corner, also by a sign
+// of zero alone, take their own product); ENG3D_SetNormal with that D sets
+// what ENG3D_SetFacing sets. Among the polygons: repeated corners (D 0),
+// back faces, NaN and infinite corners, objects not coded.
+TEST(RenderFastPlane, FacingPassMatchesRoadsAndFacing) {
+    _2D savedTL = TopLeft, savedDR = DownRight, savedO = Origin;
+    TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
+    std::mt19937 rng(23);
+    std::vector<Vertex_t> v(301);
+    std::vector<int> corner(6 * 400);
+    std::vector<Polygon_t> poly(400);
+    Matrix_t m;
+    MAT_Identity(m);
+    TR_Translate(m, 5, -7, 30);
+    TR_Rotate(m, 3, 250, 0);
+    int met[4] = {0, 0, 0, 0}; // kept, passed over by roads, by D below 0, by D 0
+    for (int round = 0; round < 20; round++) {
+        WildVertices(rng, v);
+        for (Vertex_t &p : v) p.World = p.Aligned;
+        for (int p = 0; p < 400; p++) {
+            int base = (int)(rng() % 290);
+            for (int k = 0; k < 6; k++) corner[6 * p + k] = base + (int)(rng() % 11);
+            int *c = &corner[6 * p];
+            poly[p] = {3 + p % 4, c, 1, v[c[1]], v[c[0]], v[c[2]]};
+            if (p % 5 == 1) poly[p].N.World.z += 1;
+            if (p % 7 == 2) poly[p].M.World.x = poly[p].M.World.x == 0 ? -0.0f : 0.0f;
+            if (p % 11 == 3) poly[p].P.World.y = -poly[p].P.World.y;
+        }
+        Object_t obj = {301, 400, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+        Object_t uncoded = obj;
+        for (Object_t *o : {&obj, &uncoded}) {
+            ASSERT_EQ(1, ENG3D_CodeVertices(&obj)); // answers for obj only
+            std::vector<Polygon_t> ref = poly;
+            Object_t refObj = *o;
+            refObj.Polygon = ref.data();
+            uint8_t roads[400];
+            int which[400];
+            ENG3D_Roads(o, 50, 350, roads);
+            TR_AlignTexturePointsFast(refObj, m, 50, 350);
+            float ds[400];
+            uint8_t keptRoads[400];
+            int kept = ENG3D_AlignAndFacing(o, m, 50, 350, which, keptRoads, ds);
+            int k = 0;
+            for (int p = 50; p < 400; p++) {
+                ASSERT_TRUE(!std::memcmp(&ref[p].P, &poly[p].P, sizeof(Vertex_t)) &&
+                            !std::memcmp(&ref[p].M, &poly[p].M, sizeof(Vertex_t)) &&
+                            !std::memcmp(&ref[p].N, &poly[p].N, sizeof(Vertex_t)))
+                    << round << " " << p;
+                if (roads[p - 50] == ENG3D_ROAD_CULLED) {
+                    met[1]++;
+                    continue;
+                }
+                uint16_t drawn = ENG3D_SetFacing(&poly[p], o);
+                float rA = A, rB = B, rC = C, rD = D;
+                uint16_t rEdge = edgeon;
+                if (backface || D == 0) {
+                    met[backface ? 2 : 3]++;
+                    continue;
+                }
+                met[0]++;
+                ASSERT_LT(k, kept);
+                ASSERT_EQ(which[k], p) << round;
+                ASSERT_EQ(keptRoads[k], roads[p - 50]);
+                ASSERT_EQ(0, std::memcmp(&ds[k], &rD, 4)) << round << " " << p;
+                A = B = C = D = 7, edgeon = 7, backface = 7;
+                ASSERT_EQ(drawn, ENG3D_SetNormal(&poly[p], o, ds[k]));
+                ASSERT_TRUE(!std::memcmp(&A, &rA, 4) && !std::memcmp(&B, &rB, 4) &&
+                            !std::memcmp(&C, &rC, 4) && !std::memcmp(&D, &rD, 4));
+                ASSERT_EQ(edgeon, rEdge);
+                ASSERT_EQ(backface, 0);
+                k++;
+            }
+            ASSERT_EQ(k, kept) << round;
+        }
+    }
+    for (int c = 0; c < 4; c++) EXPECT_GT(met[c], 50) << c; // every outcome met
+    TopLeft = savedTL, DownRight = savedDR, Origin = savedO;
+}
+
 TEST(RenderFastPlane, FacingAndTexturingMatchThePlaneSetup) {
     M3D_Init();
     std::mt19937 rng(9);
