@@ -531,8 +531,12 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanC
 // The first pixels' a, b, c and depths of eight spans: a, b, c linear in x
 // and y modulo 2^32, the depth as TEX_HLine forms it, four rows per
 // division (cvttpd2dq gives INT32_MIN out of range, as ARITH_Trunc does).
-struct WideStarts_t {
-    __m256i a, b, c, z, z2;
+// Kept in memory, from where each span broadcasts its own: held in
+// registers across the loop they pushed the loop's own values out.
+struct alignas(32) WideStarts_t {
+    int32_t a[8], b[8], c[8], z[8];
+    int32_t jump[8], second[8]; // second span: its depths less the first's, its first pixel - X1
+    int32_t len[8], offset[8];  // pixels, and the first one's offset in both buffers
 };
 
 __attribute__((target("avx2"))) static FORCE_INLINE __m256d WideRowTerm(const SpanContext_t &x,
@@ -551,36 +555,44 @@ __attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const Span
 }
 
 template <bool Split>
-__attribute__((target("avx2"))) static FORCE_INLINE WideStarts_t
-WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r) {
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r, WideStarts_t &s) {
     __m256i x1 = _mm256_loadu_si256((const __m256i *)(rows.X1 + r));
     __m256i y = _mm256_loadu_si256((const __m256i *)(rows.Y + r));
-    WideStarts_t s;
-    s.a = _mm256_add_epi32(
+    __m256i a = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_set1_epi32(x.Ka), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), x1)),
         _mm256_mullo_epi32(_mm256_set1_epi32(x.Ja), y));
-    s.b = _mm256_add_epi32(
+    __m256i b = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_set1_epi32(x.Kb), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), x1)),
         _mm256_mullo_epi32(_mm256_set1_epi32(x.Jb), y));
-    s.c = _mm256_add_epi32(
+    __m256i c = _mm256_add_epi32(
         _mm256_add_epi32(_mm256_set1_epi32(x.Kc), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), x1)),
         _mm256_mullo_epi32(_mm256_set1_epi32(x.Jc), y));
+    _mm256_store_si256((__m256i *)s.a, a);
+    _mm256_store_si256((__m256i *)s.b, b);
+    _mm256_store_si256((__m256i *)s.c, c);
+    __m256i x2 = _mm256_loadu_si256((const __m256i *)(rows.X2 + r));
+    _mm256_store_si256((__m256i *)s.len, _mm256_sub_epi32(x2, x1));
+    _mm256_store_si256((__m256i *)s.offset,
+                       _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(x.Width)), x1));
     __m256i i = _mm256_sub_epi32(x1, _mm256_set1_epi32(x.Ox));
     __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(x.Oy));
     __m256d rowlo = WideRowTerm(x, _mm256_castsi256_si128(j));
     __m256d rowhi = WideRowTerm(x, _mm256_extracti128_si256(j, 1));
-    s.z = _mm256_set_m128i(WideDepth(x, _mm256_extracti128_si256(i, 1), rowhi),
-                           WideDepth(x, _mm256_castsi256_si128(i), rowlo));
-    if (!Split) return s;
+    __m256i z = _mm256_set_m128i(WideDepth(x, _mm256_extracti128_si256(i, 1), rowhi),
+                                 WideDepth(x, _mm256_castsi256_si128(i), rowlo));
+    _mm256_store_si256((__m256i *)s.z, z);
+    if (!Split) return;
     // The second span's first depth, moved back to X1 so that it steps
-    // along with the first: z2 - (S - X1) Dz, wrapping.
+    // along with the first: z2 - (S - X1) Dz, wrapping; less the first's.
     __m256i sx = _mm256_loadu_si256((const __m256i *)(rows.S + r));
     __m256i i2 = _mm256_sub_epi32(sx, _mm256_set1_epi32(x.Ox));
     __m256i z2 = _mm256_set_m128i(WideDepth(x, _mm256_extracti128_si256(i2, 1), rowhi),
                                   WideDepth(x, _mm256_castsi256_si128(i2), rowlo));
-    s.z2 =
-        _mm256_sub_epi32(z2, _mm256_mullo_epi32(_mm256_sub_epi32(sx, x1), _mm256_set1_epi32(x.Dz)));
-    return s;
+    __m256i second = _mm256_sub_epi32(sx, x1);
+    z2 = _mm256_sub_epi32(z2, _mm256_mullo_epi32(second, _mm256_set1_epi32(x.Dz)));
+    _mm256_store_si256((__m256i *)s.jump, _mm256_sub_epi32(z2, z));
+    _mm256_store_si256((__m256i *)s.second, second);
 }
 
 // Draws the n spans of `rows`, eight spans' starts at a time; Single as
@@ -601,7 +613,8 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     __m256i sc = _mm256_set1_epi32(ARITH_Mul(x.Hz, 8)), sz = _mm256_set1_epi32(ARITH_Mul(x.Dz, 8));
     // The last eight spans' starts are made from defined rows.
     for (int k = n; k < n + 8; k++)
-        rows.X1[k] = rows.X1[0], rows.Y[k] = rows.Y[0], rows.S[k] = rows.S[0];
+        rows.X1[k] = rows.X1[0], rows.X2[k] = rows.X2[0], rows.Y[k] = rows.Y[0],
+        rows.S[k] = rows.S[0];
     int groups = 0;
     // Held here: the screen's bytes could alias the context's fields.
     const uint8_t *map = x.Mapping, *shade = x.Shade;
@@ -609,29 +622,24 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     ZBUFTYPE *depth = x.Depth;
     WideStarts_t s;
     for (int r = 0; r < n; r++) {
-        if (r % 8 == 0) s = WideSpanStarts<Split>(x, rows, r);
-        // Lane r % 8 of the starts, in every lane.
-        __m256i lane = _mm256_set1_epi32(r % 8);
-        int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r], len = x2 - x1;
-        int32_t offset = y * x.Width + x1;
-        int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
+        if (r % 8 == 0) WideSpanStarts<Split>(x, rows, r, s);
+        int l = r % 8;
+        int32_t len = s.len[l], offset = s.offset[l];
         if (offset + ((len + 7) & ~7) > x.Size) {
+            int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r];
+            int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
             if (!Opaque) WideDrawGroups(x, groups), groups = 0;
             SpanDrawNarrow(x, x1, second, y);
             if (second < x2) SpanDrawNarrow(x, second, x2, y);
             continue;
         }
-        __m256i va = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.a, lane), la);
-        __m256i vb = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.b, lane), lb);
-        __m256i vc = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.c, lane), lc);
-        __m256i vz = _mm256_add_epi32(_mm256_permutevar8x32_epi32(s.z, lane), lz);
+        __m256i va = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
+        __m256i vb = _mm256_add_epi32(_mm256_set1_epi32(s.b[l]), lb);
+        __m256i vc = _mm256_add_epi32(_mm256_set1_epi32(s.c[l]), lc);
+        __m256i vz = _mm256_add_epi32(_mm256_set1_epi32(s.z[l]), lz);
         // The second span's depths less the first's, and its first pixel.
         __m256i jump = vz, start = vz;
-        if (Split) {
-            jump = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(s.z2, lane),
-                                    _mm256_permutevar8x32_epi32(s.z, lane));
-            start = _mm256_set1_epi32(second - x1);
-        }
+        if (Split) jump = _mm256_set1_epi32(s.jump[l]), start = _mm256_set1_epi32(s.second[l]);
         ZBUFTYPE *zb = depth + offset;
         __m256i end = _mm256_set1_epi32(len);
         __m256i pixel = iota; // each lane's pixel from the span's first
