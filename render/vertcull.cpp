@@ -116,9 +116,16 @@ __attribute__((target("avx"))) static void VertCullAvx(const Vertex_t *vertex, i
     sides.ZMin = _mm256_set1_pd((double)ZMin);
     sides.F = _mm256_set1_pd((double)Focal_Distance);
     sides.Origin = _mm256_set_pd(Origin.y, Origin.x, Origin.y, Origin.x);
+    double zmin = ZMin;
     int v = 0;
-    for (; v + 2 <= count; v += 2)
+    for (; v + 2 <= count; v += 2) {
+        // Two vertices behind the near plane (or of NaN z) need no point.
+        if (!(vertex[v].Aligned.z >= zmin) && !(vertex[v + 1].Aligned.z >= zmin)) {
+            VertexCode[v] = VertexCode[v + 1] = VERTCULL_BEHIND;
+            continue;
+        }
         VertCullProject2(&vertex[v], &VertexPoint[v], &VertexCode[v], sides);
+    }
     if (v < count) VertCullSse2(&vertex[v], 1, v);
 }
 
@@ -215,12 +222,13 @@ int ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int 
     return kept;
 }
 
-// 1 when a texture point's World is bit for bit its corner's: four words
-// from each World compared, the fourth (the first of Aligned) left out.
-static inline int VertCullOnCorner(const Vertex_t &point, const Vertex_t &corner) {
+// The lanes of a texture point's World that are bit for bit its corner's:
+// four words from each World compared, the fourth (the first of Aligned)
+// to be left out by the caller.
+static inline __m128i VertCullOnCorner(const Vertex_t &point, const Vertex_t &corner) {
     __m128i a = _mm_loadu_si128((const __m128i *)&point.World);
     __m128i b = _mm_loadu_si128((const __m128i *)&corner.World);
-    return (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b))) & 7) == 7;
+    return _mm_cmpeq_epi32(a, b);
 }
 
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
@@ -240,8 +248,10 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
             int k0 = corner[0], k1 = corner[1], k2 = corner[2], k3 = corner[3];
             // The anchoring makes P the second corner, M the first, N the third.
             const Vertex_t &v0 = vertex[k0], &v1 = vertex[k1], &v2 = vertex[k2];
-            if (VertCullOnCorner(poly.P, v1) & VertCullOnCorner(poly.M, v0) &
-                VertCullOnCorner(poly.N, v2)) {
+            __m128i same = _mm_and_si128(
+                _mm_and_si128(VertCullOnCorner(poly.P, v1), VertCullOnCorner(poly.M, v0)),
+                VertCullOnCorner(poly.N, v2));
+            if ((_mm_movemask_ps(_mm_castsi128_ps(same)) & 7) == 7) {
                 poly.P.Aligned = v1.Aligned, poly.M.Aligned = v0.Aligned;
                 poly.N.Aligned = v2.Aligned;
             } else {

@@ -411,6 +411,9 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
     int roads[4] = {0, 0, 0, 0};
     for (int round = 0; round < 20; round++) {
         WildVertices(rng, v);
+        // A run of vertices behind the near plane, pairs of them together.
+        if (round % 4 == 1)
+            for (int k = 101; k < 150; k++) v[k].Aligned.z = k % 5 ? 19.999998f : NAN;
         for (int p = 0; p < 400; p++) {
             // Corners near one another, so that many polygons lie inside.
             int base = (int)(rng() % 290);
