@@ -70,9 +70,9 @@ static void BenchPolygonRef(Polygon_t *Polygon, Object_t *Object, int last) {
 
 static ENG3D_Drawn_t Drawn[ENG3D_BLOCK];
 
-static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, float d, int last,
-                          ENG3D_Drawn_t *Out) {
-    if (last < 6 || !ENG3D_SetNormal(Polygon, Object, d)) return 0;
+static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road,
+                          const ENG3D_Plane_t *Plane, int last, ENG3D_Drawn_t *Out) {
+    if (last < 6 || !ENG3D_SetFacingFrom(Polygon, Object, Plane)) return 0;
     if (last < 7 || !ENG3D_ClipOnRoad(Polygon, Object, road, &Out->Clip)) return 0;
     if (last < 8) return 0;
     ENG3D_SetTexturing(Polygon, Object);
@@ -98,7 +98,7 @@ static void BenchFrameRef(World_t *World, View_t *View, int last) {
 static void BenchFrameFast(World_t *World, View_t *View, int last) {
     static uint8_t roads[ENG3D_BLOCK];
     static int which[ENG3D_BLOCK];
-    static float ds[ENG3D_BLOCK];
+    static ENG3D_Plane_t planes[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
     if (last < 3) return;
     Matrix_t matrix;
@@ -113,12 +113,13 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
             if (last < 5) continue;
-            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, roads, ds);
+            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, roads, planes);
             int drawn = 0;
             for (int k = 0; k < kept; k++) {
                 Polygon_t *Polygon = &Object->Polygon[which[k]];
                 if (TEX_Loaded(Polygon->Texture))
-                    drawn += BenchSetUpFast(Polygon, Object, roads[k], ds[k], last, &Drawn[drawn]);
+                    drawn +=
+                        BenchSetUpFast(Polygon, Object, roads[k], &planes[k], last, &Drawn[drawn]);
             }
             if (last < 9) continue;
             for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[k]);

@@ -140,11 +140,11 @@ void ENG3D_DrawKept(ENG3D_Drawn_t *In) {
 // in front taken from its corners (as they are when it lies inside the
 // view), the texture vectors and light only for a polygon that survives
 // clipping. Returns 0 when there is nothing to draw.
-static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int road, float d,
-                               ENG3D_Drawn_t *Out) {
+static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int road,
+                               const ENG3D_Plane_t *Plane, ENG3D_Drawn_t *Out) {
     unsigned t = (unsigned)Polygon->Texture;
     if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return 0;
-    if (!ENG3D_SetNormal(Polygon, Object, d)) return 0;
+    if (!ENG3D_SetFacingFrom(Polygon, Object, Plane)) return 0;
     if (!ENG3D_ClipOnRoad(Polygon, Object, road, &Out->Clip)) return 0;
     ENG3D_SetTexturing(Polygon, Object);
     Out->Clip.Texture = Polygon->Texture;
@@ -188,7 +188,7 @@ static void Eng3DDisplayViewRef(World_t *World, View_t *View) {
 static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
     static uint8_t roads[ENG3D_BLOCK];
     static int which[ENG3D_BLOCK];
-    static float ds[ENG3D_BLOCK];
+    static ENG3D_Plane_t planes[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
     Eng3DTakeLoaded();
     TEX_TakeOpacity();
@@ -201,12 +201,12 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
         for (int first = 0; first < Object->PolygonCount; first += ENG3D_BLOCK) {
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
-            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, roads, ds);
+            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, roads, planes);
             // The block's plane setup and clipping while its vertices and
             // polygons are still in the cache, then its drawing, in order.
             int drawn = 0;
             for (int k = 0; k < kept; k++)
-                drawn += Eng3DSetUpFast(&Object->Polygon[which[k]], Object, roads[k], ds[k],
+                drawn += Eng3DSetUpFast(&Object->Polygon[which[k]], Object, roads[k], &planes[k],
                                         &Drawn[drawn]);
             for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[k]);
         }

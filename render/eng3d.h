@@ -77,17 +77,34 @@ inline float ENG3D_PlaneD(const _3D &q0, const _3D &q1, const _3D &q2) {
     return (float)(-x1 * (y2 * z3 - y3 * z2) - x2 * (y3 * z1 - y1 * z3) - x3 * (y1 * z2 - y2 * z1));
 }
 
+// A polygon's plane A x + B y + C z + D = 0, as ENG3D_SetPlane forms it.
+struct ENG3D_Plane_t {
+    float A, B, C, D;
+};
+
+// The normal (A, B, C) = (q1 - q0) x (q2 - q0) of the plane through q0, q1,
+// q2 into Plane, each component formed in double and stored as float, as
+// ENG3D_SetPlane forms it.
+inline void ENG3D_PlaneNormal(const _3D &q0, const _3D &q1, const _3D &q2, ENG3D_Plane_t &Plane) {
+    double x1 = q0.x, y1 = q0.y, z1 = q0.z;
+    double x2 = q1.x, y2 = q1.y, z2 = q1.z;
+    double x3 = q2.x, y3 = q2.y, z3 = q2.z;
+    Plane.A = (float)(y1 * (z2 - z3) + y2 * (z3 - z1) + y3 * (z1 - z2));
+    Plane.B = (float)(z1 * (x2 - x3) + z2 * (x3 - x1) + z3 * (x1 - x2));
+    Plane.C = (float)(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+}
+
 // The first half of ENG3D_SetPlane, for the fast pipeline: sets D and
 // backface and, for a polygon facing the eye, A, B, C and edgeon, as
 // ENG3D_SetPlane would. Returns 1 when the polygon is to be drawn (facing
 // the eye, with area), 0 otherwise.
 uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object);
 
-// ENG3D_SetFacing for a polygon whose D, as ENG3D_PlaneD forms it, is d,
-// neither below 0 nor 0: the same globals and result, without forming D
-// again. A polygon of fewer than three corners, whose D is not formed
-// before, takes ENG3D_SetFacing itself.
-uint16_t ENG3D_SetNormal(Polygon_t *Polygon, Object_t *Object, float d);
+// ENG3D_SetFacing for a polygon whose plane, as ENG3D_AlignAndFacing gives
+// it, is *Plane (D neither below 0 nor 0): the same globals and result,
+// without forming the plane again. A polygon of fewer than three corners,
+// whose plane is not formed there, takes ENG3D_SetFacing itself.
+uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane);
 
 // The camera matrix of View: moved by the negated position, then turned by
 // the negated angles truncated toward zero.
@@ -133,10 +150,10 @@ int ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int 
 // ENG3D_AlignAndRoads keeping, of the polygons it keeps, only those that
 // ENG3D_SetFacing may draw: a polygon of at least three corners whose D
 // (ENG3D_PlaneD of its first three corners) is below 0 or 0 is passed over
-// too. The D of a kept polygon goes into Ds beside its index and road (for
-// one of fewer corners, whose D is not formed, NaN).
+// too. The plane of a kept polygon goes into Planes beside its index and
+// road (for one of fewer corners, whose plane is not formed, a NaN D).
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                         uint8_t *Roads, float *Ds);
+                         uint8_t *Roads, ENG3D_Plane_t *Planes);
 
 // For a polygon on the road ENG3D_ROAD_INSIDE: sets Clip's points to what
 // CLIP_Z, M3D_Project and CLIP_Polygon make of it, from its coded corners.

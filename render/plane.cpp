@@ -16,15 +16,11 @@ uint16_t backface;
 uint16_t edgeon;
 uint16_t AmbientLight = 20;
 
-// The plane's normal (A, B, C) = (q1 - q0) x (q2 - q0), each component
-// formed in double and stored as float.
+// The plane's normal into A, B and C.
 static inline void PlaneNormal(const _3D &q0, const _3D &q1, const _3D &q2) {
-    double x1 = q0.x, y1 = q0.y, z1 = q0.z;
-    double x2 = q1.x, y2 = q1.y, z2 = q1.z;
-    double x3 = q2.x, y3 = q2.y, z3 = q2.z;
-    A = (float)(y1 * (z2 - z3) + y2 * (z3 - z1) + y3 * (z1 - z2));
-    B = (float)(z1 * (x2 - x3) + z2 * (x3 - x1) + z3 * (x1 - x2));
-    C = (float)(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+    ENG3D_Plane_t plane;
+    ENG3D_PlaneNormal(q0, q1, q2, plane);
+    A = plane.A, B = plane.B, C = plane.C;
 }
 
 // Plane through the first three vertices.
@@ -107,13 +103,10 @@ uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object) {
     return !edgeon;
 }
 
-uint16_t ENG3D_SetNormal(Polygon_t *Polygon, Object_t *Object, float d) {
+uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane) {
     if (Polygon->Count < 3) return ENG3D_SetFacing(Polygon, Object);
-    const Vertex_t *vertex = Object->Vertex;
-    const int *corner = Polygon->Vertex;
-    D = d;
+    A = Plane->A, B = Plane->B, C = Plane->C, D = Plane->D;
     backface = 0;
-    PlaneNormal(vertex[corner[0]].Aligned, vertex[corner[1]].Aligned, vertex[corner[2]].Aligned);
     edgeon = (A == 0 && B == 0 && C == 0) ? 1 : 0;
     return !edgeon;
 }

@@ -232,7 +232,7 @@ static inline __m128i VertCullOnCorner(const Vertex_t &point, const Vertex_t &co
 }
 
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                         uint8_t *Roads, float *Ds) {
+                         uint8_t *Roads, ENG3D_Plane_t *Planes) {
     const Vertex_t *vertex = Object->Vertex;
     Polygon_t *polygon = Object->Polygon;
     bool coded = Object == CodedObject;
@@ -264,13 +264,16 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
             road = RoadTable[(c0 | c1) | (c2 | c3)][(c0 & c1) & (c2 & c3) & 31];
         }
         if (road == ENG3D_ROAD_CULLED) continue;
-        float d = NAN;
+        ENG3D_Plane_t &plane = Planes[kept];
+        plane.D = NAN;
         if (poly.Count >= 3) {
-            d = ENG3D_PlaneD(vertex[corner[0]].Aligned, vertex[corner[1]].Aligned,
-                             vertex[corner[2]].Aligned);
-            if (d < 0 || d == 0) continue; // facing away, or seen edge-on
+            const _3D &q0 = vertex[corner[0]].Aligned, &q1 = vertex[corner[1]].Aligned;
+            const _3D &q2 = vertex[corner[2]].Aligned;
+            plane.D = ENG3D_PlaneD(q0, q1, q2);
+            if (plane.D < 0 || plane.D == 0) continue; // facing away, or seen edge-on
+            ENG3D_PlaneNormal(q0, q1, q2, plane);
         }
-        Which[kept] = first + i, Roads[kept] = (uint8_t)road, Ds[kept] = d;
+        Which[kept] = first + i, Roads[kept] = (uint8_t)road;
         kept++;
     }
     return kept;

@@ -489,10 +489,10 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
 }
 
 // The pass that tells roads and facing keeps the polygons that the roads
-// and ENG3D_SetFacing keep, with their D, and aligns the texture points as
+// and ENG3D_SetFacing keep, with their plane, and aligns the texture points as
 // TR_AlignTexturePointsFast does (points off their corner, also by a sign
-// of zero alone, take their own product); ENG3D_SetNormal with that D sets
-// what ENG3D_SetFacing sets. Among the polygons: repeated corners (D 0),
+// of zero alone, take their own product); ENG3D_SetFacingFrom with that
+// plane sets what ENG3D_SetFacing sets. Among the polygons: repeated corners (D 0),
 // back faces, NaN and infinite corners, objects not coded.
 TEST(RenderFastPlane, FacingPassMatchesRoadsAndFacing) {
     _2D savedTL = TopLeft, savedDR = DownRight, savedO = Origin;
@@ -529,9 +529,9 @@ TEST(RenderFastPlane, FacingPassMatchesRoadsAndFacing) {
             int which[400];
             ENG3D_Roads(o, 50, 350, roads);
             TR_AlignTexturePointsFast(refObj, m, 50, 350);
-            float ds[400];
+            ENG3D_Plane_t planes[400];
             uint8_t keptRoads[400];
-            int kept = ENG3D_AlignAndFacing(o, m, 50, 350, which, keptRoads, ds);
+            int kept = ENG3D_AlignAndFacing(o, m, 50, 350, which, keptRoads, planes);
             int k = 0;
             for (int p = 50; p < 400; p++) {
                 ASSERT_TRUE(!std::memcmp(&ref[p].P, &poly[p].P, sizeof(Vertex_t)) &&
@@ -553,9 +553,10 @@ TEST(RenderFastPlane, FacingPassMatchesRoadsAndFacing) {
                 ASSERT_LT(k, kept);
                 ASSERT_EQ(which[k], p) << round;
                 ASSERT_EQ(keptRoads[k], roads[p - 50]);
-                ASSERT_EQ(0, std::memcmp(&ds[k], &rD, 4)) << round << " " << p;
+                ENG3D_Plane_t rPlane = {rA, rB, rC, rD};
+                ASSERT_EQ(0, std::memcmp(&planes[k], &rPlane, sizeof rPlane)) << round << " " << p;
                 A = B = C = D = 7, edgeon = 7, backface = 7;
-                ASSERT_EQ(drawn, ENG3D_SetNormal(&poly[p], o, ds[k]));
+                ASSERT_EQ(drawn, ENG3D_SetFacingFrom(&poly[p], o, &planes[k]));
                 ASSERT_TRUE(!std::memcmp(&A, &rA, 4) && !std::memcmp(&B, &rB, 4) &&
                             !std::memcmp(&C, &rC, 4) && !std::memcmp(&D, &rD, 4));
                 ASSERT_EQ(edgeon, rEdge);
