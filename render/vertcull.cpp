@@ -285,6 +285,13 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
 void ENG3D_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip) {
     int n = Polygon->Count;
     const int *corner = Polygon->Vertex;
+    if (n == 4) { // the terrain's quads: corner 5 mod 4 = 1 first
+        _2D p1 = VertexPoint[corner[1]], p2 = VertexPoint[corner[2]];
+        _2D p3 = VertexPoint[corner[3]], p0 = VertexPoint[corner[0]];
+        Clip->Points[0] = p1, Clip->Points[1] = p2, Clip->Points[2] = p3, Clip->Points[3] = p0;
+        Clip->PointsCount = 4;
+        return;
+    }
     for (int i = 0, k = 5 % n; i < n; i++, k = k + 1 == n ? 0 : k + 1)
         Clip->Points[i] = VertexPoint[corner[k]];
     Clip->PointsCount = n;
@@ -293,6 +300,14 @@ void ENG3D_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip) {
 uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t *Flat) {
     int n = Polygon->Count;
     if (Object != CodedObject || n <= 0 || n > CPOLY_MAXCOUNT) return 0;
+    const int *corner = Polygon->Vertex;
+    if (n == 4) { // the terrain's quads
+        int any = VertexCode[corner[0]] | VertexCode[corner[1]] | VertexCode[corner[2]] |
+                  VertexCode[corner[3]];
+        if (any & VERTCULL_BEHIND) return 0;
+        ENG3D_ClipFromCorners(Polygon, Flat); // the same order: corner 1 first
+        return 1;
+    }
     int any, all;
     VertCullCorners(Polygon, any, all);
     if (any & VERTCULL_BEHIND) return 0;
