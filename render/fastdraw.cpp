@@ -825,21 +825,15 @@ static FORCE_INLINE int32_t Poly3DWalkX(const Poly3DWalk_t &w) {
     return (int32_t)(uint32_t)(w.Acc >> 32);
 }
 
-// Rows from..to between two walked sides. Compact: into HalfRows from n
-// on, rows where the sides meet left out; otherwise into lo[i - base] and
-// hi[i - base], every row. Returns the new count.
-template <bool Compact>
+// Rows from..to between two walked sides into HalfRows from n on, rows
+// where the sides meet left out. Returns the new count.
 static FORCE_INLINE int Poly3DWalkRows(Poly3DWalk_t &l, Poly3DWalk_t &r, int32_t from, int32_t to,
-                                       int n, int32_t *lo, int32_t *hi, int32_t base) {
+                                       int n) {
     int32_t *X1 = HalfRows.X1, *X2 = HalfRows.X2, *Y = HalfRows.Y;
     for (int32_t i = from; i <= to; i++) {
         int32_t a = Poly3DWalkX(l), b = Poly3DWalkX(r);
-        if (Compact) {
-            X1[n] = std::min(a, b), X2[n] = std::max(a, b), Y[n] = i;
-            n += a != b;
-        } else {
-            lo[i - base] = std::min(a, b), hi[i - base] = std::max(a, b);
-        }
+        X1[n] = std::min(a, b), X2[n] = std::max(a, b), Y[n] = i;
+        n += a != b;
         l.Acc += l.Step;
         r.Acc += r.Step;
     }
@@ -864,13 +858,11 @@ static FORCE_INLINE bool Poly3DWalkable(_2D T, _2D M, _2D B) {
 }
 
 // The rows of a walkable sorted triangle as POLY3D_Triangle hands them on,
-// limited to the frame buffer's rows, through Poly3DWalkRows<Compact>. The
+// limited to the frame buffer's rows, into HalfRows. The
 // long side is walked once from top to bottom, and the middle row, which
 // both halves hand on as the same span, is handed on once: drawn again it
 // would change nothing, as every pixel it drew now holds its depth.
-template <bool Compact>
-static int Poly3DWalkTriangle(const SpanContext_t &x, _2D T, _2D M, _2D B, int32_t *lo, int32_t *hi,
-                              int32_t base) {
+static FORCE_INLINE int Poly3DWalkTriangle(const SpanContext_t &x, _2D T, _2D M, _2D B) {
     int32_t xT = T.x, yT = T.y, xM = M.x, yM = M.y, xB = B.x, yB = B.y;
     int32_t last = x.Height - 1, from = std::max(yT, (int32_t)0), to = std::min(yM, last);
     int n = 0;
@@ -879,7 +871,7 @@ static int Poly3DWalkTriangle(const SpanContext_t &x, _2D T, _2D M, _2D B, int32
     if (yM != yT && from <= to) {
         along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, from);
         Poly3DWalk_t upper = Poly3DWalkStart(xT, yT, xM - xT, yM - yT, from);
-        n = Poly3DWalkRows<Compact>(upper, along, from, to, n, lo, hi, base);
+        n = Poly3DWalkRows(upper, along, from, to, n);
         walked = true;
     }
     if (yB != yM) {
@@ -887,7 +879,7 @@ static int Poly3DWalkTriangle(const SpanContext_t &x, _2D T, _2D M, _2D B, int32
         if (start <= end) {
             if (!walked) along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, start);
             Poly3DWalk_t lower = Poly3DWalkStart(xM, yM, xB - xM, yB - yM, start);
-            n = Poly3DWalkRows<Compact>(along, lower, start, end, n, lo, hi, base);
+            n = Poly3DWalkRows(along, lower, start, end, n);
         }
     }
     return n;
@@ -897,7 +889,7 @@ static int Poly3DWalkTriangle(const SpanContext_t &x, _2D T, _2D M, _2D B, int32
 // and it is walkable.
 static bool Poly3DTriangleLean(const SpanContext_t &x, _2D T, _2D M, _2D B) {
     if (POLY3D_Trace.Record || x.Height > SPAN_ROWS || !Poly3DWalkable(T, M, B)) return false;
-    Poly3DDrawRows(x, Poly3DWalkTriangle<true>(x, T, M, B, nullptr, nullptr, 0));
+    Poly3DDrawRows(x, Poly3DWalkTriangle(x, T, M, B));
     return true;
 }
 
@@ -910,17 +902,172 @@ static bool Poly3DTriangleLean(const SpanContext_t &x, _2D T, _2D M, _2D B) {
 // afresh where the second begins; as no pixel lies in both, the order of
 // the two does not matter. A polygon with a row whose spans overlap or
 // leave a gap is drawn triangle by triangle.
+//
+// Both triangles are walked side by side, eight rows at a time, each as
+// Poly3DWalkTriangle walks it: corners sorted by y into T, M, B; its sides
+// TB and TM from T and MB from M, each x the upper half of the accumulator
+// Poly3DWalkStart makes for that row; rows yT to yM between TM and TB (the
+// middle row once, from the upper half), the rows below between TB and MB.
+// So the spans are those of the triangles, bit for bit.
 
-alignas(32) static int32_t QuadLo[2][SPAN_ROWS + 8], QuadHi[2][SPAN_ROWS + 8];
+// One side's accumulators for rows 0, 1, 4, 5 of a block of eight in Acc;
+// rows 2, 3, 6, 7 are two steps further, so that the upper halves of both
+// interleave in order.
+struct Poly3DQuadSide_t {
+    __m256i Acc, Step2, Step8;
+};
 
-// The rows of one triangle into lo[y - base] and hi[y - base]; false
-// where it is not walkable.
-static bool Poly3DQuadTriangle(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, int32_t base,
-                               int32_t *lo, int32_t *hi) {
-    Poly3DSortByY(p1, p2, p3);
-    if (!Poly3DWalkable(p1, p2, p3)) return false;
-    Poly3DWalkTriangle<false>(x, p1, p2, p3, lo, hi, base);
-    return true;
+// A sorted triangle's sides and rows: from TM to MB on row YM, none
+// outside YT to YB (YB is YT - 1 for a triangle on one row).
+struct Poly3DQuadTri_t {
+    Poly3DQuadSide_t TB, TM, MB;
+    __m256i YT, YM, YB;
+};
+
+// The accumulators of six sides, one in each 32-bit lane (lanes 6 and 7
+// repeat lane 0), on row `from`, and their steps per row: the 64-bit lanes
+// of sides 0 to 3 and 4 to 7. An accumulator is the one Poly3DWalkStart
+// makes, x0 2^32 (+ 2^32 - 1 for dx < 0) + (from - y0) step modulo 2^64
+// (step negated for dx < 0); for a side that starts below `from` its rows
+// before y0 hold no x that is used.
+struct Poly3DQuadStarts_t {
+    __m256i At[2], Step[2], Ya, Yb;
+};
+
+// floor(a 2^32 / d) + 1 of four lanes, 0 <= a < 2^16 and 0 < d < 2^16, in
+// 64-bit lanes. The double quotient q of a 2^32 (exact) by d truncates to
+// the integer quotient: where that is n with a remainder, a 2^32 / d lies
+// at least 1 / d from n and from n + 1, while q lies within
+// 2^-53 a 2^32 / d < 2^-5 / d of it. q + 2^52, exact, then holds the
+// integer in its low mantissa bits.
+__attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadStep(__m128i a, __m128i d) {
+    __m256d q = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(a), _mm256_set1_pd(4294967296.0)),
+                              _mm256_cvtepi32_pd(d));
+    q = _mm256_round_pd(q, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d magic = _mm256_set1_pd(4503599627370496.0);
+    __m256i n =
+        _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(q, magic)), _mm256_castpd_si256(magic));
+    return _mm256_add_epi64(n, _mm256_set1_epi64x(1));
+}
+
+// The sides from corners ia to corners ib (lane k from ia[k] to ib[k], as
+// indexes of the x in P = x0 y0 x1 y1 ...; ib never above ia), walkable
+// (x from 0 to 32767), from row `from` on.
+__attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadStarts_t
+Poly3DQuadStarts(__m256i P, __m256i ia, __m256i ib, int32_t from) {
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+    __m256i xa = _mm256_permutevar8x32_epi32(P, ia);
+    __m256i ya = _mm256_permutevar8x32_epi32(P, _mm256_add_epi32(ia, one));
+    __m256i xb = _mm256_permutevar8x32_epi32(P, ib);
+    __m256i yb = _mm256_permutevar8x32_epi32(P, _mm256_add_epi32(ib, one));
+    __m256i dx = _mm256_sub_epi32(xb, xa);
+    __m256i neg = _mm256_cmpgt_epi32(zero, dx), ad = _mm256_abs_epi32(dx);
+    __m256i dy1 = _mm256_max_epi32(_mm256_sub_epi32(yb, ya), one);
+    __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(from), ya); // rows from the upper end
+    Poly3DQuadStarts_t s;
+    s.Ya = ya, s.Yb = yb;
+    for (int h = 0; h < 2; h++) {
+        __m128i adh = h ? _mm256_extracti128_si256(ad, 1) : _mm256_castsi256_si128(ad);
+        __m128i dyh = h ? _mm256_extracti128_si256(dy1, 1) : _mm256_castsi256_si128(dy1);
+        __m128i negh = h ? _mm256_extracti128_si256(neg, 1) : _mm256_castsi256_si128(neg);
+        __m128i xah = h ? _mm256_extracti128_si256(xa, 1) : _mm256_castsi256_si128(xa);
+        __m128i kh = h ? _mm256_extracti128_si256(k, 1) : _mm256_castsi256_si128(k);
+        // Step negated and x0 2^32 + 2^32 - 1 for dx < 0.
+        __m256i n64 = _mm256_cvtepi32_epi64(negh), k64 = _mm256_cvtepi32_epi64(kh);
+        __m256i step = Poly3DQuadStep(adh, dyh);
+        step = _mm256_sub_epi64(_mm256_xor_si256(step, n64), n64);
+        __m256i base = _mm256_or_si256(_mm256_slli_epi64(_mm256_cvtepi32_epi64(xah), 32),
+                                       _mm256_srli_epi64(n64, 32));
+        // k step modulo 2^64 from 32-bit products: k is signed, so its
+        // upper half (all ones for k < 0) adds -low(step) 2^32.
+        __m256i upper = _mm256_sub_epi64(_mm256_mul_epu32(k64, _mm256_srli_epi64(step, 32)),
+                                         _mm256_and_si256(step, _mm256_cmpgt_epi64(zero, k64)));
+        s.At[h] = _mm256_add_epi64(_mm256_add_epi64(base, _mm256_mul_epu32(k64, step)),
+                                   _mm256_slli_epi64(upper, 32));
+        s.Step[h] = step;
+    }
+    return s;
+}
+
+// Side K's walk from the starts: rows 0, 1, 4, 5 at At, At + Step,
+// At + 4 Step, At + 5 Step.
+template <int K>
+__attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadSide_t
+Poly3DQuadSideOf(const Poly3DQuadStarts_t &q) {
+    __m256i at = _mm256_permute4x64_epi64(q.At[K / 4], (K % 4) * 0x55);
+    __m256i step = _mm256_permute4x64_epi64(q.Step[K / 4], (K % 4) * 0x55);
+    const __m256i zero = _mm256_setzero_si256();
+    Poly3DQuadSide_t s;
+    s.Acc = _mm256_add_epi64(_mm256_add_epi64(at, _mm256_blend_epi32(zero, step, 0xCC)),
+                             _mm256_blend_epi32(zero, _mm256_slli_epi64(step, 2), 0xF0));
+    s.Step2 = _mm256_slli_epi64(step, 1);
+    s.Step8 = _mm256_slli_epi64(step, 3);
+    return s;
+}
+
+// Lane K of v in every lane.
+template <int K> __attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DLane(__m256i v) {
+    return _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(K));
+}
+
+// The triangle whose sides TB, TM, MB are sides K, K + 1, K + 2.
+template <int K>
+__attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadTri_t
+Poly3DQuadTriOf(const Poly3DQuadStarts_t &q) {
+    Poly3DQuadTri_t t;
+    t.TB = Poly3DQuadSideOf<K>(q), t.TM = Poly3DQuadSideOf<K + 1>(q);
+    t.MB = Poly3DQuadSideOf<K + 2>(q);
+    t.YT = Poly3DLane<K>(q.Ya), t.YM = Poly3DLane<K + 2>(q.Ya);
+    t.YB = Poly3DLane<K>(q.Yb);
+    t.YB = _mm256_add_epi32(t.YB, _mm256_cmpeq_epi32(t.YT, t.YB));
+    return t;
+}
+
+// The side's x on the eight rows of the block, and the walk moved on by
+// eight rows.
+__attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadSideX(Poly3DQuadSide_t &s) {
+    __m256i hi = _mm256_add_epi64(s.Acc, s.Step2);
+    __m256i x = _mm256_castps_si256(_mm256_shuffle_ps(
+        _mm256_castsi256_ps(s.Acc), _mm256_castsi256_ps(hi), _MM_SHUFFLE(3, 1, 3, 1)));
+    s.Acc = _mm256_add_epi64(s.Acc, s.Step8);
+    return x;
+}
+
+// The triangle's spans lo to hi on the eight rows y, and the rows where it
+// has none (empty).
+__attribute__((target("avx2"))) static FORCE_INLINE void
+Poly3DQuadTriRows(Poly3DQuadTri_t &t, __m256i y, __m256i &lo, __m256i &hi, __m256i &empty) {
+    __m256i tb = Poly3DQuadSideX(t.TB), tm = Poly3DQuadSideX(t.TM), mb = Poly3DQuadSideX(t.MB);
+    __m256i other = _mm256_blendv_epi8(mb, tm, _mm256_cmpgt_epi32(t.YM, y));
+    lo = _mm256_min_epi32(tb, other), hi = _mm256_max_epi32(tb, other);
+    __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(t.YT, y), _mm256_cmpgt_epi32(y, t.YB));
+    empty = _mm256_or_si256(out, _mm256_cmpeq_epi32(lo, hi));
+}
+
+// The triangles (0, 1, 2) and (0, 2, 3) of the corners P = x0 y0 x1 y1
+// ..., each sorted by y into T, M, B: the indexes in P of the x of the
+// sides' upper (*ia) and lower (*ib) corners, sides TB, TM, MB of the first
+// triangle in lanes 0 to 2, of the second in lanes 3 to 5. The corners are
+// sorted by the key y 4 + corner, without a branch; which of two corners
+// on one row comes first does not change the spans.
+__attribute__((target("avx2"))) static FORCE_INLINE void Poly3DQuadSort(__m256i P, __m256i *ia,
+                                                                        __m256i *ib) {
+    __m256i y = _mm256_permutevar8x32_epi32(P, _mm256_setr_epi32(1, 3, 5, 7, 1, 1, 1, 1));
+    __m256i key =
+        _mm256_add_epi32(_mm256_slli_epi32(y, 2), _mm256_setr_epi32(0, 1, 2, 3, 0, 0, 0, 0));
+    __m256i a = _mm256_permutevar8x32_epi32(key, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0));
+    __m256i b = _mm256_permutevar8x32_epi32(key, _mm256_setr_epi32(1, 1, 1, 2, 2, 2, 1, 1));
+    __m256i c = _mm256_permutevar8x32_epi32(key, _mm256_setr_epi32(2, 2, 2, 3, 3, 3, 2, 2));
+    __m256i top = _mm256_min_epi32(_mm256_min_epi32(a, b), c);
+    __m256i bottom = _mm256_max_epi32(_mm256_max_epi32(a, b), c);
+    // The keys differ in their corner bits.
+    __m256i middle = _mm256_xor_si256(_mm256_xor_si256(_mm256_xor_si256(a, b), c),
+                                      _mm256_xor_si256(top, bottom));
+    __m256i upper = _mm256_blend_epi32(top, middle, 0x24),
+            lower = _mm256_blend_epi32(bottom, middle, 0x12);
+    const __m256i corner = _mm256_set1_epi32(3);
+    upper = _mm256_and_si256(upper, corner), lower = _mm256_and_si256(lower, corner);
+    *ia = _mm256_add_epi32(upper, upper), *ib = _mm256_add_epi32(lower, lower);
 }
 
 // The whole polygon of four corners on this road, if it may take it.
@@ -929,46 +1076,50 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(const SpanContext_t &
     if (!x.Wide || POLY3D_Trace.Record || Polygon->PointsCount != 4 || x.Height > SPAN_ROWS)
         return false;
     const _2D *p = Polygon->Points;
+    int32_t left = std::min(std::min(p[0].x, p[1].x), std::min(p[2].x, p[3].x));
+    int32_t right = std::max(std::max(p[0].x, p[1].x), std::max(p[2].x, p[3].x));
     int32_t top = std::min(std::min(p[0].y, p[1].y), std::min(p[2].y, p[3].y));
     int32_t bottom = std::max(std::max(p[0].y, p[1].y), std::max(p[2].y, p[3].y));
-    int32_t from = std::max(top, (int32_t)0), to = std::min(bottom, x.Height - 1);
+    // Walkable: no x negative, and no side direct, as none is wider or
+    // higher than the polygon.
+    if (left < 0 || Poly3DDirect(right - left, bottom - top)) return false;
+    // The row of a single top or bottom corner is empty: every side on it
+    // ends there.
+    int32_t tops = (p[0].y == top) + (p[1].y == top) + (p[2].y == top) + (p[3].y == top);
+    int32_t bottoms =
+        (p[0].y == bottom) + (p[1].y == bottom) + (p[2].y == bottom) + (p[3].y == bottom);
+    int32_t from = std::max(top + (tops == 1), (int32_t)0);
+    int32_t to = std::min(bottom - (bottoms == 1), x.Height - 1);
     int32_t n = to - from + 1;
-    // Rows a triangle does not reach hold an empty span.
-    const __m256i zero = _mm256_setzero_si256();
-    for (int t = 0; t < 2; t++)
-        for (int32_t r = 0; r < n; r += 8) {
-            _mm256_store_si256((__m256i *)(QuadLo[t] + r), zero);
-            _mm256_store_si256((__m256i *)(QuadHi[t] + r), zero);
-        }
-    if (!Poly3DQuadTriangle(x, p[0], p[1], p[2], from, QuadLo[0], QuadHi[0]) ||
-        !Poly3DQuadTriangle(x, p[0], p[2], p[3], from, QuadLo[1], QuadHi[1]))
-        return false;
+    __m256i P = _mm256_cvtepi16_epi32(_mm_loadu_si128((const __m128i *)p)), ia, ib;
+    Poly3DQuadSort(P, &ia, &ib);
+    Poly3DQuadStarts_t q = Poly3DQuadStarts(P, ia, ib, from);
+    Poly3DQuadTri_t t1 = Poly3DQuadTriOf<0>(q), t2 = Poly3DQuadTriOf<3>(q);
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i bad = zero;
+    __m256i bad = _mm256_setzero_si256();
     for (int32_t r = 0; r < n; r += 8) {
-        __m256i lo1 = _mm256_load_si256((const __m256i *)(QuadLo[0] + r));
-        __m256i hi1 = _mm256_load_si256((const __m256i *)(QuadHi[0] + r));
-        __m256i lo2 = _mm256_load_si256((const __m256i *)(QuadLo[1] + r));
-        __m256i hi2 = _mm256_load_si256((const __m256i *)(QuadHi[1] + r));
-        __m256i e1 = _mm256_cmpeq_epi32(lo1, hi1), e2 = _mm256_cmpeq_epi32(lo2, hi2);
+        __m256i y = _mm256_add_epi32(_mm256_set1_epi32(from + r), iota);
+        __m256i lo1, hi1, e1, lo2, hi2, e2;
+        Poly3DQuadTriRows(t1, y, lo1, hi1, e1);
+        Poly3DQuadTriRows(t2, y, lo2, hi2, e2);
         __m256i meet = _mm256_or_si256(_mm256_cmpeq_epi32(hi1, lo2), _mm256_cmpeq_epi32(hi2, lo1));
         __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - r), iota);
         bad = _mm256_or_si256(
-            bad, _mm256_and_si256(
-                     lanes, _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(e1, e2), meet),
-                                                _mm256_set1_epi32(-1))));
+            bad, _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(e1, e2), meet), lanes));
         // One span: the other one; two that meet: from the lower start to
-        // the higher end, the second starting at the higher start.
+        // the higher end, the second starting at the higher start; none: an
+        // empty span at 0.
         __m256i x1 =
             _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_min_epi32(lo1, lo2), lo1, e2), lo2, e1);
         __m256i x2 =
             _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_max_epi32(hi1, hi2), hi1, e2), hi2, e1);
+        __m256i none = _mm256_and_si256(e1, e2);
+        x1 = _mm256_andnot_si256(none, x1), x2 = _mm256_andnot_si256(none, x2);
         __m256i split = _mm256_blendv_epi8(_mm256_max_epi32(lo1, lo2), x2, _mm256_or_si256(e1, e2));
         _mm256_storeu_si256((__m256i *)(HalfRows.X1 + r), x1);
         _mm256_storeu_si256((__m256i *)(HalfRows.X2 + r), x2);
         _mm256_storeu_si256((__m256i *)(HalfRows.S + r), split);
-        _mm256_storeu_si256((__m256i *)(HalfRows.Y + r),
-                            _mm256_add_epi32(_mm256_set1_epi32(from + r), iota));
+        _mm256_storeu_si256((__m256i *)(HalfRows.Y + r), y);
     }
     if (!_mm256_testz_si256(bad, bad)) return false;
     if (n > 0) SpanRowsWideSplit(x, HalfRows, n);

@@ -300,6 +300,63 @@ TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
     }
 }
 
+TEST_F(RenderFast, QuadsMatch) {
+    // Polygons of four corners, which the fast rasterizer walks as one:
+    // flat tops and bottoms, horizontal sides, rows past the buffer's,
+    // sides as long and as steep as 16-bit corners allow (the fixed-point
+    // walk's extremes), exact slopes, degenerate outlines.
+    const _2D fixed[][4] = {
+        {{10, 50}, {60, 50}, {10, 50}, {40, 120}}, // the first triangle on one row
+        {{10, 20}, {100, 20}, {110, 80}, {5, 80}},
+        {{50, 10}, {120, 50}, {60, 50}, {10, 90}},
+        {{60, 30}, {60, 30}, {200, 120}, {20, 150}},
+        {{0, -50}, {320, -10}, {300, 260}, {10, 230}},
+        {{0, 0}, {320, 0}, {320, 200}, {0, 200}},
+        {{0, -32768}, {320, -32768}, {320, 32767}, {0, 32767}},
+        {{0, -32768}, {1, -32768}, {320, 32767}, {319, 32767}},
+        {{160, -32768}, {320, 0}, {160, 32767}, {0, 0}},
+        {{319, 32767}, {0, -32768}, {1, 32767}, {320, -32768}},
+        {{0, 0}, {64, 64}, {128, 0}, {64, -64}},
+        {{64, 100}, {192, 36}, {256, 100}, {192, 164}},
+        {{7, 9}, {7, 9}, {7, 9}, {7, 9}},
+        {{5, 70}, {90, 70}, {40, 70}, {300, 70}},
+        {{10, 10}, {50, 50}, {90, 90}, {130, 130}},
+        {{200, 10}, {10, 20}, {200, 30}, {100, 20}},
+    };
+    std::uniform_int_distribution<int> cx(-20, W + 20), cy(-30, Hgt + 30), d(-60, 60), j(-3, 3);
+    auto clampX = [](int v) { return (int16_t)std::min(std::max(v, 0), (int)W); };
+    for (int n = 0; n < 1200; n++) {
+        // Every other one the square facing the eye, which is seen on every
+        // pixel, so that a row drawn wrongly shows.
+        RandomPlane(rng, n % 4 == 3);
+        if (n % 2 == 0) {
+            A = 0, B = 0, C = -2500, D = 250000;
+            O = {0, 0, -156250}, H = {1562, 0, 0}, V = {0, -1562, 0};
+        }
+        Polygon2D_t poly;
+        poly.PointsCount = 4;
+        if (n < (int)(sizeof fixed / sizeof fixed[0])) {
+            std::memcpy(poly.Points, fixed[n], sizeof fixed[n]);
+        } else {
+            // A cell of a grid seen in perspective: near a parallelogram,
+            // sometimes not convex; any corner first, either way round.
+            int x0 = cx(rng), y0 = cy(rng), ux = d(rng), uy = d(rng) / 3, vx = d(rng) / 3,
+                vy = d(rng);
+            int px[4] = {x0, x0 + ux, x0 + ux + vx, x0 + vx};
+            int py[4] = {y0, y0 + uy, y0 + uy + vy, y0 + vy};
+            int first = (int)(rng() % 4), dir = rng() % 2 ? 1 : 3;
+            for (int k = 0; k < 4; k++) {
+                int c = (first + k * dir) % 4;
+                poly.Points[k] = {clampX(px[c] + j(rng)), (int16_t)(py[c] + j(rng))};
+            }
+        }
+        poly.Texture = (int)(rng() % TEX_SLOTS);
+        std::string what = "quad " + std::to_string(n);
+        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly); }, what.c_str());
+        if (HasFatalFailure()) return;
+    }
+}
+
 // A polygon of n corners near the near plane (some exactly on it).
 struct ZQuad {
     Vertex_t v[8];
