@@ -192,36 +192,6 @@ void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads) {
     for (int i = 0; i < count; i++) Roads[i] = (uint8_t)VertCullRoad(&polygon[first + i]);
 }
 
-int ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                        uint8_t *Roads) {
-    const Vertex_t *vertex = Object->Vertex;
-    Polygon_t *polygon = Object->Polygon;
-    bool coded = Object == CodedObject;
-    int kept = 0;
-    for (int i = 0; i < count; i++) {
-        Polygon_t &poly = polygon[first + i];
-        int road;
-        if (!coded || poly.Count != 4) { // the terrain's quads below, other polygons here
-            TR_AlignTexturePointsFast(*Object, matrix, first + i, 1);
-            road = coded ? VertCullRoad(&poly) : ENG3D_ROAD_CLIP;
-        } else {
-            const int *corner = poly.Vertex;
-            int k0 = corner[0], k1 = corner[1], k2 = corner[2], k3 = corner[3];
-            // The anchoring makes P the second corner, M the first, N the third.
-            TR_AlignTexturePoint(poly.P, vertex[k1], matrix);
-            TR_AlignTexturePoint(poly.M, vertex[k0], matrix);
-            TR_AlignTexturePoint(poly.N, vertex[k2], matrix);
-            int c0 = VertexCode[k0], c1 = VertexCode[k1], c2 = VertexCode[k2];
-            int c3 = VertexCode[k3];
-            road = RoadTable[(c0 | c1) | (c2 | c3)][(c0 & c1) & (c2 & c3) & 31];
-        }
-        // Kept without a branch: the entry is overwritten unless counted.
-        Which[kept] = first + i, Roads[kept] = (uint8_t)road;
-        kept += road != ENG3D_ROAD_CULLED;
-    }
-    return kept;
-}
-
 // The lanes of a texture point's World that are bit for bit its corner's:
 // four words from each World compared, the fourth (the first of Aligned)
 // to be left out by the caller.
@@ -229,6 +199,48 @@ static inline __m128i VertCullOnCorner(const Vertex_t &point, const Vertex_t &co
     __m128i a = _mm_loadu_si128((const __m128i *)&point.World);
     __m128i b = _mm_loadu_si128((const __m128i *)&corner.World);
     return _mm_cmpeq_epi32(a, b);
+}
+
+// The texture points of polygon p aligned (a coded quad's by copying its
+// corners' where they are their corners bit for bit), and its road.
+static inline __attribute__((always_inline)) int
+VertCullPointsAndRoad(Object_t *Object, const Matrix_t matrix, int p, bool coded) {
+    const Vertex_t *vertex = Object->Vertex;
+    Polygon_t &poly = Object->Polygon[p];
+    if (!coded || poly.Count != 4) {
+        TR_AlignTexturePointsFast(*Object, matrix, p, 1);
+        return coded ? VertCullRoad(&poly) : ENG3D_ROAD_CLIP;
+    }
+    const int *corner = poly.Vertex;
+    int k0 = corner[0], k1 = corner[1], k2 = corner[2], k3 = corner[3];
+    // The anchoring makes P the second corner, M the first, N the third.
+    const Vertex_t &v0 = vertex[k0], &v1 = vertex[k1], &v2 = vertex[k2];
+    __m128i same =
+        _mm_and_si128(_mm_and_si128(VertCullOnCorner(poly.P, v1), VertCullOnCorner(poly.M, v0)),
+                      VertCullOnCorner(poly.N, v2));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(same)) & 7) == 7) {
+        poly.P.Aligned = v1.Aligned, poly.M.Aligned = v0.Aligned;
+        poly.N.Aligned = v2.Aligned;
+    } else {
+        TR_AlignTexturePoint(poly.P, v1, matrix);
+        TR_AlignTexturePoint(poly.M, v0, matrix);
+        TR_AlignTexturePoint(poly.N, v2, matrix);
+    }
+    int c0 = VertexCode[k0], c1 = VertexCode[k1], c2 = VertexCode[k2], c3 = VertexCode[k3];
+    return RoadTable[(c0 | c1) | (c2 | c3)][(c0 & c1) & (c2 & c3) & 31];
+}
+
+int ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
+                        uint8_t *Roads) {
+    bool coded = Object == CodedObject;
+    int kept = 0;
+    for (int i = 0; i < count; i++) {
+        int road = VertCullPointsAndRoad(Object, matrix, first + i, coded);
+        // Kept without a branch: the entry is overwritten unless counted.
+        Which[kept] = first + i, Roads[kept] = (uint8_t)road;
+        kept += road != ENG3D_ROAD_CULLED;
+    }
+    return kept;
 }
 
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
@@ -240,29 +252,7 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
     for (int i = 0; i < count; i++) {
         Polygon_t &poly = polygon[first + i];
         const int *corner = poly.Vertex;
-        int road;
-        if (!coded || poly.Count != 4) {
-            TR_AlignTexturePointsFast(*Object, matrix, first + i, 1);
-            road = coded ? VertCullRoad(&poly) : ENG3D_ROAD_CLIP;
-        } else {
-            int k0 = corner[0], k1 = corner[1], k2 = corner[2], k3 = corner[3];
-            // The anchoring makes P the second corner, M the first, N the third.
-            const Vertex_t &v0 = vertex[k0], &v1 = vertex[k1], &v2 = vertex[k2];
-            __m128i same = _mm_and_si128(
-                _mm_and_si128(VertCullOnCorner(poly.P, v1), VertCullOnCorner(poly.M, v0)),
-                VertCullOnCorner(poly.N, v2));
-            if ((_mm_movemask_ps(_mm_castsi128_ps(same)) & 7) == 7) {
-                poly.P.Aligned = v1.Aligned, poly.M.Aligned = v0.Aligned;
-                poly.N.Aligned = v2.Aligned;
-            } else {
-                TR_AlignTexturePoint(poly.P, v1, matrix);
-                TR_AlignTexturePoint(poly.M, v0, matrix);
-                TR_AlignTexturePoint(poly.N, v2, matrix);
-            }
-            int c0 = VertexCode[k0], c1 = VertexCode[k1], c2 = VertexCode[k2];
-            int c3 = VertexCode[k3];
-            road = RoadTable[(c0 | c1) | (c2 | c3)][(c0 & c1) & (c2 & c3) & 31];
-        }
+        int road = VertCullPointsAndRoad(Object, matrix, first + i, coded);
         if (road == ENG3D_ROAD_CULLED) continue;
         ENG3D_Plane_t &plane = Planes[kept];
         plane.D = NAN;
