@@ -1144,16 +1144,16 @@ void POLY3D_DrawFast(Polygon2D_t *Polygon) {
     TEX_PrepareSpans();
     int n = Polygon->PointsCount;
     if (n < 3) return;
-    int32_t top = Polygon->Points[0].y, bottom = top;
-    for (int i = 1; i < n; i++) {
-        top = std::min(top, (int32_t)Polygon->Points[i].y);
-        bottom = std::max(bottom, (int32_t)Polygon->Points[i].y);
-    }
     int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
     SpanContext_t x;
     SpanContext(x, ARITH_ULow16(c));
     // The eight-pixel road forms the depth terms eight spans at a time.
     if (!x.Wide) {
+        int32_t top = Polygon->Points[0].y, bottom = top;
+        for (int i = 1; i < n; i++) {
+            top = std::min(top, (int32_t)Polygon->Points[i].y);
+            bottom = std::max(bottom, (int32_t)Polygon->Points[i].y);
+        }
         TEX_PrepareRows(top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
         x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
     }
