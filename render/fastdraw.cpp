@@ -858,10 +858,10 @@ static FORCE_INLINE bool Poly3DWalkable(_2D T, _2D M, _2D B) {
 }
 
 // The rows of a walkable sorted triangle as POLY3D_Triangle hands them on,
-// limited to the frame buffer's rows, into HalfRows. The
-// long side is walked once from top to bottom, and the middle row, which
-// both halves hand on as the same span, is handed on once: drawn again it
-// would change nothing, as every pixel it drew now holds its depth.
+// limited to the frame buffer's rows, into HalfRows. The long side is
+// walked once from top to bottom, and the middle row, which both halves
+// hand on as the same span, is handed on once: drawn again it would change
+// nothing, as every pixel it drew now holds its depth.
 static FORCE_INLINE int Poly3DWalkTriangle(const SpanContext_t &x, _2D T, _2D M, _2D B) {
     int32_t xT = T.x, yT = T.y, xM = M.x, yM = M.y, xB = B.x, yB = B.y;
     int32_t last = x.Height - 1, from = std::max(yT, (int32_t)0), to = std::min(yM, last);
