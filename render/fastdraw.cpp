@@ -638,7 +638,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
         __m256i vc = _mm256_add_epi32(_mm256_set1_epi32(s.c[l]), lc);
         __m256i vz = _mm256_add_epi32(_mm256_set1_epi32(s.z[l]), lz);
         // The second span's depths less the first's, and its first pixel.
-        __m256i jump = vz, start = vz;
+        __m256i jump = _mm256_setzero_si256(), start = jump; // unused for one span
         if (Split) jump = _mm256_set1_epi32(s.jump[l]), start = _mm256_set1_epi32(s.second[l]);
         ZBUFTYPE *zb = depth + offset;
         __m256i end = _mm256_set1_epi32(len);
