@@ -894,14 +894,14 @@ static bool Poly3DTriangleLean(const SpanContext_t &x, _2D T, _2D M, _2D B) {
 }
 
 // ---------------------------------------------------------------------------
-// A polygon of four corners drawn as one: both triangles of its fan share
-// the polygon's plane, texture vectors and light, so a pixel's texel and
-// colour do not depend on the triangle that draws it; only its depth does
-// (it comes from where the triangle's span starts). Where the two spans of
-// a row meet end to end they are drawn as one span whose depth starts
-// afresh where the second begins; as no pixel lies in both, the order of
-// the two does not matter. A polygon with a row whose spans overlap or
-// leave a gap is drawn triangle by triangle.
+// Two triangles of a polygon's fan drawn as one (the whole of a polygon of
+// four corners): they share the polygon's plane, texture vectors and
+// light, so a pixel's texel and colour do not depend on the triangle that
+// draws it; only its depth does (it comes from where the triangle's span
+// starts). Where the two spans of a row meet end to end they are drawn as
+// one span whose depth starts afresh where the second begins; as no pixel
+// lies in both, the order of the two does not matter. Two triangles with a
+// row whose spans overlap or leave a gap are drawn one by one.
 //
 // Both triangles are walked side by side, eight rows at a time, each as
 // Poly3DWalkTriangle walks it: corners sorted by y into T, M, B; its sides
@@ -1070,12 +1070,9 @@ __attribute__((target("avx2"))) static FORCE_INLINE void Poly3DQuadSort(__m256i 
     *ia = _mm256_add_epi32(upper, upper), *ib = _mm256_add_epi32(lower, lower);
 }
 
-// The whole polygon of four corners on this road, if it may take it.
-__attribute__((target("avx2"))) static bool Poly3DQuadDraw(const SpanContext_t &x,
-                                                           const Polygon2D_t *Polygon) {
-    if (!x.Wide || POLY3D_Trace.Record || Polygon->PointsCount != 4 || x.Height > SPAN_ROWS)
-        return false;
-    const _2D *p = Polygon->Points;
+// The corners p[0] to p[3] of two triangles of a fan, (p0 p1 p2) and
+// (p0 p2 p3), on this road, if they may take it.
+__attribute__((target("avx2"))) static bool Poly3DQuadDraw(const SpanContext_t &x, const _2D *p) {
     int32_t left = std::min(std::min(p[0].x, p[1].x), std::min(p[2].x, p[3].x));
     int32_t right = std::max(std::max(p[0].x, p[1].x), std::max(p[2].x, p[3].x));
     int32_t top = std::min(std::min(p[0].y, p[1].y), std::min(p[2].y, p[3].y));
@@ -1157,7 +1154,21 @@ void POLY3D_DrawFast(Polygon2D_t *Polygon) {
         TEX_PrepareRows(top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
         x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
     }
-    if (Poly3DQuadDraw(x, Polygon)) return;
-    for (int i = 1; i < n - 1; i++)
-        Poly3DTriangleFast(x, Polygon->Points[0], Polygon->Points[i], Polygon->Points[i + 1], c);
+    const _2D *p = Polygon->Points;
+    if (!x.Wide || POLY3D_Trace.Record || x.Height > SPAN_ROWS) {
+        for (int i = 1; i < n - 1; i++) Poly3DTriangleFast(x, p[0], p[i], p[i + 1], c);
+        return;
+    }
+    // The fan two triangles at a time, (p0 pi pi+1) and (p0 pi+1 pi+2),
+    // together where no pixel lies in both and otherwise one after the
+    // other; a last one alone. The first pair's corners lie in order.
+    _2D quad[4] = {p[0], p[0], p[0], p[0]};
+    int i = 1;
+    for (; i + 2 < n; i += 2) {
+        quad[1] = p[i], quad[2] = p[i + 1], quad[3] = p[i + 2];
+        if (Poly3DQuadDraw(x, i == 1 ? p : quad)) continue;
+        Poly3DTriangleFast(x, p[0], p[i], p[i + 1], c);
+        Poly3DTriangleFast(x, p[0], p[i + 1], p[i + 2], c);
+    }
+    if (i + 1 < n) Poly3DTriangleFast(x, p[0], p[i], p[i + 1], c);
 }

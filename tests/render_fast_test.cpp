@@ -3,6 +3,7 @@
 // the committed flight, and no allocation in the frame loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -352,6 +353,35 @@ TEST_F(RenderFast, QuadsMatch) {
         }
         poly.Texture = (int)(rng() % TEX_SLOTS);
         std::string what = "quad " + std::to_string(n);
+        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly); }, what.c_str());
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(RenderFast, FansMatch) {
+    // Convex outlines of five to eight corners, as view clipping leaves
+    // them: the fast rasterizer walks their fans two triangles at a time,
+    // each pair as one where it may and triangle by triangle where not.
+    std::uniform_real_distribution<double> angle(0, 6.283185307179586), cx(-40, W + 40),
+        cy(-40, Hgt + 40), r(2, 180);
+    auto clampX = [](double v) { return (int16_t)std::min(std::max(v, 0.0), (double)W); };
+    for (int n = 0; n < 800; n++) {
+        RandomPlane(rng, n % 4 == 3);
+        if (n % 2 == 0) {
+            A = 0, B = 0, C = -2500, D = 250000;
+            O = {0, 0, -156250}, H = {1562, 0, 0}, V = {0, -1562, 0};
+        }
+        Polygon2D_t poly;
+        poly.PointsCount = 5 + n % 4;
+        double t[8], x0 = cx(rng), y0 = cy(rng), rx = r(rng), ry = r(rng);
+        for (int k = 0; k < poly.PointsCount; k++) t[k] = angle(rng);
+        std::sort(t, t + poly.PointsCount);
+        int dir = rng() % 2 ? 1 : -1;
+        for (int k = 0; k < poly.PointsCount; k++)
+            poly.Points[k] = {clampX(x0 + rx * std::cos(dir * t[k])),
+                              (int16_t)std::lround(y0 + ry * std::sin(dir * t[k]))};
+        poly.Texture = (int)(rng() % TEX_SLOTS);
+        std::string what = "fan " + std::to_string(n);
         ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly); }, what.c_str());
         if (HasFatalFailure()) return;
     }
