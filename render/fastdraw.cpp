@@ -42,9 +42,6 @@ struct SpanPlane_t {
     int32_t Hx, Hy, Hz;        // steps of a, b, c per pixel
     const uint8_t *Shade;      // light table row
     __3D O, H, V;              // texture vectors
-    // Lane offsets (0, s, 2 s, 3 s) and group steps 4 s of a, b, c and the
-    // depth.
-    __m128i La, Lb, Lc, Lz, Sa, Sb, Sc, Sz;
 };
 static SpanPlane_t Span;
 
@@ -112,12 +109,6 @@ void TEX_PrepareSpans() {
     Span.Hz = H.z;
     Span.Shade = LightTable[light];
     Span.O = O, Span.H = H, Span.V = V;
-    Span.La = SpanOffsets(Span.Hx), Span.Lb = SpanOffsets(Span.Hy);
-    Span.Lc = SpanOffsets(Span.Hz), Span.Lz = SpanOffsets(Span.Dz);
-    Span.Sa = _mm_set1_epi32(ARITH_Mul(Span.Hx, 4)),
-    Span.Sb = _mm_set1_epi32(ARITH_Mul(Span.Hy, 4));
-    Span.Sc = _mm_set1_epi32(ARITH_Mul(Span.Hz, 4)),
-    Span.Sz = _mm_set1_epi32(ARITH_Mul(Span.Dz, 4));
     RowFrom = 0, RowTo = -1;
 }
 
@@ -148,6 +139,8 @@ alignas(32) static Poly3DRows_t HalfRows;
 // Everything the spans of one polygon read, gathered in one local record so
 // that it stays in registers while pixels are written.
 struct SpanContext_t {
+    // Lane offsets (0, s, 2 s, 3 s) and group steps 4 s of a, b, c and the
+    // depth, for the four-pixel road (SpanLaneSteps).
     __m128i La, Lb, Lc, Lz, Sa, Sb, Sc, Sz;
     const uint8_t *Mapping, *Shade;
     ZBUFTYPE *Depth;
@@ -199,9 +192,16 @@ static bool TileOpaque(int texture, bool scan) {
     return TileOpacity[texture] == 2;
 }
 
+// The four-pixel road's lane offsets and steps, made only where that road
+// is taken: the eight-pixel one forms its own.
+static void SpanLaneSteps(SpanContext_t &x) {
+    x.La = SpanOffsets(x.Hx), x.Lb = SpanOffsets(x.Hy);
+    x.Lc = SpanOffsets(x.Hz), x.Lz = SpanOffsets(x.Dz);
+    x.Sa = _mm_set1_epi32(ARITH_Mul(x.Hx, 4)), x.Sb = _mm_set1_epi32(ARITH_Mul(x.Hy, 4));
+    x.Sc = _mm_set1_epi32(ARITH_Mul(x.Hz, 4)), x.Sz = _mm_set1_epi32(ARITH_Mul(x.Dz, 4));
+}
+
 static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture, bool scan = true) {
-    x.La = Span.La, x.Lb = Span.Lb, x.Lc = Span.Lc, x.Lz = Span.Lz;
-    x.Sa = Span.Sa, x.Sb = Span.Sb, x.Sc = Span.Sc, x.Sz = Span.Sz;
     x.Mapping = Textures[texture].Picture, x.Shade = Span.Shade;
     x.Depth = zbuffer, x.Screen = SCREENBUFFER;
     x.Width = MODEINFO.XResolution, x.Height = MODEINFO.YResolution;
@@ -219,6 +219,7 @@ static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture, bool scan = 
     x.Wide = SpanWideNow();
     x.Single = TEX_SpanSingle != 0;
     x.Opaque = x.Wide && TileOpaque(texture, scan);
+    if (!x.Wide) SpanLaneSteps(x);
 }
 
 // The numerators, denominators and depths of four pixels.
@@ -371,7 +372,9 @@ static FORCE_INLINE void SpanDraw(const SpanContext_t &x, int32_t x1, int32_t x2
 // spans whose last group would reach past the buffers.
 static __attribute__((noinline)) void SpanDrawNarrow(const SpanContext_t &x, int32_t x1, int32_t x2,
                                                      int32_t y) {
-    SpanDraw(x, x1, x2, y);
+    SpanContext_t narrow = x;
+    SpanLaneSteps(narrow);
+    SpanDraw(narrow, x1, x2, y);
 }
 
 // ---------------------------------------------------------------------------
@@ -612,9 +615,10 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     __m256i sa = _mm256_set1_epi32(ARITH_Mul(x.Hx, 8)), sb = _mm256_set1_epi32(ARITH_Mul(x.Hy, 8));
     __m256i sc = _mm256_set1_epi32(ARITH_Mul(x.Hz, 8)), sz = _mm256_set1_epi32(ARITH_Mul(x.Dz, 8));
     // The last eight spans' starts are made from defined rows.
-    for (int k = n; k < n + 8; k++)
-        rows.X1[k] = rows.X1[0], rows.X2[k] = rows.X2[0], rows.Y[k] = rows.Y[0],
-        rows.S[k] = rows.S[0];
+    _mm256_storeu_si256((__m256i *)(rows.X1 + n), _mm256_set1_epi32(rows.X1[0]));
+    _mm256_storeu_si256((__m256i *)(rows.X2 + n), _mm256_set1_epi32(rows.X2[0]));
+    _mm256_storeu_si256((__m256i *)(rows.Y + n), _mm256_set1_epi32(rows.Y[0]));
+    _mm256_storeu_si256((__m256i *)(rows.S + n), _mm256_set1_epi32(rows.S[0]));
     int groups = 0;
     // Held here: the screen's bytes could alias the context's fields.
     const uint8_t *map = x.Mapping, *shade = x.Shade;
@@ -710,6 +714,7 @@ void TEX_HLineFast(int x1, int x2, int y, int texture) {
         HalfRows.X1[0] = X1, HalfRows.X2[0] = X2, HalfRows.Y[0] = Y;
         SpanRowsWide(x, HalfRows, 1);
     } else {
+        if (x.Wide) SpanLaneSteps(x);
         SpanDraw(x, X1, X2, Y);
     }
 }

@@ -129,14 +129,16 @@ class RenderFast : public RenderFrame {
         ref();
         std::vector<uint8_t> screenRef = screen;
         std::vector<ZBUFTYPE> depthRef = depth;
-        // Double and single precision, SSE2 and (where there is) AVX2.
-        uint16_t wides = __builtin_cpu_supports("avx2") ? 2 : 1;
+        // Double and single precision, AVX2 (where there is) and SSE2: the
+        // eight-pixel road first, so that what the four-pixel one leaves on
+        // the stack cannot stand in for what the eight-pixel one must form.
+        int wides = __builtin_cpu_supports("avx2") ? 2 : 1;
         for (uint16_t single : {0, 1})
-            for (uint16_t wide = 0; wide < wides; wide++) {
+            for (int wide = wides - 1; wide >= 0; wide--) {
                 screen = screen0, depth = depth0;
                 SCREENBUFFER = screen.data(), zbuffer = depth.data();
                 TEX_SpanSingle = single;
-                TEX_SpanWide = wide;
+                TEX_SpanWide = (uint16_t)wide;
                 TEX_PrepareSpans();
                 fast();
                 ASSERT_EQ(screen, screenRef) << what << " single " << single << " wide " << wide;
