@@ -600,8 +600,16 @@ WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r, WideStar
 
 // Draws the n spans of `rows`, eight spans' starts at a time; Single as
 // TEX_SpanSingle, Split where rows.S holds second spans, Opaque where the
-// tile holds no texel 0: then each group is written whole as soon as its
-// quotients are known, and otherwise its texels wait in WideGroups.
+// tile holds no texel 0: then each group's depths are written as soon as
+// its quotients are known and its colours one group later, and otherwise
+// its texels wait in WideGroups.
+//
+// The colours one group later: a group's texel and light fetches, a long
+// chain of dependent steps, then come after the next group's depth test and
+// quotients, which do not wait for them, instead of before. No depth test
+// reads a screen byte, and the screen writes keep their order, each group
+// reading the bytes it writes back just before writing them, so the bytes
+// are the same.
 template <bool Single, bool Split, bool Opaque>
 __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanContext_t &x,
                                                                      Poly3DRows_t &rows, int n) {
@@ -625,6 +633,10 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     uint8_t *screen = x.Screen;
     ZBUFTYPE *depth = x.Depth;
     WideStarts_t s;
+    // The opaque road's group whose colours are still to be written.
+    __m256i waiting = _mm256_setzero_si256();
+    int waitingMask = 0;
+    uint8_t *waitingScreen = screen;
     for (int r = 0; r < n; r++) {
         if (r % 8 == 0) WideSpanStarts<Split>(x, rows, r, s);
         int l = r % 8;
@@ -633,6 +645,8 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
             int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r];
             int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
             if (!Opaque) WideDrawGroups(x, groups), groups = 0;
+            if (Opaque && waitingMask)
+                WideDrawOpaque(map, shade, waiting, waitingMask, waitingScreen), waitingMask = 0;
             SpanDrawNarrow(x, x1, second, y);
             if (second < x2) SpanDrawNarrow(x, second, x2, y);
             continue;
@@ -668,7 +682,9 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                                                 _mm256_and_si256(u, m63));
                 if (Opaque) {
                     _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
-                    WideDrawOpaque(map, shade, index, mask, screen + offset + k);
+                    if (waitingMask)
+                        WideDrawOpaque(map, shade, waiting, waitingMask, waitingScreen);
+                    waiting = index, waitingMask = mask, waitingScreen = screen + offset + k;
                 } else {
                     WideGroup_t &w = WideGroups[groups++];
                     _mm256_store_si256((__m256i *)w.Index, index);
@@ -682,6 +698,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
             vc = _mm256_add_epi32(vc, sc), vz = _mm256_add_epi32(vz, sz);
         }
     }
+    if (Opaque && waitingMask) WideDrawOpaque(map, shade, waiting, waitingMask, waitingScreen);
     if (!Opaque) WideDrawGroups(x, groups);
 }
 
