@@ -135,6 +135,9 @@ struct Poly3DRows_t {
 };
 // The spans of the triangle (or half triangle) being drawn.
 alignas(32) static Poly3DRows_t HalfRows;
+// The depth's row terms ((B j) / F + C) / -D of HalfRows' rows where the
+// quad road made them (see Poly3DQuadDraw).
+alignas(32) static double HalfRowTerms[SPAN_ROWS + 8];
 
 // Everything the spans of one polygon read, gathered in one local record so
 // that it stays in registers while pixels are written.
@@ -580,8 +583,13 @@ WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r, WideStar
                        _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(x.Width)), x1));
     __m256i i = _mm256_sub_epi32(x1, _mm256_set1_epi32(x.Ox));
     __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(x.Oy));
-    __m256d rowlo = WideRowTerm(x, _mm256_castsi256_si128(j));
-    __m256d rowhi = WideRowTerm(x, _mm256_extracti128_si256(j, 1));
+    __m256d rowlo, rowhi;
+    if (Split) { // the quad road's rows, whose terms it made
+        rowlo = _mm256_load_pd(HalfRowTerms + r), rowhi = _mm256_load_pd(HalfRowTerms + r + 4);
+    } else {
+        rowlo = WideRowTerm(x, _mm256_castsi256_si128(j));
+        rowhi = WideRowTerm(x, _mm256_extracti128_si256(j, 1));
+    }
     __m256i z = _mm256_set_m128i(WideDepth(x, _mm256_extracti128_si256(i, 1), rowhi),
                                  WideDepth(x, _mm256_castsi256_si128(i), rowlo));
     _mm256_store_si256((__m256i *)s.z, z);
@@ -1139,6 +1147,11 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(const SpanContext_t &
         _mm256_storeu_si256((__m256i *)(HalfRows.X2 + r), x2);
         _mm256_storeu_si256((__m256i *)(HalfRows.S + r), split);
         _mm256_storeu_si256((__m256i *)(HalfRows.Y + r), y);
+        // The rows' depth terms here, where their divisions have the walk
+        // beside them, long before the spans need them.
+        __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(x.Oy));
+        _mm256_store_pd(HalfRowTerms + r, WideRowTerm(x, _mm256_castsi256_si128(j)));
+        _mm256_store_pd(HalfRowTerms + r + 4, WideRowTerm(x, _mm256_extracti128_si256(j, 1)));
     }
     if (!_mm256_testz_si256(bad, bad)) return false;
     if (n > 0) SpanRowsWideSplit(x, HalfRows, n);
