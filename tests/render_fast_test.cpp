@@ -97,6 +97,14 @@ void RandomPlane(std::mt19937 &rng, bool wild) {
     light = (uint16_t)(1 + rng() % 32);
 }
 
+// The plane of the square facing the eye at depth 100, which is seen on
+// every pixel, so that a row drawn wrongly shows; the light is left as it
+// is.
+void FacingSquare() {
+    A = 0, B = 0, C = -2500, D = 250000;
+    O = {0, 0, -156250}, H = {1562, 0, 0}, V = {0, -1562, 0};
+}
+
 // Runs the straightforward and the fast function on the same frame and
 // depth buffer; both results must be the same bytes.
 class RenderFast : public RenderFrame {
@@ -329,13 +337,9 @@ TEST_F(RenderFast, QuadsMatch) {
     std::uniform_int_distribution<int> cx(-20, W + 20), cy(-30, Hgt + 30), d(-60, 60), j(-3, 3);
     auto clampX = [](int v) { return (int16_t)std::min(std::max(v, 0), (int)W); };
     for (int n = 0; n < 1200; n++) {
-        // Every other one the square facing the eye, which is seen on every
-        // pixel, so that a row drawn wrongly shows.
+        // Every other one the square facing the eye.
         RandomPlane(rng, n % 4 == 3);
-        if (n % 2 == 0) {
-            A = 0, B = 0, C = -2500, D = 250000;
-            O = {0, 0, -156250}, H = {1562, 0, 0}, V = {0, -1562, 0};
-        }
+        if (n % 2 == 0) FacingSquare();
         Polygon2D_t poly;
         poly.PointsCount = 4;
         if (n < (int)(sizeof fixed / sizeof fixed[0])) {
@@ -369,10 +373,7 @@ TEST_F(RenderFast, FansMatch) {
     auto clampX = [](double v) { return (int16_t)std::min(std::max(v, 0.0), (double)W); };
     for (int n = 0; n < 800; n++) {
         RandomPlane(rng, n % 4 == 3);
-        if (n % 2 == 0) {
-            A = 0, B = 0, C = -2500, D = 250000;
-            O = {0, 0, -156250}, H = {1562, 0, 0}, V = {0, -1562, 0};
-        }
+        if (n % 2 == 0) FacingSquare();
         Polygon2D_t poly;
         poly.PointsCount = 5 + n % 4;
         double t[8], x0 = cx(rng), y0 = cy(rng), rx = r(rng), ry = r(rng);
