@@ -607,7 +607,8 @@ WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r, WideStar
 }
 
 // Draws the n spans of `rows`, eight spans' starts at a time; Single as
-// TEX_SpanSingle, Split where rows.S holds second spans, Opaque where the
+// TEX_SpanSingle, Split for the quad road's rows (HalfRows, whose S holds
+// second spans and whose row terms are in HalfRowTerms), Opaque where the
 // tile holds no texel 0: then each group's depths are written as soon as
 // its quotients are known and its colours one group later, and otherwise
 // its texels wait in WideGroups.
