@@ -461,20 +461,15 @@ struct alignas(32) WideGroup_t {
 #define WIDE_GROUPS 64
 static WideGroup_t WideGroups[WIDE_GROUPS];
 
-// Lane K's texel and its light, put straight into byte K of tx and lx: one
-// load and one insert each, where shifting them into place took two more.
-template <int K>
+// Lane K's light, put straight into byte K of lx, and with Texels its
+// texel into byte K of tx: one load and one insert each, where shifting
+// them into place took two more.
+template <int K, bool Texels>
 __attribute__((target("avx2"))) static FORCE_INLINE void
 WideLane(const uint8_t *map, const uint8_t *shade, uint64_t pair, __m128i &tx, __m128i &lx) {
     uint32_t t = map[(uint32_t)(pair >> (32 * (K % 2)))];
-    tx = _mm_insert_epi8(tx, (int)t, K), lx = _mm_insert_epi8(lx, shade[t], K);
-}
-
-// Lane K's light alone, for an opaque tile.
-template <int K>
-__attribute__((target("avx2"))) static FORCE_INLINE void
-WideLit(const uint8_t *map, const uint8_t *shade, uint64_t pair, __m128i &lx) {
-    lx = _mm_insert_epi8(lx, shade[map[(uint32_t)(pair >> (32 * (K % 2)))]], K);
+    if (Texels) tx = _mm_insert_epi8(tx, (int)t, K);
+    lx = _mm_insert_epi8(lx, shade[t], K);
 }
 
 // The texel indexes of eight lanes in pairs, taken from the register: loads
@@ -484,6 +479,23 @@ __attribute__((target("avx2"))) static FORCE_INLINE void WidePairs(__m256i index
     __m128i ilo = _mm256_castsi256_si128(index), ihi = _mm256_extracti128_si256(index, 1);
     pair[0] = (uint64_t)_mm_cvtsi128_si64(ilo), pair[1] = (uint64_t)_mm_extract_epi64(ilo, 1);
     pair[2] = (uint64_t)_mm_cvtsi128_si64(ihi), pair[3] = (uint64_t)_mm_extract_epi64(ihi, 1);
+}
+
+// The lit texels of eight lanes into lx, and with Texels the texels into tx.
+template <bool Texels>
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideFetch(const uint8_t *map, const uint8_t *shade, __m256i index, __m128i &tx, __m128i &lx) {
+    uint64_t pair[4];
+    WidePairs(index, pair);
+    tx = _mm_setzero_si128(), lx = _mm_setzero_si128();
+    WideLane<0, Texels>(map, shade, pair[0], tx, lx);
+    WideLane<1, Texels>(map, shade, pair[0], tx, lx);
+    WideLane<2, Texels>(map, shade, pair[1], tx, lx);
+    WideLane<3, Texels>(map, shade, pair[1], tx, lx);
+    WideLane<4, Texels>(map, shade, pair[2], tx, lx);
+    WideLane<5, Texels>(map, shade, pair[2], tx, lx);
+    WideLane<6, Texels>(map, shade, pair[3], tx, lx);
+    WideLane<7, Texels>(map, shade, pair[3], tx, lx);
 }
 
 // The lit bytes of the lanes in `mask` into the screen, the other bytes
@@ -498,13 +510,8 @@ static FORCE_INLINE void WideWriteScreen(uint8_t *screen, uint64_t lit, int mask
 // The colours of one group of an opaque tile whose depths are written.
 __attribute__((target("avx2"))) static FORCE_INLINE void
 WideDrawOpaque(const uint8_t *map, const uint8_t *shade, __m256i index, int mask, uint8_t *screen) {
-    uint64_t pair[4];
-    WidePairs(index, pair);
-    __m128i lx = _mm_setzero_si128();
-    WideLit<0>(map, shade, pair[0], lx), WideLit<1>(map, shade, pair[0], lx);
-    WideLit<2>(map, shade, pair[1], lx), WideLit<3>(map, shade, pair[1], lx);
-    WideLit<4>(map, shade, pair[2], lx), WideLit<5>(map, shade, pair[2], lx);
-    WideLit<6>(map, shade, pair[3], lx), WideLit<7>(map, shade, pair[3], lx);
+    __m128i tx, lx;
+    WideFetch<false>(map, shade, index, tx, lx);
     WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(lx), mask);
 }
 
@@ -515,13 +522,8 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanC
     for (int g = 0; g < n; g++) {
         const WideGroup_t &w = WideGroups[g];
         // Texel, then its light, lane by lane; texel 0 is transparent.
-        uint64_t pair[4];
-        WidePairs(_mm256_load_si256((const __m256i *)w.Index), pair);
-        __m128i tx = _mm_setzero_si128(), lx = _mm_setzero_si128();
-        WideLane<0>(map, shade, pair[0], tx, lx), WideLane<1>(map, shade, pair[0], tx, lx);
-        WideLane<2>(map, shade, pair[1], tx, lx), WideLane<3>(map, shade, pair[1], tx, lx);
-        WideLane<4>(map, shade, pair[2], tx, lx), WideLane<5>(map, shade, pair[2], tx, lx);
-        WideLane<6>(map, shade, pair[3], tx, lx), WideLane<7>(map, shade, pair[3], tx, lx);
+        __m128i tx, lx;
+        WideFetch<true>(map, shade, _mm256_load_si256((const __m256i *)w.Index), tx, lx);
         __m256i texel = _mm256_cvtepu8_epi32(tx);
         __m256i draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()),
                                            _mm256_load_si256((const __m256i *)w.Pass));

@@ -161,20 +161,21 @@ uint16_t ENG3D_Culled(Polygon_t *Polygon, Object_t *Object) {
     return CLIP_OutcodesEmpty(any, all);
 }
 
+// The road of a coded polygon of the four corners given (the terrain's quads).
+static inline int VertCullQuadRoad(const int *corner) {
+    int c0 = VertexCode[corner[0]], c1 = VertexCode[corner[1]];
+    int c2 = VertexCode[corner[2]], c3 = VertexCode[corner[3]];
+    return RoadTable[(c0 | c1) | (c2 | c3)][(c0 & c1) & (c2 & c3) & 31];
+}
+
 // The road of a coded polygon.
 static inline int VertCullRoad(const Polygon_t *Polygon) {
     int n = Polygon->Count;
     if (n <= 0) return ENG3D_ROAD_CULLED;
-    const int *corner = Polygon->Vertex;
+    if (n == 4) return VertCullQuadRoad(Polygon->Vertex);
     int any, all;
-    if (n == 4) { // the terrain's quads
-        int c0 = VertexCode[corner[0]], c1 = VertexCode[corner[1]];
-        int c2 = VertexCode[corner[2]], c3 = VertexCode[corner[3]];
-        any = (c0 | c1) | (c2 | c3), all = (c0 & c1) & (c2 & c3);
-    } else {
-        VertCullCorners(Polygon, any, all);
-        if (n > CPOLY_MAXCOUNT) return all & VERTCULL_BEHIND ? ENG3D_ROAD_CULLED : ENG3D_ROAD_CLIP;
-    }
+    VertCullCorners(Polygon, any, all);
+    if (n > CPOLY_MAXCOUNT) return all & VERTCULL_BEHIND ? ENG3D_ROAD_CULLED : ENG3D_ROAD_CLIP;
     return RoadTable[any][all & 31];
 }
 
@@ -212,9 +213,8 @@ VertCullPointsAndRoad(Object_t *Object, const Matrix_t matrix, int p, bool coded
         return coded ? VertCullRoad(&poly) : ENG3D_ROAD_CLIP;
     }
     const int *corner = poly.Vertex;
-    int k0 = corner[0], k1 = corner[1], k2 = corner[2], k3 = corner[3];
     // The anchoring makes P the second corner, M the first, N the third.
-    const Vertex_t &v0 = vertex[k0], &v1 = vertex[k1], &v2 = vertex[k2];
+    const Vertex_t &v0 = vertex[corner[0]], &v1 = vertex[corner[1]], &v2 = vertex[corner[2]];
     __m128i same =
         _mm_and_si128(_mm_and_si128(VertCullOnCorner(poly.P, v1), VertCullOnCorner(poly.M, v0)),
                       VertCullOnCorner(poly.N, v2));
@@ -226,8 +226,7 @@ VertCullPointsAndRoad(Object_t *Object, const Matrix_t matrix, int p, bool coded
         TR_AlignTexturePoint(poly.M, v0, matrix);
         TR_AlignTexturePoint(poly.N, v2, matrix);
     }
-    int c0 = VertexCode[k0], c1 = VertexCode[k1], c2 = VertexCode[k2], c3 = VertexCode[k3];
-    return RoadTable[(c0 | c1) | (c2 | c3)][(c0 & c1) & (c2 & c3) & 31];
+    return VertCullQuadRoad(corner);
 }
 
 int ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
