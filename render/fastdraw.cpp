@@ -6,7 +6,9 @@
 // it: their depths are tested together, and their texture columns and rows
 // divided together in single precision, each quotient checked and, where
 // the check cannot vouch for it, divided again exactly in double
-// precision. Every pixel keeps its exact quotient. The two widths give the
+// precision; in spans whose numerators stay below 2^24 the single
+// precision quotients are exact and need no check (SpanSmall). Every pixel
+// keeps its exact quotient. The two widths give the
 // same pixels; the eight-pixel road is described with its code below.
 //
 // Single precision: a, c and the quotient each round by at most 2^-24, so
@@ -158,6 +160,7 @@ struct SpanContext_t {
     int32_t Ka, Kb, Kc, Hx, Hy, Hz, Ja, Jb, Jc, Dz;
     bool Wide;   // eight pixels at a time with AVX2
     bool Single; // TEX_SpanSingle, kept here as screen writes could alias it
+    bool Steps;  // with Single: a and b step little across a span (SpanStepsWithin)
     bool Opaque; // the tile holds no transparent texel (Wide only)
 };
 
@@ -221,13 +224,45 @@ static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture, bool scan = 
     x.Kc = ARITH_Sub(ARITH_Sub(x.O.z, ARITH_Mul(x.Hz, ox)), ARITH_Mul(x.Jc, oy));
     x.Wide = SpanWideNow();
     x.Single = TEX_SpanSingle != 0;
+    x.Steps = false;
     x.Opaque = x.Wide && TileOpaque(texture, scan);
     if (!x.Wide) SpanLaneSteps(x);
+}
+
+// Where |a| < 2^24, the correctly rounded float quotient of the floats of
+// a and c truncates to the integer quotient a / c. If |c| < 2^24 too, both
+// are floats exactly: an integer quotient q is exact (|q| < 2^24), and
+// otherwise the integers on either side of a / c are at least 1 / |c|
+// away while the rounding moves it by at most |a / c| 2^-24 < 1 / |c|.
+// Otherwise the float of c is at least 2^24 in magnitude, so both |a / c|
+// and the float quotient are at most 1 - 2^-24, a float: both truncate to
+// 0. Spans whose pixels all have a and b below 2^24 ("small" spans)
+// divide so with no check.
+//
+// Whether a span of len pixels whose first has a and b is small, exactly:
+// each is linear along the span, so its extremes lie at the span's ends.
+static FORCE_INLINE bool SpanSmall(const SpanContext_t &x, int32_t a, int32_t b, int32_t len) {
+    int64_t last = len - 1, a1 = a + x.Hx * last, b1 = b + x.Hy * last;
+    auto below = [](int64_t v) { return v > -(1 << 24) && v < (1 << 24); };
+    return below(a) && below(b) && below(a1) && below(b1);
+}
+
+// Marks the context's Steps where every span it may draw (within columns
+// x0 to x1) steps its a and b by less than 2^25 from its first pixel to
+// its last: then a span whose first pixel's a and b are below 2^24 has its
+// last one's exactly in 32 bits, which the eight-pixel road tests eight
+// spans at a time. Spans past the 16-bit columns could wrap, so a box
+// reaching there is not looked at.
+static FORCE_INLINE void SpanStepsWithin(SpanContext_t &x, int32_t x0, int32_t x1) {
+    auto size = [](int32_t step) { return step < 0 ? 0u - (uint32_t)step : (uint32_t)step; };
+    uint64_t most = std::max(size(x.Hx), size(x.Hy));
+    x.Steps = x.Single & (x0 >= 0) & (x1 <= 65535) & (most * (uint64_t)(x1 - x0) < (1u << 25));
 }
 
 // The numerators, denominators and depths of four pixels.
 struct SpanLanes_t {
     __m128i a, b, c, z;
+    bool Small; // with Single: the span is small (SpanSmall)
 };
 
 // Depth test (strictly nearer) and no texel where c is 0, as lane bits.
@@ -259,13 +294,18 @@ static FORCE_INLINE __m128i SpanVouched(__m128 f, __m128i &q) {
     return _mm_cmpeq_epi32(q, far);
 }
 
-// The quotients of the lanes in `mask`: single precision where that is
-// vouched for, otherwise double precision for the whole group.
+// The quotients of the lanes in `mask`: single precision in a small span
+// or where that is vouched for, otherwise double precision for the whole
+// group.
 static FORCE_INLINE void SpanQuotients(const SpanContext_t &x, const SpanLanes_t &l, int mask,
                                        __m128i &u, __m128i &v) {
     if (x.Single) {
         __m128 c = _mm_cvtepi32_ps(l.c);
         __m128 fu = _mm_div_ps(_mm_cvtepi32_ps(l.a), c), fv = _mm_div_ps(_mm_cvtepi32_ps(l.b), c);
+        if (l.Small) {
+            u = _mm_cvttps_epi32(fu), v = _mm_cvttps_epi32(fv);
+            return;
+        }
         __m128i sure = _mm_and_si128(SpanVouched(fu, u), SpanVouched(fv, v));
         if ((_mm_movemask_ps(_mm_castsi128_ps(sure)) & mask) == mask) return;
     }
@@ -349,6 +389,7 @@ static FORCE_INLINE void SpanDraw(const SpanContext_t &x, int32_t x1, int32_t x2
     l.b = _mm_add_epi32(_mm_set1_epi32(b), x.Lb);
     l.c = _mm_add_epi32(_mm_set1_epi32(c), x.Lc);
     l.z = _mm_add_epi32(_mm_set1_epi32(z), x.Lz);
+    l.Small = x.Single && SpanSmall(x, a, b, len);
     int32_t offset = y * x.Width + x1;
     ZBUFTYPE *zb = x.Depth + offset;
     uint8_t *screen = x.Screen + offset;
@@ -415,10 +456,19 @@ __attribute__((target("avx2"))) static FORCE_INLINE __m256i WideExact(__m256i n,
                             _mm256_cvttpd_epi32(_mm256_div_pd(n0, c0)));
 }
 
-// The quotients of the lanes in `mask`: single precision where every one is
-// vouched for, otherwise double precision for the whole group.
-__attribute__((target("avx2"))) static FORCE_INLINE void
-WideQuotients(bool single, __m256i a, __m256i b, __m256i c, int mask, __m256i &u, __m256i &v) {
+// The quotients of the lanes in `mask`: single precision with no check in
+// a small span, checked where every one is vouched for, otherwise double
+// precision for the whole group.
+__attribute__((target("avx2"))) static FORCE_INLINE void WideQuotients(bool single, bool small,
+                                                                       __m256i a, __m256i b,
+                                                                       __m256i c, int mask,
+                                                                       __m256i &u, __m256i &v) {
+    if (single && small) {
+        __m256 cf = _mm256_cvtepi32_ps(c);
+        u = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), cf));
+        v = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(b), cf));
+        return;
+    }
     if (single) {
         __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(c));
         __m256i sure = _mm256_and_si256(WideVouched(_mm256_mul_ps(_mm256_cvtepi32_ps(a), r), u),
@@ -545,6 +595,7 @@ struct alignas(32) WideStarts_t {
     int32_t a[8], b[8], c[8], z[8];
     int32_t jump[8], second[8]; // second span: its depths less the first's, its first pixel - X1
     int32_t len[8], offset[8];  // pixels, and the first one's offset in both buffers
+    int small;                  // bit k: span k is small (SpanSmall)
 };
 
 __attribute__((target("avx2"))) static FORCE_INLINE __m256d WideRowTerm(const SpanContext_t &x,
@@ -560,6 +611,21 @@ __attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const Span
                                                                       __m128i i, __m256d row) {
     __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(x.Dz_), _mm256_cvtepi32_pd(i)), row);
     return _mm256_cvttpd_epi32(_mm256_mul_pd(z, _mm256_set1_pd(1048576)));
+}
+
+// Which of eight spans are small, as bits: the a and b of their first
+// pixels and those of their last, exact in 32 bits with the context's
+// Steps, all below 2^24 in magnitude.
+__attribute__((target("avx2"))) static FORCE_INLINE int WideSmall(const SpanContext_t &x,
+                                                                  __m256i a, __m256i b,
+                                                                  __m256i len) {
+    __m256i last = _mm256_sub_epi32(len, _mm256_set1_epi32(1));
+    __m256i a1 = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), last));
+    __m256i b1 = _mm256_add_epi32(b, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), last));
+    __m256i m = _mm256_or_si256(_mm256_or_si256(_mm256_abs_epi32(a), _mm256_abs_epi32(b)),
+                                _mm256_or_si256(_mm256_abs_epi32(a1), _mm256_abs_epi32(b1)));
+    __m256i big = _mm256_and_si256(m, _mm256_set1_epi32(-(1 << 24)));
+    return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(big, _mm256_setzero_si256())));
 }
 
 template <bool Split>
@@ -580,7 +646,9 @@ WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r, WideStar
     _mm256_store_si256((__m256i *)s.b, b);
     _mm256_store_si256((__m256i *)s.c, c);
     __m256i x2 = _mm256_loadu_si256((const __m256i *)(rows.X2 + r));
-    _mm256_store_si256((__m256i *)s.len, _mm256_sub_epi32(x2, x1));
+    __m256i len = _mm256_sub_epi32(x2, x1);
+    _mm256_store_si256((__m256i *)s.len, len);
+    s.small = x.Steps ? WideSmall(x, a, b, len) : 0;
     _mm256_store_si256((__m256i *)s.offset,
                        _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(x.Width)), x1));
     __m256i i = _mm256_sub_epi32(x1, _mm256_set1_epi32(x.Ox));
@@ -608,6 +676,76 @@ WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r, WideStar
     _mm256_store_si256((__m256i *)s.second, second);
 }
 
+// One span as the eight-pixel road steps it: lane k holds pixel k of the
+// group, and with Split the second span's depths less the first's and its
+// first pixel.
+struct WideSpan_t {
+    __m256i a, b, c, z, jump, start;
+    int32_t len, offset;
+};
+
+// What the span loop holds for all its spans: the buffers (held here, as
+// the screen's bytes could alias the context's fields), the steps of a, b,
+// c and the depth from group to group, the opaque road's group whose
+// colours are still to be written, and the other road's count of groups in
+// WideGroups.
+struct WideLoop_t {
+    const uint8_t *map, *shade;
+    uint8_t *screen;
+    ZBUFTYPE *depth;
+    __m256i sa, sb, sc, sz;
+    __m256i waiting;
+    int waitingMask;
+    uint8_t *waitingScreen;
+    int groups;
+};
+
+// The groups of one span; Small where it is small (SpanSmall).
+template <bool Single, bool Small, bool Split, bool Opaque>
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
+    const __m256i m63 = _mm256_set1_epi32(63);
+    ZBUFTYPE *zb = w.depth + p.offset;
+    __m256i end = _mm256_set1_epi32(p.len);
+    __m256i pixel = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); // each lane's pixel from the first
+    for (int32_t k = 0; k < p.len; k += 8) {
+        // Depth test (strictly nearer), no texel where c is 0, and only the
+        // lanes inside the span.
+        __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k));
+        __m256i lanes = _mm256_cmpgt_epi32(end, pixel);
+        __m256i z = p.z;
+        if (Split) // lanes at or past the second span's first pixel
+            z = _mm256_add_epi32(p.z,
+                                 _mm256_andnot_si256(_mm256_cmpgt_epi32(p.start, pixel), p.jump));
+        pixel = _mm256_add_epi32(pixel, _mm256_set1_epi32(8));
+        __m256i pass = _mm256_and_si256(
+            lanes, _mm256_andnot_si256(_mm256_cmpeq_epi32(p.c, _mm256_setzero_si256()),
+                                       _mm256_cmpgt_epi32(z, old)));
+        int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+        if (mask) {
+            __m256i u, v;
+            WideQuotients(Single, Small, p.a, p.b, p.c, mask, u, v);
+            __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
+                                            _mm256_and_si256(u, m63));
+            if (Opaque) {
+                _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
+                if (w.waitingMask)
+                    WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen);
+                w.waiting = index, w.waitingMask = mask, w.waitingScreen = w.screen + p.offset + k;
+            } else {
+                WideGroup_t &g = WideGroups[w.groups++];
+                _mm256_store_si256((__m256i *)g.Index, index);
+                _mm256_store_si256((__m256i *)g.Z, z);
+                _mm256_store_si256((__m256i *)g.Pass, pass);
+                g.Offset = p.offset + k;
+                if (w.groups == WIDE_GROUPS) WideDrawGroups(x, w.groups), w.groups = 0;
+            }
+        }
+        p.a = _mm256_add_epi32(p.a, w.sa), p.b = _mm256_add_epi32(p.b, w.sb);
+        p.c = _mm256_add_epi32(p.c, w.sc), p.z = _mm256_add_epi32(p.z, w.sz);
+    }
+}
+
 // Draws the n spans of `rows`, eight spans' starts at a time; Single as
 // TEX_SpanSingle, Split for the quad road's rows (HalfRows, whose S holds
 // second spans and whose row terms are in HalfRowTerms), Opaque where the
@@ -625,92 +763,54 @@ template <bool Single, bool Split, bool Opaque>
 __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanContext_t &x,
                                                                      Poly3DRows_t &rows, int n) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i m63 = _mm256_set1_epi32(63);
     // Lane k holds pixel k of its group: offsets k s, steps 8 s, wrapping.
     __m256i la = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), iota);
     __m256i lb = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), iota);
     __m256i lc = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), iota);
     __m256i lz = _mm256_mullo_epi32(_mm256_set1_epi32(x.Dz), iota);
-    __m256i sa = _mm256_set1_epi32(ARITH_Mul(x.Hx, 8)), sb = _mm256_set1_epi32(ARITH_Mul(x.Hy, 8));
-    __m256i sc = _mm256_set1_epi32(ARITH_Mul(x.Hz, 8)), sz = _mm256_set1_epi32(ARITH_Mul(x.Dz, 8));
+    WideLoop_t w;
+    w.sa = _mm256_set1_epi32(ARITH_Mul(x.Hx, 8)), w.sb = _mm256_set1_epi32(ARITH_Mul(x.Hy, 8));
+    w.sc = _mm256_set1_epi32(ARITH_Mul(x.Hz, 8)), w.sz = _mm256_set1_epi32(ARITH_Mul(x.Dz, 8));
+    w.map = x.Mapping, w.shade = x.Shade, w.screen = x.Screen, w.depth = x.Depth;
+    w.waiting = _mm256_setzero_si256(), w.waitingMask = 0, w.waitingScreen = w.screen;
+    w.groups = 0;
     // The last eight spans' starts are made from defined rows.
     _mm256_storeu_si256((__m256i *)(rows.X1 + n), _mm256_set1_epi32(rows.X1[0]));
     _mm256_storeu_si256((__m256i *)(rows.X2 + n), _mm256_set1_epi32(rows.X2[0]));
     _mm256_storeu_si256((__m256i *)(rows.Y + n), _mm256_set1_epi32(rows.Y[0]));
     _mm256_storeu_si256((__m256i *)(rows.S + n), _mm256_set1_epi32(rows.S[0]));
-    int groups = 0;
-    // Held here: the screen's bytes could alias the context's fields.
-    const uint8_t *map = x.Mapping, *shade = x.Shade;
-    uint8_t *screen = x.Screen;
-    ZBUFTYPE *depth = x.Depth;
     WideStarts_t s;
-    // The opaque road's group whose colours are still to be written.
-    __m256i waiting = _mm256_setzero_si256();
-    int waitingMask = 0;
-    uint8_t *waitingScreen = screen;
+    s.small = 0;
     for (int r = 0; r < n; r++) {
         if (r % 8 == 0) WideSpanStarts<Split>(x, rows, r, s);
         int l = r % 8;
-        int32_t len = s.len[l], offset = s.offset[l];
-        if (offset + ((len + 7) & ~7) > x.Size) {
+        WideSpan_t p;
+        p.len = s.len[l], p.offset = s.offset[l];
+        if (p.offset + ((p.len + 7) & ~7) > x.Size) {
             int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r];
             int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
-            if (!Opaque) WideDrawGroups(x, groups), groups = 0;
-            if (Opaque && waitingMask)
-                WideDrawOpaque(map, shade, waiting, waitingMask, waitingScreen), waitingMask = 0;
+            if (!Opaque) WideDrawGroups(x, w.groups), w.groups = 0;
+            if (Opaque && w.waitingMask)
+                WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen),
+                    w.waitingMask = 0;
             SpanDrawNarrow(x, x1, second, y);
             if (second < x2) SpanDrawNarrow(x, second, x2, y);
             continue;
         }
-        __m256i va = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
-        __m256i vb = _mm256_add_epi32(_mm256_set1_epi32(s.b[l]), lb);
-        __m256i vc = _mm256_add_epi32(_mm256_set1_epi32(s.c[l]), lc);
-        __m256i vz = _mm256_add_epi32(_mm256_set1_epi32(s.z[l]), lz);
-        // The second span's depths less the first's, and its first pixel.
-        __m256i jump = _mm256_setzero_si256(), start = jump; // unused for one span
-        if (Split) jump = _mm256_set1_epi32(s.jump[l]), start = _mm256_set1_epi32(s.second[l]);
-        ZBUFTYPE *zb = depth + offset;
-        __m256i end = _mm256_set1_epi32(len);
-        __m256i pixel = iota; // each lane's pixel from the span's first
-        for (int32_t k = 0; k < len; k += 8) {
-            // Depth test (strictly nearer), no texel where c is 0, and only
-            // the lanes inside the span.
-            __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k));
-            __m256i lanes = _mm256_cmpgt_epi32(end, pixel);
-            __m256i z = vz;
-            if (Split) // lanes at or past the second span's first pixel
-                z = _mm256_add_epi32(vz,
-                                     _mm256_andnot_si256(_mm256_cmpgt_epi32(start, pixel), jump));
-            pixel = _mm256_add_epi32(pixel, _mm256_set1_epi32(8));
-            __m256i pass = _mm256_and_si256(
-                lanes, _mm256_andnot_si256(_mm256_cmpeq_epi32(vc, _mm256_setzero_si256()),
-                                           _mm256_cmpgt_epi32(z, old)));
-            int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-            if (mask) {
-                __m256i u, v;
-                WideQuotients(Single, va, vb, vc, mask, u, v);
-                __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
-                                                _mm256_and_si256(u, m63));
-                if (Opaque) {
-                    _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
-                    if (waitingMask)
-                        WideDrawOpaque(map, shade, waiting, waitingMask, waitingScreen);
-                    waiting = index, waitingMask = mask, waitingScreen = screen + offset + k;
-                } else {
-                    WideGroup_t &w = WideGroups[groups++];
-                    _mm256_store_si256((__m256i *)w.Index, index);
-                    _mm256_store_si256((__m256i *)w.Z, z);
-                    _mm256_store_si256((__m256i *)w.Pass, pass);
-                    w.Offset = offset + k;
-                    if (groups == WIDE_GROUPS) WideDrawGroups(x, groups), groups = 0;
-                }
-            }
-            va = _mm256_add_epi32(va, sa), vb = _mm256_add_epi32(vb, sb);
-            vc = _mm256_add_epi32(vc, sc), vz = _mm256_add_epi32(vz, sz);
-        }
+        p.a = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
+        p.b = _mm256_add_epi32(_mm256_set1_epi32(s.b[l]), lb);
+        p.c = _mm256_add_epi32(_mm256_set1_epi32(s.c[l]), lc);
+        p.z = _mm256_add_epi32(_mm256_set1_epi32(s.z[l]), lz);
+        p.jump = _mm256_setzero_si256(), p.start = p.jump; // unused for one span
+        if (Split) p.jump = _mm256_set1_epi32(s.jump[l]), p.start = _mm256_set1_epi32(s.second[l]);
+        if (Single && (s.small >> l & 1))
+            WideSpanGroups<Single, true, Split, Opaque>(x, p, w);
+        else
+            WideSpanGroups<Single, false, Split, Opaque>(x, p, w);
     }
-    if (Opaque && waitingMask) WideDrawOpaque(map, shade, waiting, waitingMask, waitingScreen);
-    if (!Opaque) WideDrawGroups(x, groups);
+    if (Opaque && w.waitingMask)
+        WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen);
+    if (!Opaque) WideDrawGroups(x, w.groups);
 }
 
 template <bool Split>
@@ -736,6 +836,7 @@ void TEX_HLineFast(int x1, int x2, int y, int texture) {
     if (X2 <= X1) return;
     SpanContext_t x;
     SpanContext(x, ARITH_ULow16(texture), false);
+    SpanStepsWithin(x, X1, X2 - 1);
     // A short span alone costs the eight-pixel road more to set up than it
     // saves; the pixels are the same either way.
     if (x.Wide && X2 - X1 >= 16) {
@@ -1172,6 +1273,7 @@ static void Poly3DTriangleFast(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, i
 void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c) {
     SpanContext_t x;
     SpanContext(x, ARITH_ULow16(c));
+    SpanStepsWithin(x, std::min({p1.x, p2.x, p3.x}), std::max({p1.x, p2.x, p3.x}));
     Poly3DTriangleFast(x, p1, p2, p3, c);
 }
 
@@ -1182,6 +1284,12 @@ void POLY3D_DrawFast(Polygon2D_t *Polygon) {
     int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
     SpanContext_t x;
     SpanContext(x, ARITH_ULow16(c));
+    int32_t left = Polygon->Points[0].x, right = left;
+    for (int i = 1; i < n; i++) {
+        left = std::min(left, (int32_t)Polygon->Points[i].x);
+        right = std::max(right, (int32_t)Polygon->Points[i].x);
+    }
+    SpanStepsWithin(x, left, right);
     // The eight-pixel road forms the depth terms eight spans at a time.
     if (!x.Wide) {
         int32_t top = Polygon->Points[0].y, bottom = top;

@@ -189,6 +189,32 @@ TEST_F(RenderFast, QuotientEdgesMatch) {
     }
 }
 
+TEST_F(RenderFast, QuotientsNearTheSinglePrecisionBoundMatch) {
+    // Pixels 100 to 219 of row 100 (i = -60 to 59, j = 0) on planes where a
+    // float quotient rounds to the next integer: a = 3 c - 1 with
+    // c = 2^23 + 43 (b the same, negated), both above 2^24; a = 2^24 with
+    // c = 2^24 + 1, which is no float; and a rising or falling along the
+    // span from below 2^24 to 3 c - 1 at its last or first pixel.
+    const __3D cases[][2] = {
+        {{-393218, -393218, 8388651}, {0, 0, 0}},
+        {{-262144, 0, 16777217}, {0, 0, 0}},
+        {{-310618, 0, 8388651}, {-1400, 0, 0}},
+        {{-309218, 0, 8388651}, {1400, 0, 0}},
+    };
+    for (const auto &k : cases) {
+        O = k[0], H = k[1], V = {0, 0, 0};
+        A = 0, B = 0, C = -2500, D = 250000;
+        std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
+        ExpectSame([&] { TEX_HLine(100, 220, 100, 2); }, [&] { TEX_HLineFast(100, 220, 100, 2); },
+                   "span");
+        if (HasFatalFailure()) return;
+        _2D p1 = {100, 100}, p2 = {220, 100}, p3 = {100, 102};
+        ExpectSame([&] { POLY3D_Triangle(p1, p2, p3, 2); },
+                   [&] { POLY3D_TriangleFast(p1, p2, p3, 2); }, "triangle");
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST_F(RenderFast, SpanTailsAndBufferEdgesMatch) {
     // Every length of a last group, in the middle of a row, at the end of a
     // row (a group reaching past it lies in the next row) and at the end of
