@@ -247,8 +247,8 @@ static FORCE_INLINE bool SpanSmall(const SpanContext_t &x, int32_t a, int32_t b,
     return below(a) && below(b) && below(a1) && below(b1);
 }
 
-// Marks the context's Steps where every span it may draw (within columns
-// x0 to x1) steps its a and b by less than 2^25 from its first pixel to
+// Marks the context's Steps where every span it may draw next (those of a
+// triangle or a quad within columns x0 to x1) steps its a and b by less than 2^25 from its first pixel to
 // its last: then a span whose first pixel's a and b are below 2^24 has its
 // last one's exactly in 32 bits, which the eight-pixel road tests eight
 // spans at a time. Spans past the 16-bit columns could wrap, so a box
@@ -1206,7 +1206,7 @@ __attribute__((target("avx2"))) static FORCE_INLINE void Poly3DQuadSort(__m256i 
 
 // The corners p[0] to p[3] of two triangles of a fan, (p0 p1 p2) and
 // (p0 p2 p3), on this road, if they may take it.
-__attribute__((target("avx2"))) static bool Poly3DQuadDraw(const SpanContext_t &x, const _2D *p) {
+__attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &x, const _2D *p) {
     int32_t left = std::min(std::min(p[0].x, p[1].x), std::min(p[2].x, p[3].x));
     int32_t right = std::max(std::max(p[0].x, p[1].x), std::max(p[2].x, p[3].x));
     int32_t top = std::min(std::min(p[0].y, p[1].y), std::min(p[2].y, p[3].y));
@@ -1258,11 +1258,13 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(const SpanContext_t &
         _mm256_store_pd(HalfRowTerms + r + 4, WideRowTerm(x, _mm256_extracti128_si256(j, 1)));
     }
     if (!_mm256_testz_si256(bad, bad)) return false;
+    SpanStepsWithin(x, left, right);
     if (n > 0) SpanRowsWideSplit(x, HalfRows, n);
     return true;
 }
 
-static void Poly3DTriangleFast(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, int8_t c) {
+static void Poly3DTriangleFast(SpanContext_t &x, _2D p1, _2D p2, _2D p3, int8_t c) {
+    SpanStepsWithin(x, std::min({p1.x, p2.x, p3.x}), std::max({p1.x, p2.x, p3.x}));
     Poly3DSortByY(p1, p2, p3);
     if (Poly3DTriangleLean(x, p1, p2, p3)) return;
     int32_t xT = p1.x, yT = p1.y, xM = p2.x, yM = p2.y, xB = p3.x, yB = p3.y;
@@ -1273,7 +1275,6 @@ static void Poly3DTriangleFast(const SpanContext_t &x, _2D p1, _2D p2, _2D p3, i
 void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c) {
     SpanContext_t x;
     SpanContext(x, ARITH_ULow16(c));
-    SpanStepsWithin(x, std::min({p1.x, p2.x, p3.x}), std::max({p1.x, p2.x, p3.x}));
     Poly3DTriangleFast(x, p1, p2, p3, c);
 }
 
@@ -1284,12 +1285,6 @@ void POLY3D_DrawFast(Polygon2D_t *Polygon) {
     int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
     SpanContext_t x;
     SpanContext(x, ARITH_ULow16(c));
-    int32_t left = Polygon->Points[0].x, right = left;
-    for (int i = 1; i < n; i++) {
-        left = std::min(left, (int32_t)Polygon->Points[i].x);
-        right = std::max(right, (int32_t)Polygon->Points[i].x);
-    }
-    SpanStepsWithin(x, left, right);
     // The eight-pixel road forms the depth terms eight spans at a time.
     if (!x.Wide) {
         int32_t top = Polygon->Points[0].y, bottom = top;
