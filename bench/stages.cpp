@@ -106,10 +106,14 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
     for (int o = 0; o < World->Count; o++) TR_AlignVerticesFast(World->Object[o], matrix);
     if (last < 4) return;
     TEX_TakeOpacity();
-    for (int o = 0; o < World->Count; o++) {
-        Object_t *Object = &World->Object[o];
+    bool reversed = ENG3D_Reversed(World);
+    TEX_Reversed = reversed;
+    for (int i = 0; i < World->Count; i++) {
+        Object_t *Object = &World->Object[reversed ? World->Count - 1 - i : i];
         ENG3D_CodeVertices(Object);
-        for (int first = 0; first < Object->PolygonCount; first += ENG3D_BLOCK) {
+        int blocks = (Object->PolygonCount + ENG3D_BLOCK - 1) / ENG3D_BLOCK;
+        for (int b = 0; b < blocks; b++) {
+            int first = (reversed ? blocks - 1 - b : b) * ENG3D_BLOCK;
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
             if (last < 5) continue;
@@ -122,9 +126,10 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
                         BenchSetUpFast(Polygon, Object, roads[k], &planes[k], last, &Drawn[drawn]);
             }
             if (last < 9) continue;
-            for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[k]);
+            for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[reversed ? drawn - 1 - k : k]);
         }
     }
+    TEX_Reversed = 0;
     TEX_DropOpacity();
 }
 

@@ -122,6 +122,22 @@ uint16_t ENG3D_ClipOnRoad(Polygon_t *Polygon, Object_t *Object, int road, Polygo
     return Clip->PointsCount != 0;
 }
 
+bool ENG3D_Reversed(const World_t *World) {
+    if (POLY3D_Trace.Record) return false;
+    const Object_t *largest = nullptr;
+    for (int o = 0; o < World->Count; o++) {
+        const Object_t &object = World->Object[o];
+        int n = object.PolygonCount;
+        if (n > (largest ? largest->PolygonCount : 0) && object.Polygon[0].Count > 0 &&
+            object.Polygon[n - 1].Count > 0)
+            largest = &object;
+    }
+    if (!largest) return false;
+    const Polygon_t &first = largest->Polygon[0];
+    const Polygon_t &last = largest->Polygon[largest->PolygonCount - 1];
+    return largest->Vertex[first.Vertex[0]].Aligned.z > largest->Vertex[last.Vertex[0]].Aligned.z;
+}
+
 void ENG3D_KeepPlane(ENG3D_Drawn_t *Out) {
     Out->A = A, Out->B = B, Out->C = C, Out->D = D;
     Out->O = O, Out->H = H, Out->V = V, Out->light = light;
@@ -184,7 +200,9 @@ static void Eng3DDisplayViewRef(World_t *World, View_t *View) {
 
 // Every object's vertices into camera space before the first polygon is
 // drawn; a polygon's texture points, which only its own setup reads, are
-// aligned in its block, together with the block's roads.
+// aligned in its block, together with the block's roads. The objects, their
+// blocks and each block's polygons are drawn in order, or all in reverse
+// (ENG3D_Reversed).
 static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
     static uint8_t roads[ENG3D_BLOCK];
     static int which[ENG3D_BLOCK];
@@ -195,10 +213,14 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
     Matrix_t matrix;
     ENG3D_CameraMatrix(View, matrix);
     for (int o = 0; o < World->Count; o++) TR_AlignVerticesFast(World->Object[o], matrix);
-    for (int o = 0; o < World->Count; o++) {
-        Object_t *Object = &World->Object[o];
+    bool reversed = ENG3D_Reversed(World);
+    TEX_Reversed = reversed;
+    for (int i = 0; i < World->Count; i++) {
+        Object_t *Object = &World->Object[reversed ? World->Count - 1 - i : i];
         ENG3D_CodeVertices(Object);
-        for (int first = 0; first < Object->PolygonCount; first += ENG3D_BLOCK) {
+        int blocks = (Object->PolygonCount + ENG3D_BLOCK - 1) / ENG3D_BLOCK;
+        for (int b = 0; b < blocks; b++) {
+            int first = (reversed ? blocks - 1 - b : b) * ENG3D_BLOCK;
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
             int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, roads, planes);
@@ -208,9 +230,10 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
             for (int k = 0; k < kept; k++)
                 drawn += Eng3DSetUpFast(&Object->Polygon[which[k]], Object, roads[k], &planes[k],
                                         &Drawn[drawn]);
-            for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[k]);
+            for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[reversed ? drawn - 1 - k : k]);
         }
     }
+    TEX_Reversed = 0;
     TEX_DropOpacity();
 }
 

@@ -179,6 +179,14 @@ struct ENG3D_Drawn_t {
     Polygon2D_t Clip;
 };
 
+// Whether the fast frame draws World from its last polygon to its first
+// (with TEX_Reversed), once its vertices are in camera space: where the
+// largest object's first polygon lies farther from the eye than its last,
+// its polygons come roughly from far to near, and drawn the other way more
+// of their pixels are hidden by those already drawn. Never while spans are
+// traced, whose order would change.
+bool ENG3D_Reversed(const World_t *World);
+
 // Keeps the plane setup's globals in *Out.
 void ENG3D_KeepPlane(ENG3D_Drawn_t *Out);
 

@@ -54,6 +54,7 @@ static double RowTerm[SPAN_ROWS + 1];
 static int32_t RowFrom = 0, RowTo = -1;
 
 uint16_t TEX_SpanSingle = 1;
+uint16_t TEX_Reversed = 0;
 uint16_t TEX_SpanWide = 2;
 
 // Whether the eight-pixel road is taken: TEX_SpanWide 2 asks the processor
@@ -162,6 +163,7 @@ struct SpanContext_t {
     bool Single; // TEX_SpanSingle, kept here as screen writes could alias it
     bool Steps;  // with Single: a and b step little across a span (SpanStepsWithin)
     bool Opaque; // the tile holds no transparent texel (Wide only)
+    bool Ties;   // TEX_Reversed: equal depths are drawn too (SpanBeaten)
 };
 
 // Whether a tile holds no texel 0: the eight-pixel road then writes each
@@ -226,6 +228,7 @@ static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture, bool scan = 
     x.Single = TEX_SpanSingle != 0;
     x.Steps = false;
     x.Opaque = x.Wide && TileOpaque(texture, scan);
+    x.Ties = TEX_Reversed != 0;
     if (!x.Wide) SpanLaneSteps(x);
 }
 
@@ -265,8 +268,21 @@ struct SpanLanes_t {
     bool Small; // with Single: the span is small (SpanSmall)
 };
 
-// Depth test (strictly nearer) and no texel where c is 0, as lane bits.
-static FORCE_INLINE int SpanPass(const SpanLanes_t &l, __m128i old) {
+// In a frame drawn in reverse order, the depth a pixel must exceed: one less
+// than the one held, so that an equal depth is drawn too, but never below
+// TEX_ZEMPTY, so that a pixel at TEX_ZEMPTY is still not. Every depth held
+// is at least TEX_ZEMPTY then (the frame cleared the buffer, and writes only
+// depths above it), so neither step wraps.
+static FORCE_INLINE __m128i SpanBeaten(__m128i old) {
+    __m128i less = _mm_sub_epi32(old, _mm_set1_epi32(1)), empty = _mm_set1_epi32(TEX_ZEMPTY);
+    __m128i above = _mm_cmpgt_epi32(less, empty);
+    return _mm_or_si128(_mm_and_si128(above, less), _mm_andnot_si128(above, empty));
+}
+
+// Depth test (strictly nearer, or as SpanBeaten says) and no texel where c
+// is 0, as lane bits.
+static FORCE_INLINE int SpanPass(const SpanContext_t &x, const SpanLanes_t &l, __m128i old) {
+    if (x.Ties) old = SpanBeaten(old);
     __m128i pass =
         _mm_andnot_si128(_mm_cmpeq_epi32(l.c, _mm_setzero_si128()), _mm_cmpgt_epi32(l.z, old));
     return _mm_movemask_ps(_mm_castsi128_ps(pass));
@@ -329,7 +345,7 @@ static const uint32_t ByteMask[16] = {
 // `old` holds them, so a partly drawn group is written back whole.
 static FORCE_INLINE void SpanGroup(const SpanContext_t &x, const SpanLanes_t &l, __m128i old,
                                    int lanes, bool whole, ZBUFTYPE *zb, uint8_t *screen) {
-    int mask = SpanPass(l, old) & lanes;
+    int mask = SpanPass(x, l, old) & lanes;
     if (!mask) return;
     __m128i u, v;
     SpanQuotients(x, l, mask, u, v);
@@ -700,8 +716,9 @@ struct WideLoop_t {
     int groups;
 };
 
-// The groups of one span; Small where it is small (SpanSmall).
-template <bool Single, bool Small, bool Split, bool Opaque>
+// The groups of one span; Small where it is small (SpanSmall), Ties as the
+// context's.
+template <bool Single, bool Small, bool Split, bool Opaque, bool Ties>
 __attribute__((target("avx2"))) static FORCE_INLINE void
 WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
     const __m256i m63 = _mm256_set1_epi32(63);
@@ -709,9 +726,12 @@ WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
     __m256i end = _mm256_set1_epi32(p.len);
     __m256i pixel = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); // each lane's pixel from the first
     for (int32_t k = 0; k < p.len; k += 8) {
-        // Depth test (strictly nearer), no texel where c is 0, and only the
-        // lanes inside the span.
-        __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k));
+        // Depth test (strictly nearer, or as SpanBeaten says), no texel
+        // where c is 0, and only the lanes inside the span.
+        __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k)), beaten = old;
+        if (Ties)
+            beaten = _mm256_max_epi32(_mm256_sub_epi32(old, _mm256_set1_epi32(1)),
+                                      _mm256_set1_epi32(TEX_ZEMPTY));
         __m256i lanes = _mm256_cmpgt_epi32(end, pixel);
         __m256i z = p.z;
         if (Split) // lanes at or past the second span's first pixel
@@ -720,7 +740,7 @@ WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
         pixel = _mm256_add_epi32(pixel, _mm256_set1_epi32(8));
         __m256i pass = _mm256_and_si256(
             lanes, _mm256_andnot_si256(_mm256_cmpeq_epi32(p.c, _mm256_setzero_si256()),
-                                       _mm256_cmpgt_epi32(z, old)));
+                                       _mm256_cmpgt_epi32(z, beaten)));
         int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
         if (mask) {
             __m256i u, v;
@@ -759,7 +779,7 @@ WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
 // reads a screen byte, and the screen writes keep their order, each group
 // reading the bytes it writes back just before writing them, so the bytes
 // are the same.
-template <bool Single, bool Split, bool Opaque>
+template <bool Single, bool Split, bool Opaque, bool Ties>
 __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanContext_t &x,
                                                                      Poly3DRows_t &rows, int n) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -804,23 +824,29 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
         p.jump = _mm256_setzero_si256(), p.start = p.jump; // unused for one span
         if (Split) p.jump = _mm256_set1_epi32(s.jump[l]), p.start = _mm256_set1_epi32(s.second[l]);
         if (Single && (s.small >> l & 1))
-            WideSpanGroups<Single, true, Split, Opaque>(x, p, w);
+            WideSpanGroups<Single, true, Split, Opaque, Ties>(x, p, w);
         else
-            WideSpanGroups<Single, false, Split, Opaque>(x, p, w);
+            WideSpanGroups<Single, false, Split, Opaque, Ties>(x, p, w);
     }
     if (Opaque && w.waitingMask)
         WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen);
     if (!Opaque) WideDrawGroups(x, w.groups);
 }
 
+template <bool Split, bool Ties>
+static void SpanRowsWideTies(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
+    if (x.Opaque)
+        x.Single ? SpanRowsWideOf<true, Split, true, Ties>(x, rows, n)
+                 : SpanRowsWideOf<false, Split, true, Ties>(x, rows, n);
+    else
+        x.Single ? SpanRowsWideOf<true, Split, false, Ties>(x, rows, n)
+                 : SpanRowsWideOf<false, Split, false, Ties>(x, rows, n);
+}
+
 template <bool Split>
 static void SpanRowsWideAs(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
-    if (x.Opaque)
-        x.Single ? SpanRowsWideOf<true, Split, true>(x, rows, n)
-                 : SpanRowsWideOf<false, Split, true>(x, rows, n);
-    else
-        x.Single ? SpanRowsWideOf<true, Split, false>(x, rows, n)
-                 : SpanRowsWideOf<false, Split, false>(x, rows, n);
+    if (x.Ties) return SpanRowsWideTies<Split, true>(x, rows, n);
+    SpanRowsWideTies<Split, false>(x, rows, n);
 }
 
 static void SpanRowsWide(const SpanContext_t &x, Poly3DRows_t &rows, int n) {

@@ -62,6 +62,13 @@ void TEX_ClearZBufferFast();
 void TEX_TakeOpacity();
 void TEX_DropOpacity();
 
+// Nonzero while a frame is drawn from its last polygon to its first, into
+// a depth buffer cleared for it: the fast rasterizer then draws a pixel
+// also where its depth equals the one held, unless that is TEX_ZEMPTY, so
+// that of polygons at the same depth the first in the frame's order still
+// wins. The pixels and depths are those of drawing in order.
+extern uint16_t TEX_Reversed;
+
 // Takes the plane setup's globals of the current polygon (plane, texture
 // vectors, light level) for TEX_HLineFast, with the values that all its
 // spans share (depth step, steps of the texture numerators, light table

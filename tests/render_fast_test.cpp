@@ -126,6 +126,7 @@ class RenderFast : public RenderFrame {
             for (uint8_t &t : tile) t += t == 0;
     }
     void TearDown() override {
+        TEX_Reversed = 0;
         TEX_SpanSingle = 1;
         TEX_SpanWide = 2;
         RenderFrame::TearDown();
@@ -335,6 +336,36 @@ TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
         int kept = std::min(refTrace.Count, POLY3D_TRACEMAX);
         ASSERT_EQ(0, std::memcmp(POLY3D_Trace.Span, refTrace.Span, kept * sizeof(POLY3D_Span_t)));
     }
+}
+
+TEST_F(RenderFast, ReversedOrderKeepsTheFirstOfEqualDepths) {
+    // Two overlapping outlines on one plane, lit differently, drawn in order
+    // and, with TEX_Reversed, the other way round: where they overlap, their
+    // depths are equal and the first must still win. On the plane at depth
+    // TEX_ZEMPTY exactly (C / -D = -32767 / 2^20) neither is drawn at all.
+    Polygon2D_t first = {{{40, 40}, {200, 40}, {200, 150}, {40, 150}}, 4, 1};
+    Polygon2D_t second = {{{100, 60}, {280, 70}, {270, 190}, {90, 180}, {80, 120}}, 5, 1};
+    for (int opaque = 0; opaque < 2; opaque++)
+        for (float c : {-2500.0f, 32767.0f}) {
+            UseOpaqueTile(opaque);
+            FacingSquare();
+            if (c > 0) C = c, D = 1048576;
+            std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
+            std::fill(screen.begin(), screen.end(), 0);
+            ExpectSame(
+                [&] {
+                    light = 5, POLY3D_Draw(&first);
+                    light = 20, POLY3D_Draw(&second);
+                },
+                [&] {
+                    TEX_Reversed = 1;
+                    light = 20, POLY3D_DrawFast(&second);
+                    light = 5, POLY3D_DrawFast(&first);
+                    TEX_Reversed = 0;
+                },
+                c > 0 ? "polygons at TEX_ZEMPTY" : "overlapping polygons");
+            if (HasFatalFailure()) return;
+        }
 }
 
 TEST_F(RenderFast, QuadsMatch) {
@@ -876,9 +907,13 @@ class RenderFastFlight : public ::testing::Test {
         return lines;
     }
 
-    // The flythrough's loop; one checksum per frame.
+    // The flythrough's loop; one checksum per frame. Counts the frames that
+    // the fast path draws in reverse order (the vertices are still those of
+    // the frame then).
+    int reversedFrames = 0;
     std::vector<uint64_t> Fly(const std::vector<int> &lines, uint16_t fast) {
         std::vector<uint64_t> sums(lines.size() / 3);
+        reversedFrames = 0;
         View_t view = {{0, -600, 0}, {0, 0, 0}};
         world.Object[0].NeedUpdate = 1;
         ENG3D_FastPath = fast;
@@ -895,6 +930,7 @@ class RenderFastFlight : public ::testing::Test {
             W3D_Update(&world);
             VID_ClearScreen();
             ENG3D_DisplayView(&world, &view);
+            reversedFrames += fast && ENG3D_Reversed(&world);
             VID_Display();
             uint64_t h = 1469598103934665603ull;
             for (uint32_t i = 0; i < MEMORYSIZE; i++) h = (h ^ SCREENBUFFER[i]) * 1099511628211ull;
@@ -966,6 +1002,9 @@ TEST_F(RenderFastFlight, EveryFrameMatchesAndNothingIsAllocated) {
     std::vector<uint64_t> fast = Fly(lines, 1);
     EXPECT_EQ(NewCalls, 0);
     for (int f = 0; f < FlightFrames; f++) ASSERT_EQ(ref[f], fast[f]) << "frame " << f;
+    // Frames drawn in order and in reverse are both among them.
+    EXPECT_GT(reversedFrames, 0);
+    EXPECT_LT(reversedFrames, FlightFrames);
     // The geometry without AVX draws the same frames.
     uint16_t savedAvx = M3D_Avx;
     M3D_Avx = 0;
