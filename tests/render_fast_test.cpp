@@ -1002,9 +1002,10 @@ TEST_F(RenderFastFlight, EveryFrameMatchesAndNothingIsAllocated) {
     std::vector<uint64_t> fast = Fly(lines, 1);
     EXPECT_EQ(NewCalls, 0);
     for (int f = 0; f < FlightFrames; f++) ASSERT_EQ(ref[f], fast[f]) << "frame " << f;
-    // Frames drawn in order and in reverse are both among them.
+    // Frames drawn in reverse are among them (the flight's first 150 all
+    // are; of its first 1000, some are drawn in order too).
     EXPECT_GT(reversedFrames, 0);
-    EXPECT_LT(reversedFrames, FlightFrames);
+    if (FlightFrames >= 1000) EXPECT_LT(reversedFrames, FlightFrames);
     // The geometry without AVX draws the same frames.
     uint16_t savedAvx = M3D_Avx;
     M3D_Avx = 0;
