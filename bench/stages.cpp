@@ -109,11 +109,11 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
     bool reversed = ENG3D_Reversed(World);
     TEX_Reversed = reversed;
     for (int i = 0; i < World->Count; i++) {
-        Object_t *Object = &World->Object[reversed ? World->Count - 1 - i : i];
+        Object_t *Object = &World->Object[ENG3D_InTurn(i, World->Count, reversed)];
         ENG3D_CodeVertices(Object);
         int blocks = (Object->PolygonCount + ENG3D_BLOCK - 1) / ENG3D_BLOCK;
         for (int b = 0; b < blocks; b++) {
-            int first = (reversed ? blocks - 1 - b : b) * ENG3D_BLOCK;
+            int first = ENG3D_InTurn(b, blocks, reversed) * ENG3D_BLOCK;
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
             if (last < 5) continue;
@@ -126,7 +126,8 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
                         BenchSetUpFast(Polygon, Object, roads[k], &planes[k], last, &Drawn[drawn]);
             }
             if (last < 9) continue;
-            for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[reversed ? drawn - 1 - k : k]);
+            for (int k = 0; k < drawn; k++)
+                ENG3D_DrawKept(&Drawn[ENG3D_InTurn(k, drawn, reversed)]);
         }
     }
     TEX_Reversed = 0;

@@ -216,11 +216,11 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
     bool reversed = ENG3D_Reversed(World);
     TEX_Reversed = reversed;
     for (int i = 0; i < World->Count; i++) {
-        Object_t *Object = &World->Object[reversed ? World->Count - 1 - i : i];
+        Object_t *Object = &World->Object[ENG3D_InTurn(i, World->Count, reversed)];
         ENG3D_CodeVertices(Object);
         int blocks = (Object->PolygonCount + ENG3D_BLOCK - 1) / ENG3D_BLOCK;
         for (int b = 0; b < blocks; b++) {
-            int first = (reversed ? blocks - 1 - b : b) * ENG3D_BLOCK;
+            int first = ENG3D_InTurn(b, blocks, reversed) * ENG3D_BLOCK;
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
             int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, roads, planes);
@@ -230,7 +230,8 @@ static void Eng3DDisplayViewFast(World_t *World, View_t *View) {
             for (int k = 0; k < kept; k++)
                 drawn += Eng3DSetUpFast(&Object->Polygon[which[k]], Object, roads[k], &planes[k],
                                         &Drawn[drawn]);
-            for (int k = 0; k < drawn; k++) ENG3D_DrawKept(&Drawn[reversed ? drawn - 1 - k : k]);
+            for (int k = 0; k < drawn; k++)
+                ENG3D_DrawKept(&Drawn[ENG3D_InTurn(k, drawn, reversed)]);
         }
     }
     TEX_Reversed = 0;

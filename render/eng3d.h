@@ -187,6 +187,12 @@ struct ENG3D_Drawn_t {
 // traced, whose order would change.
 bool ENG3D_Reversed(const World_t *World);
 
+// The k-th of n things in drawing order: k itself, or in a reversed frame
+// n - 1 - k.
+inline int ENG3D_InTurn(int k, int n, bool reversed) {
+    return reversed ? n - 1 - k : k;
+}
+
 // Keeps the plane setup's globals in *Out.
 void ENG3D_KeepPlane(ENG3D_Drawn_t *Out);
 

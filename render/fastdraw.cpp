@@ -251,11 +251,11 @@ static FORCE_INLINE bool SpanSmall(const SpanContext_t &x, int32_t a, int32_t b,
 }
 
 // Marks the context's Steps where every span it may draw next (those of a
-// triangle or a quad within columns x0 to x1) steps its a and b by less than 2^25 from its first pixel to
-// its last: then a span whose first pixel's a and b are below 2^24 has its
-// last one's exactly in 32 bits, which the eight-pixel road tests eight
-// spans at a time. Spans past the 16-bit columns could wrap, so a box
-// reaching there is not looked at.
+// triangle or a quad within columns x0 to x1) steps its a and b by less
+// than 2^25 from its first pixel to its last: then a span whose first
+// pixel's a and b are below 2^24 has its last one's exactly in 32 bits,
+// which the eight-pixel road tests eight spans at a time. Spans past the
+// 16-bit columns could wrap, so a box reaching there is not looked at.
 static FORCE_INLINE void SpanStepsWithin(SpanContext_t &x, int32_t x0, int32_t x1) {
     auto size = [](int32_t step) { return step < 0 ? 0u - (uint32_t)step : (uint32_t)step; };
     uint64_t most = std::max(size(x.Hx), size(x.Hy));
@@ -632,9 +632,8 @@ __attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const Span
 // Which of eight spans are small, as bits: the a and b of their first
 // pixels and those of their last, exact in 32 bits with the context's
 // Steps, all below 2^24 in magnitude.
-__attribute__((target("avx2"))) static FORCE_INLINE int WideSmall(const SpanContext_t &x,
-                                                                  __m256i a, __m256i b,
-                                                                  __m256i len) {
+__attribute__((target("avx2"))) static FORCE_INLINE int WideSmall(const SpanContext_t &x, __m256i a,
+                                                                  __m256i b, __m256i len) {
     __m256i last = _mm256_sub_epi32(len, _mm256_set1_epi32(1));
     __m256i a1 = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), last));
     __m256i b1 = _mm256_add_epi32(b, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), last));

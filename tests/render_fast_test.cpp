@@ -1005,7 +1005,9 @@ TEST_F(RenderFastFlight, EveryFrameMatchesAndNothingIsAllocated) {
     // Frames drawn in reverse are among them (the flight's first 150 all
     // are; of its first 1000, some are drawn in order too).
     EXPECT_GT(reversedFrames, 0);
-    if (FlightFrames >= 1000) EXPECT_LT(reversedFrames, FlightFrames);
+    if (FlightFrames >= 1000) {
+        EXPECT_LT(reversedFrames, FlightFrames);
+    }
     // The geometry without AVX draws the same frames.
     uint16_t savedAvx = M3D_Avx;
     M3D_Avx = 0;
