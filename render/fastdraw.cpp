@@ -251,14 +251,15 @@ static FORCE_INLINE bool SpanSmall(const SpanContext_t &x, int32_t a, int32_t b,
 }
 
 // Marks the context's Steps where every span it may draw next (those of a
-// triangle or a quad within columns x0 to x1) steps its a and b by less
+// triangle or a quad within columns x0 to x1) steps its a, b and c by less
 // than 2^25 from its first pixel to its last: then a span whose first
-// pixel's a and b are below 2^24 has its last one's exactly in 32 bits,
-// which the eight-pixel road tests eight spans at a time. Spans past the
-// 16-bit columns could wrap, so a box reaching there is not looked at.
+// pixel's a and b are below 2^24 (and c below 2^30) has its last one's
+// exactly in 32 bits, which the eight-pixel road tests eight spans at a
+// time. Spans past the 16-bit columns could wrap, so a box reaching there
+// is not looked at.
 static FORCE_INLINE void SpanStepsWithin(SpanContext_t &x, int32_t x0, int32_t x1) {
     auto size = [](int32_t step) { return step < 0 ? 0u - (uint32_t)step : (uint32_t)step; };
-    uint64_t most = std::max(size(x.Hx), size(x.Hy));
+    uint64_t most = std::max({size(x.Hx), size(x.Hy), size(x.Hz)});
     x.Steps = x.Single & (x0 >= 0) & (x1 <= 65535) & (most * (uint64_t)(x1 - x0) < (1u << 25));
 }
 
@@ -612,6 +613,7 @@ struct alignas(32) WideStarts_t {
     int32_t jump[8], second[8]; // second span: its depths less the first's, its first pixel - X1
     int32_t len[8], offset[8];  // pixels, and the first one's offset in both buffers
     int small;                  // bit k: span k is small (SpanSmall)
+    int narrow;                 // bit k: span k's groups would reach past the buffers
 };
 
 __attribute__((target("avx2"))) static FORCE_INLINE __m256d WideRowTerm(const SpanContext_t &x,
@@ -631,16 +633,28 @@ __attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const Span
 
 // Which of eight spans are small, as bits: the a and b of their first
 // pixels and those of their last, exact in 32 bits with the context's
-// Steps, all below 2^24 in magnitude.
-__attribute__((target("avx2"))) static FORCE_INLINE int WideSmall(const SpanContext_t &x, __m256i a,
-                                                                  __m256i b, __m256i len) {
+// Steps, all below 2^24 in magnitude; and c nowhere 0 on the span, so that
+// the eight-pixel road need not look for it there: below 2^30 in magnitude
+// at the first pixel, so that with the Steps the last one's is exact too
+// and none between wraps, and of one sign at both ends, 0 at neither.
+__attribute__((target("avx2"))) static FORCE_INLINE int
+WideSmall(const SpanContext_t &x, __m256i a, __m256i b, __m256i c, __m256i len) {
+    const __m256i zero = _mm256_setzero_si256();
     __m256i last = _mm256_sub_epi32(len, _mm256_set1_epi32(1));
     __m256i a1 = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), last));
     __m256i b1 = _mm256_add_epi32(b, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), last));
+    __m256i c1 = _mm256_add_epi32(c, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), last));
     __m256i m = _mm256_or_si256(_mm256_or_si256(_mm256_abs_epi32(a), _mm256_abs_epi32(b)),
                                 _mm256_or_si256(_mm256_abs_epi32(a1), _mm256_abs_epi32(b1)));
-    __m256i big = _mm256_and_si256(m, _mm256_set1_epi32(-(1 << 24)));
-    return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(big, _mm256_setzero_si256())));
+    __m256i big =
+        _mm256_or_si256(_mm256_and_si256(m, _mm256_set1_epi32(-(1 << 24))),
+                        _mm256_and_si256(_mm256_abs_epi32(c), _mm256_set1_epi32(-(1 << 30))));
+    // Sign bits: c 0 at an end, or of two signs.
+    __m256i crosses =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(c, zero), _mm256_cmpeq_epi32(c1, zero)),
+                        _mm256_xor_si256(c, c1));
+    return _mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_andnot_si256(crosses, _mm256_cmpeq_epi32(big, zero))));
 }
 
 template <bool Split>
@@ -663,9 +677,15 @@ WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r, WideStar
     __m256i x2 = _mm256_loadu_si256((const __m256i *)(rows.X2 + r));
     __m256i len = _mm256_sub_epi32(x2, x1);
     _mm256_store_si256((__m256i *)s.len, len);
-    s.small = x.Steps ? WideSmall(x, a, b, len) : 0;
-    _mm256_store_si256((__m256i *)s.offset,
-                       _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(x.Width)), x1));
+    s.small = x.Steps ? WideSmall(x, a, b, c, len) : 0;
+    __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(x.Width)), x1);
+    _mm256_store_si256((__m256i *)s.offset, offset);
+    // A span's groups, at least one, each of eight entries.
+    __m256i whole = _mm256_max_epi32(
+        _mm256_and_si256(_mm256_add_epi32(len, _mm256_set1_epi32(7)), _mm256_set1_epi32(~7)),
+        _mm256_set1_epi32(8));
+    s.narrow = _mm256_movemask_ps(_mm256_castsi256_ps(
+        _mm256_cmpgt_epi32(_mm256_add_epi32(offset, whole), _mm256_set1_epi32(x.Size))));
     __m256i i = _mm256_sub_epi32(x1, _mm256_set1_epi32(x.Ox));
     __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(x.Oy));
     __m256d rowlo, rowhi;
@@ -703,7 +723,10 @@ struct WideSpan_t {
 // the screen's bytes could alias the context's fields), the steps of a, b,
 // c and the depth from group to group, the opaque road's group whose
 // colours are still to be written, and the other road's count of groups in
-// WideGroups.
+// WideGroups. Before the first group and after a flush the waiting group
+// has no lanes, and it is drawn all the same, with no test: it writes back
+// the eight screen bytes it reads, at the start of the screen or where the
+// last group was drawn.
 struct WideLoop_t {
     const uint8_t *map, *shade;
     uint8_t *screen;
@@ -724,7 +747,8 @@ WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
     ZBUFTYPE *zb = w.depth + p.offset;
     __m256i end = _mm256_set1_epi32(p.len);
     __m256i pixel = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); // each lane's pixel from the first
-    for (int32_t k = 0; k < p.len; k += 8) {
+    int32_t k = 0;
+    do { // at least one group, whose lanes are all off in an empty span
         // Depth test (strictly nearer, or as SpanBeaten says), no texel
         // where c is 0, and only the lanes inside the span.
         __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k)), beaten = old;
@@ -737,9 +761,9 @@ WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
             z = _mm256_add_epi32(p.z,
                                  _mm256_andnot_si256(_mm256_cmpgt_epi32(p.start, pixel), p.jump));
         pixel = _mm256_add_epi32(pixel, _mm256_set1_epi32(8));
-        __m256i pass = _mm256_and_si256(
-            lanes, _mm256_andnot_si256(_mm256_cmpeq_epi32(p.c, _mm256_setzero_si256()),
-                                       _mm256_cmpgt_epi32(z, beaten)));
+        __m256i pass = _mm256_and_si256(lanes, _mm256_cmpgt_epi32(z, beaten));
+        if (!Small) // a small span has no c of 0 (WideSmall)
+            pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(p.c, _mm256_setzero_si256()), pass);
         int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
         if (mask) {
             __m256i u, v;
@@ -748,8 +772,7 @@ WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
                                             _mm256_and_si256(u, m63));
             if (Opaque) {
                 _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
-                if (w.waitingMask)
-                    WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen);
+                WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen);
                 w.waiting = index, w.waitingMask = mask, w.waitingScreen = w.screen + p.offset + k;
             } else {
                 WideGroup_t &g = WideGroups[w.groups++];
@@ -762,7 +785,8 @@ WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
         }
         p.a = _mm256_add_epi32(p.a, w.sa), p.b = _mm256_add_epi32(p.b, w.sb);
         p.c = _mm256_add_epi32(p.c, w.sc), p.z = _mm256_add_epi32(p.z, w.sz);
-    }
+        k += 8;
+    } while (k < p.len);
 }
 
 // Draws the n spans of `rows`, eight spans' starts at a time; Single as
@@ -799,13 +823,13 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     _mm256_storeu_si256((__m256i *)(rows.Y + n), _mm256_set1_epi32(rows.Y[0]));
     _mm256_storeu_si256((__m256i *)(rows.S + n), _mm256_set1_epi32(rows.S[0]));
     WideStarts_t s;
-    s.small = 0;
+    s.small = 0, s.narrow = 0;
     for (int r = 0; r < n; r++) {
         if (r % 8 == 0) WideSpanStarts<Split>(x, rows, r, s);
         int l = r % 8;
         WideSpan_t p;
         p.len = s.len[l], p.offset = s.offset[l];
-        if (p.offset + ((p.len + 7) & ~7) > x.Size) {
+        if (s.narrow >> l & 1) {
             int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r];
             int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
             if (!Opaque) WideDrawGroups(x, w.groups), w.groups = 0;
@@ -1232,22 +1256,28 @@ __attribute__((target("avx2"))) static FORCE_INLINE void Poly3DQuadSort(__m256i 
 // The corners p[0] to p[3] of two triangles of a fan, (p0 p1 p2) and
 // (p0 p2 p3), on this road, if they may take it.
 __attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &x, const _2D *p) {
-    int32_t left = std::min(std::min(p[0].x, p[1].x), std::min(p[2].x, p[3].x));
-    int32_t right = std::max(std::max(p[0].x, p[1].x), std::max(p[2].x, p[3].x));
-    int32_t top = std::min(std::min(p[0].y, p[1].y), std::min(p[2].y, p[3].y));
-    int32_t bottom = std::max(std::max(p[0].y, p[1].y), std::max(p[2].y, p[3].y));
+    __m256i P = _mm256_cvtepi16_epi32(_mm_loadu_si128((const __m128i *)p)), ia, ib;
+    // The four x in the lower half, the four y in the upper; their least
+    // and greatest in every lane of each half.
+    __m256i xy = _mm256_permutevar8x32_epi32(P, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    __m256i least = _mm256_min_epi32(xy, _mm256_shuffle_epi32(xy, _MM_SHUFFLE(2, 3, 0, 1)));
+    least = _mm256_min_epi32(least, _mm256_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+    __m256i most = _mm256_max_epi32(xy, _mm256_shuffle_epi32(xy, _MM_SHUFFLE(2, 3, 0, 1)));
+    most = _mm256_max_epi32(most, _mm256_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
+    int32_t left = _mm256_cvtsi256_si32(least), right = _mm256_cvtsi256_si32(most);
+    int32_t top = _mm256_extract_epi32(least, 4), bottom = _mm256_extract_epi32(most, 4);
     // Walkable: no x negative, and no side direct, as none is wider or
     // higher than the polygon.
     if (left < 0 || Poly3DDirect(right - left, bottom - top)) return false;
     // The row of a single top or bottom corner is empty: every side on it
     // ends there.
-    int32_t tops = (p[0].y == top) + (p[1].y == top) + (p[2].y == top) + (p[3].y == top);
-    int32_t bottoms =
-        (p[0].y == bottom) + (p[1].y == bottom) + (p[2].y == bottom) + (p[3].y == bottom);
+    int tops = __builtin_popcount(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(xy, least))) & 0xF0);
+    int bottoms = __builtin_popcount(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(xy, most))) & 0xF0);
     int32_t from = std::max(top + (tops == 1), (int32_t)0);
     int32_t to = std::min(bottom - (bottoms == 1), x.Height - 1);
     int32_t n = to - from + 1;
-    __m256i P = _mm256_cvtepi16_epi32(_mm_loadu_si128((const __m128i *)p)), ia, ib;
     Poly3DQuadSort(P, &ia, &ib);
     Poly3DQuadStarts_t q = Poly3DQuadStarts(P, ia, ib, from);
     Poly3DQuadTri_t t1 = Poly3DQuadTriOf<0>(q), t2 = Poly3DQuadTriOf<3>(q);

@@ -181,13 +181,19 @@ TEST_F(RenderFast, QuotientEdgesMatch) {
         {{-700, 300, 64}, {3, -3, 0}, {0, 0, 0}},        // exact and negative quotients
         {{INT32_MAX, INT32_MIN, 1}, {-1, 1, 1}, {0, 0, 0}},
     };
-    for (const auto &k : cases) {
-        O = k[0], H = k[1], V = k[2];
-        A = 0, B = 0, C = -2500, D = 250000;
-        ExpectSame([&] { TEX_HLine(100, 220, 100, 2); }, [&] { TEX_HLineFast(100, 220, 100, 2); },
-                   "edge case");
-        if (HasFatalFailure()) return;
-    }
+    // Each on an empty depth buffer (on one drawn before, the same plane
+    // would be drawn nowhere), with an opaque tile too: where c is 0 no
+    // texel is drawn, not even one that is not transparent.
+    for (bool opaque : {false, true})
+        for (const auto &k : cases) {
+            UseOpaqueTile(opaque);
+            std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
+            O = k[0], H = k[1], V = k[2];
+            A = 0, B = 0, C = -2500, D = 250000;
+            ExpectSame([&] { TEX_HLine(100, 220, 100, 2); },
+                       [&] { TEX_HLineFast(100, 220, 100, 2); }, "edge case");
+            if (HasFatalFailure()) return;
+        }
 }
 
 TEST_F(RenderFast, QuotientsNearTheSinglePrecisionBoundMatch) {
