@@ -18,29 +18,45 @@
 // Code bit of a vertex behind the near plane (the outcode bits lie below).
 #define VERTCULL_BEHIND 16
 
+// Each vertex's screen point and its code as a word: the code in bits 0
+// to 4 and its complement in bits 5 to 9, so that the OR of the words of a
+// polygon's corners holds both the OR of their codes (any) and the
+// complement of their AND (all).
 static _2D VertexPoint[VERTCULL_MAX];
-static uint8_t VertexCode[VERTCULL_MAX];
+static uint16_t VertexWord[VERTCULL_MAX];
 static const Object_t *CodedObject;
 
-// The road of a polygon of at most CPOLY_MAXCOUNT corners, by the OR and
-// the AND of its corners' codes: RoadTable[any][all], filled once.
-static uint8_t RoadTable[32][32];
+static inline uint16_t VertCullWord(int code) {
+    return (uint16_t)(code | (~code & 31) << 5);
+}
+
+static inline int VertCullAny(int word) {
+    return word & 31;
+}
+
+static inline int VertCullAll(int word) {
+    return ~(word >> 5) & 31;
+}
+
+// The road of a polygon of at most CPOLY_MAXCOUNT corners, by the OR of
+// its corners' words, filled once.
+static uint8_t RoadTable[1024];
 static bool RoadTableFilled;
 
 static void VertCullFillRoads() {
-    for (int any = 0; any < 32; any++)
-        for (int all = 0; all < 32; all++) {
-            int road = ENG3D_ROAD_FRONT;
-            if (all & VERTCULL_BEHIND)
-                road = ENG3D_ROAD_CULLED;
-            else if (any & VERTCULL_BEHIND)
-                road = ENG3D_ROAD_CLIP;
-            else if (any == 0)
-                road = ENG3D_ROAD_INSIDE;
-            else if (CLIP_OutcodesEmpty(any, all))
-                road = ENG3D_ROAD_CULLED;
-            RoadTable[any][all] = (uint8_t)road;
-        }
+    for (int word = 0; word < 1024; word++) {
+        int any = VertCullAny(word), all = VertCullAll(word);
+        int road = ENG3D_ROAD_FRONT;
+        if (all & VERTCULL_BEHIND)
+            road = ENG3D_ROAD_CULLED;
+        else if (any & VERTCULL_BEHIND)
+            road = ENG3D_ROAD_CLIP;
+        else if (any == 0)
+            road = ENG3D_ROAD_INSIDE;
+        else if (CLIP_OutcodesEmpty(any, all))
+            road = ENG3D_ROAD_CULLED;
+        RoadTable[word] = (uint8_t)road;
+    }
     RoadTableFilled = true;
 }
 
@@ -63,7 +79,8 @@ static void VertCullSse2(const Vertex_t *vertex, int count, int first) {
     for (int v = 0; v < count; v++) {
         const _3D &a = vertex[v].Aligned;
         int k = first + v;
-        VertexCode[k] = a.z >= zmin ? VertCullCode(a, VertexPoint[k]) : VERTCULL_BEHIND;
+        VertexWord[k] =
+            VertCullWord(a.z >= zmin ? VertCullCode(a, VertexPoint[k]) : VERTCULL_BEHIND);
     }
 }
 
@@ -91,12 +108,13 @@ struct VertCullSides_t {
 // compares of the 16-bit values, the code of a vertex behind the near
 // plane (or with a NaN z) VERTCULL_BEHIND.
 __attribute__((target("avx"))) static inline void
-VertCullProject2(const Vertex_t *v, _2D *point, uint8_t *code, const VertCullSides_t &sides) {
+VertCullProject2(const Vertex_t *v, _2D *point, uint16_t *word, const VertCullSides_t &sides) {
     __m256d xy, zz;
     VertCullLoad2(v, xy, zz);
     int front = _mm256_movemask_pd(_mm256_cmp_pd(zz, sides.ZMin, _CMP_GE_OQ));
     __m256d one = _mm256_set1_pd(1.0);
-    zz = _mm256_blendv_pd(zz, one, _mm256_cmp_pd(zz, _mm256_setzero_pd(), _CMP_EQ_OQ));
+    __m256d zero = _mm256_cmp_pd(zz, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    zz = _mm256_or_pd(_mm256_andnot_pd(zero, zz), _mm256_and_pd(zero, one));
     __m256d p = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(sides.F, xy), zz), sides.Origin);
     __m128i i = _mm256_cvttpd_epi32(p);
     i = _mm_srai_epi32(_mm_slli_epi32(i, 16), 16); // the low 16 bits, sign-extended
@@ -105,8 +123,10 @@ VertCullProject2(const Vertex_t *v, _2D *point, uint8_t *code, const VertCullSid
     __m128i lt = _mm_cmplt_epi32(i, sides.TopLeft), gt = _mm_cmpgt_epi32(i, sides.DownRight);
     int c0 = _mm_movemask_ps(_mm_castsi128_ps(_mm_unpacklo_epi32(lt, gt)));
     int c1 = _mm_movemask_ps(_mm_castsi128_ps(_mm_unpackhi_epi32(lt, gt)));
-    code[0] = (uint8_t)(front & 1 ? c0 : VERTCULL_BEHIND);
-    code[1] = (uint8_t)(front & 4 ? c1 : VERTCULL_BEHIND);
+    // Without a branch: which vertices are in front follows no pattern.
+    int m0 = -(front & 1), m1 = -(front >> 2 & 1);
+    int k0 = (c0 & m0) | (VERTCULL_BEHIND & ~m0), k1 = (c1 & m1) | (VERTCULL_BEHIND & ~m1);
+    word[0] = VertCullWord(k0), word[1] = VertCullWord(k1);
 }
 
 __attribute__((target("avx"))) static void VertCullAvx(const Vertex_t *vertex, int count) {
@@ -121,10 +141,10 @@ __attribute__((target("avx"))) static void VertCullAvx(const Vertex_t *vertex, i
     for (; v + 2 <= count; v += 2) {
         // Two vertices behind the near plane (or of NaN z) need no point.
         if (!(vertex[v].Aligned.z >= zmin) && !(vertex[v + 1].Aligned.z >= zmin)) {
-            VertexCode[v] = VertexCode[v + 1] = VERTCULL_BEHIND;
+            VertexWord[v] = VertexWord[v + 1] = VertCullWord(VERTCULL_BEHIND);
             continue;
         }
-        VertCullProject2(&vertex[v], &VertexPoint[v], &VertexCode[v], sides);
+        VertCullProject2(&vertex[v], &VertexPoint[v], &VertexWord[v], sides);
     }
     if (v < count) VertCullSse2(&vertex[v], 1, v);
 }
@@ -141,21 +161,17 @@ uint16_t ENG3D_CodeVertices(Object_t *Object) {
     return 1;
 }
 
-// OR and AND of the codes of the polygon's corners.
-static void VertCullCorners(const Polygon_t *Polygon, int &any, int &all) {
-    any = 0, all = ~0;
-    for (int i = 0; i < Polygon->Count; i++) {
-        int code = VertexCode[Polygon->Vertex[i]];
-        any |= code;
-        all &= code;
-    }
+// OR of the words of the polygon's corners.
+static int VertCullCorners(const Polygon_t *Polygon) {
+    int word = 0;
+    for (int i = 0; i < Polygon->Count; i++) word |= VertexWord[Polygon->Vertex[i]];
+    return word;
 }
 
 uint16_t ENG3D_Culled(Polygon_t *Polygon, Object_t *Object) {
     if (Object != CodedObject) return 0;
     if (Polygon->Count <= 0) return 1;
-    int any, all;
-    VertCullCorners(Polygon, any, all);
+    int word = VertCullCorners(Polygon), any = VertCullAny(word), all = VertCullAll(word);
     if (all & VERTCULL_BEHIND) return 1; // near clipping leaves nothing
     if (any & VERTCULL_BEHIND) return 0; // crosses the near plane
     return CLIP_OutcodesEmpty(any, all);
@@ -163,9 +179,9 @@ uint16_t ENG3D_Culled(Polygon_t *Polygon, Object_t *Object) {
 
 // The road of a coded polygon of the four corners given (the terrain's quads).
 static inline int VertCullQuadRoad(const int *corner) {
-    int c0 = VertexCode[corner[0]], c1 = VertexCode[corner[1]];
-    int c2 = VertexCode[corner[2]], c3 = VertexCode[corner[3]];
-    return RoadTable[(c0 | c1) | (c2 | c3)][(c0 & c1) & (c2 & c3) & 31];
+    int w0 = VertexWord[corner[0]], w1 = VertexWord[corner[1]];
+    int w2 = VertexWord[corner[2]], w3 = VertexWord[corner[3]];
+    return RoadTable[(w0 | w1) | (w2 | w3)];
 }
 
 // The road of a coded polygon.
@@ -173,10 +189,10 @@ static inline int VertCullRoad(const Polygon_t *Polygon) {
     int n = Polygon->Count;
     if (n <= 0) return ENG3D_ROAD_CULLED;
     if (n == 4) return VertCullQuadRoad(Polygon->Vertex);
-    int any, all;
-    VertCullCorners(Polygon, any, all);
-    if (n > CPOLY_MAXCOUNT) return all & VERTCULL_BEHIND ? ENG3D_ROAD_CULLED : ENG3D_ROAD_CLIP;
-    return RoadTable[any][all & 31];
+    int word = VertCullCorners(Polygon);
+    if (n > CPOLY_MAXCOUNT)
+        return VertCullAll(word) & VERTCULL_BEHIND ? ENG3D_ROAD_CULLED : ENG3D_ROAD_CLIP;
+    return RoadTable[word];
 }
 
 int ENG3D_Road(Polygon_t *Polygon, Object_t *Object) {
@@ -291,15 +307,13 @@ uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t
     if (Object != CodedObject || n <= 0 || n > CPOLY_MAXCOUNT) return 0;
     const int *corner = Polygon->Vertex;
     if (n == 4) { // the terrain's quads
-        int any = VertexCode[corner[0]] | VertexCode[corner[1]] | VertexCode[corner[2]] |
-                  VertexCode[corner[3]];
+        int any = VertexWord[corner[0]] | VertexWord[corner[1]] | VertexWord[corner[2]] |
+                  VertexWord[corner[3]];
         if (any & VERTCULL_BEHIND) return 0;
         ENG3D_ClipFromCorners(Polygon, Flat); // the same order: corner 1 first
         return 1;
     }
-    int any, all;
-    VertCullCorners(Polygon, any, all);
-    if (any & VERTCULL_BEHIND) return 0;
+    if (VertCullCorners(Polygon) & VERTCULL_BEHIND) return 0;
     // Near clipping starts a polygon wholly in front with its second corner.
     for (int i = 0; i < n; i++)
         Flat->Points[i] = VertexPoint[Polygon->Vertex[i + 1 == n ? 0 : i + 1]];
