@@ -823,33 +823,36 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     _mm256_storeu_si256((__m256i *)(rows.Y + n), _mm256_set1_epi32(rows.Y[0]));
     _mm256_storeu_si256((__m256i *)(rows.S + n), _mm256_set1_epi32(rows.S[0]));
     WideStarts_t s;
-    s.small = 0, s.narrow = 0;
-    for (int r = 0; r < n; r++) {
-        if (r % 8 == 0) WideSpanStarts<Split>(x, rows, r, s);
-        int l = r % 8;
-        WideSpan_t p;
-        p.len = s.len[l], p.offset = s.offset[l];
-        if (s.narrow >> l & 1) {
-            int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r];
-            int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
-            if (!Opaque) WideDrawGroups(x, w.groups), w.groups = 0;
-            if (Opaque && w.waitingMask)
-                WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen),
-                    w.waitingMask = 0;
-            SpanDrawNarrow(x, x1, second, y);
-            if (second < x2) SpanDrawNarrow(x, second, x2, y);
-            continue;
+    for (int r0 = 0; r0 < n; r0 += 8) {
+        WideSpanStarts<Split>(x, rows, r0, s);
+        int m = n - r0 < 8 ? n - r0 : 8;
+        for (int l = 0; l < m; l++) {
+            WideSpan_t p;
+            p.len = s.len[l], p.offset = s.offset[l];
+            if (s.narrow >> l & 1) {
+                int r = r0 + l;
+                int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r];
+                int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
+                if (!Opaque) WideDrawGroups(x, w.groups), w.groups = 0;
+                if (Opaque && w.waitingMask)
+                    WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen),
+                        w.waitingMask = 0;
+                SpanDrawNarrow(x, x1, second, y);
+                if (second < x2) SpanDrawNarrow(x, second, x2, y);
+                continue;
+            }
+            p.a = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
+            p.b = _mm256_add_epi32(_mm256_set1_epi32(s.b[l]), lb);
+            p.c = _mm256_add_epi32(_mm256_set1_epi32(s.c[l]), lc);
+            p.z = _mm256_add_epi32(_mm256_set1_epi32(s.z[l]), lz);
+            p.jump = _mm256_setzero_si256(), p.start = p.jump; // unused for one span
+            if (Split)
+                p.jump = _mm256_set1_epi32(s.jump[l]), p.start = _mm256_set1_epi32(s.second[l]);
+            if (Single && (s.small >> l & 1))
+                WideSpanGroups<Single, true, Split, Opaque, Ties>(x, p, w);
+            else
+                WideSpanGroups<Single, false, Split, Opaque, Ties>(x, p, w);
         }
-        p.a = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
-        p.b = _mm256_add_epi32(_mm256_set1_epi32(s.b[l]), lb);
-        p.c = _mm256_add_epi32(_mm256_set1_epi32(s.c[l]), lc);
-        p.z = _mm256_add_epi32(_mm256_set1_epi32(s.z[l]), lz);
-        p.jump = _mm256_setzero_si256(), p.start = p.jump; // unused for one span
-        if (Split) p.jump = _mm256_set1_epi32(s.jump[l]), p.start = _mm256_set1_epi32(s.second[l]);
-        if (Single && (s.small >> l & 1))
-            WideSpanGroups<Single, true, Split, Opaque, Ties>(x, p, w);
-        else
-            WideSpanGroups<Single, false, Split, Opaque, Ties>(x, p, w);
     }
     if (Opaque && w.waitingMask)
         WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen);
