@@ -1,6 +1,8 @@
 // eng3d.cpp: the engine core: start, the per-frame pipeline, stop.
 #include "render/eng3d.h"
 
+#include <algorithm>
+
 #include "app/mouse.h"
 #include "math/arith.h"
 #include "math/maths3d.h"
@@ -133,9 +135,20 @@ bool ENG3D_Reversed(const World_t *World) {
             largest = &object;
     }
     if (!largest) return false;
-    const Polygon_t &first = largest->Polygon[0];
-    const Polygon_t &last = largest->Polygon[largest->PolygonCount - 1];
-    return largest->Vertex[first.Vertex[0]].Aligned.z > largest->Vertex[last.Vertex[0]].Aligned.z;
+    // Up to about 64 polygons of each quarter.
+    int n = largest->PolygonCount, quarter = std::max(1, n / 4);
+    int stride = std::max(1, quarter / 64);
+    double depth[2] = {0, 0};
+    int counted[2] = {0, 0};
+    for (int part = 0; part < 2; part++)
+        for (int k = 0; k < quarter; k += stride) {
+            const Polygon_t &p = largest->Polygon[part ? n - quarter + k : k];
+            if (p.Count <= 0) continue;
+            depth[part] += largest->Vertex[p.Vertex[0]].Aligned.z;
+            counted[part]++;
+        }
+    if (!counted[0] || !counted[1]) return false;
+    return depth[0] / counted[0] > depth[1] / counted[1];
 }
 
 void ENG3D_KeepPlane(ENG3D_Drawn_t *Out) {

@@ -181,10 +181,11 @@ struct ENG3D_Drawn_t {
 
 // Whether the fast frame draws World from its last polygon to its first
 // (with TEX_Reversed), once its vertices are in camera space: where the
-// largest object's first polygon lies farther from the eye than its last,
-// its polygons come roughly from far to near, and drawn the other way more
-// of their pixels are hidden by those already drawn. Never while spans are
-// traced, whose order would change.
+// first quarter of the largest object's polygons lies farther from the eye
+// than its last quarter (on average, by the first corners of some of
+// them), its polygons come roughly from far to near, and drawn the other
+// way more of their pixels are hidden by those already drawn. Never while
+// spans are traced, whose order would change.
 bool ENG3D_Reversed(const World_t *World);
 
 // The k-th of n things in drawing order: k itself, or in a reversed frame
