@@ -129,10 +129,7 @@ bool ENG3D_Reversed(const World_t *World) {
     const Object_t *largest = nullptr;
     for (int o = 0; o < World->Count; o++) {
         const Object_t &object = World->Object[o];
-        int n = object.PolygonCount;
-        if (n > (largest ? largest->PolygonCount : 0) && object.Polygon[0].Count > 0 &&
-            object.Polygon[n - 1].Count > 0)
-            largest = &object;
+        if (object.PolygonCount > (largest ? largest->PolygonCount : 0)) largest = &object;
     }
     if (!largest) return false;
     // Up to about 64 polygons of each quarter.

@@ -161,7 +161,7 @@ struct SpanContext_t {
     int32_t Ka, Kb, Kc, Hx, Hy, Hz, Ja, Jb, Jc, Dz;
     bool Wide;   // eight pixels at a time with AVX2
     bool Single; // TEX_SpanSingle, kept here as screen writes could alias it
-    bool Steps;  // with Single: a and b step little across a span (SpanStepsWithin)
+    bool Steps;  // with Single: a, b and c step little across a span (SpanStepsWithin)
     bool Opaque; // the tile holds no transparent texel (Wide only)
     bool Ties;   // TEX_Reversed: equal depths are drawn too (SpanBeaten)
 };
