@@ -43,6 +43,7 @@ struct SpanPlane_t {
     int32_t Dz;                // depth step in fixed point
     int32_t Hx, Hy, Hz;        // steps of a, b, c per pixel
     const uint8_t *Shade;      // light table row
+    int32_t Level;             // its index
     __3D O, H, V;              // texture vectors
 };
 static SpanPlane_t Span;
@@ -110,7 +111,7 @@ void TEX_PrepareSpans() {
     Span.Hx = ARITH_Mul(-64, H.x);
     Span.Hy = ARITH_Mul(64, H.y);
     Span.Hz = H.z;
-    Span.Shade = LightTable[light];
+    Span.Shade = LightTable[light], Span.Level = light;
     Span.O = O, Span.H = H, Span.V = V;
     RowFrom = 0, RowTo = -1;
 }
@@ -149,6 +150,7 @@ struct SpanContext_t {
     // depth, for the four-pixel road (SpanLaneSteps).
     __m128i La, Lb, Lc, Lz, Sa, Sb, Sc, Sz;
     const uint8_t *Mapping, *Shade;
+    const uint8_t *Lit; // with Opaque: the tile's lit copy
     ZBUFTYPE *Depth;
     uint8_t *Screen;
     int32_t Width, Height, Size, Ox, Oy;
@@ -168,18 +170,38 @@ struct SpanContext_t {
 
 // Whether a tile holds no texel 0: the eight-pixel road then writes each
 // group's depths together with its depth test and its colours right after,
-// in one loop. Within a frame (between TEX_TakeOpacity and TEX_DropOpacity,
-// while nothing can change the tiles) each tile is looked at once; outside
-// one, every polygon looks at its tile afresh.
-static uint8_t TileOpacity[TEX_SLOTS]; // 0 not looked at, 1 transparent texels, 2 opaque
+// in one loop, and fetches each colour from the tile's lit copy: its texels
+// through the polygon's light table row, one byte a pixel instead of a
+// texel and its light.
+//
+// What is known of a tile (its opacity, its lit copies) and of a row holds
+// as long as they hold the bytes they held when it was made, which are kept
+// beside: within a frame (between TEX_TakeOpacity and TEX_DropOpacity,
+// while nothing can change the tiles or the table) each tile and each row
+// is compared with its copy once, outside one for every polygon.
+struct TileMemory_t {
+    alignas(64) uint8_t Lit[TEX_SLOTS][TEX_LEVELS][64 * 64];
+    alignas(64) uint8_t Tile[TEX_SLOTS][64 * 64]; // the tiles when last looked at
+    alignas(64) uint8_t Row[TEX_LEVELS][256];     // the rows when last looked at
+    bool Made[TEX_SLOTS][TEX_LEVELS];             // Lit holds Tile through Row
+    uint8_t Opacity[TEX_SLOTS]; // of Tile: 0 never looked at, 1 transparent texels, 2 opaque
+    bool TileSeen[TEX_SLOTS], RowSeen[TEX_LEVELS]; // compared in this frame
+};
+static TileMemory_t Tiles;
 static bool OpacityHeld = false;
 
+static void TilesUnseen() {
+    std::memset(Tiles.TileSeen, 0, sizeof Tiles.TileSeen);
+    std::memset(Tiles.RowSeen, 0, sizeof Tiles.RowSeen);
+}
+
 void TEX_TakeOpacity() {
-    std::memset(TileOpacity, 0, sizeof TileOpacity);
+    TilesUnseen();
     OpacityHeld = true;
 }
 
 void TEX_DropOpacity() {
+    TilesUnseen();
     OpacityHeld = false;
 }
 
@@ -190,14 +212,41 @@ __attribute__((target("avx2"))) static bool TileOpaqueNow(const uint8_t *tile) {
     return !_mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256()));
 }
 
+// Tile t compared with its copy; where it differs, what was known of it is
+// made afresh or forgotten.
+static void TileLook(int t, const uint8_t *tile) {
+    if (Tiles.Opacity[t] && !std::memcmp(tile, Tiles.Tile[t], sizeof Tiles.Tile[t])) return;
+    std::memcpy(Tiles.Tile[t], tile, sizeof Tiles.Tile[t]);
+    Tiles.Opacity[t] = TileOpaqueNow(tile) ? 2 : 1;
+    std::memset(Tiles.Made[t], 0, sizeof Tiles.Made[t]);
+}
+
 // Without `scan` (a lone span) no tile is looked at outside a frame: that
 // would cost more than the span.
 static bool TileOpaque(int texture, bool scan) {
+    if (texture >= TEX_SLOTS || !(scan || OpacityHeld)) return false;
     const uint8_t *tile = Textures[texture].Picture;
     if (!tile) return false;
-    if (!OpacityHeld || texture >= TEX_SLOTS) return scan && TileOpaqueNow(tile);
-    if (!TileOpacity[texture]) TileOpacity[texture] = TileOpaqueNow(tile) ? 2 : 1;
-    return TileOpacity[texture] == 2;
+    if (!Tiles.TileSeen[texture]) TileLook(texture, tile), Tiles.TileSeen[texture] = OpacityHeld;
+    return Tiles.Opacity[texture] == 2;
+}
+
+// The lit copy of a tile that TileOpaque has just looked at.
+static const uint8_t *TileLit(int texture, int level) {
+    if (!Tiles.RowSeen[level]) {
+        if (std::memcmp(LightTable[level], Tiles.Row[level], 256)) {
+            std::memcpy(Tiles.Row[level], LightTable[level], 256);
+            for (int t = 0; t < TEX_SLOTS; t++) Tiles.Made[t][level] = false;
+        }
+        Tiles.RowSeen[level] = OpacityHeld;
+    }
+    uint8_t *lit = Tiles.Lit[texture][level];
+    if (!Tiles.Made[texture][level]) {
+        const uint8_t *tile = Tiles.Tile[texture], *row = Tiles.Row[level];
+        for (int k = 0; k < 64 * 64; k++) lit[k] = row[tile[k]];
+        Tiles.Made[texture][level] = true;
+    }
+    return lit;
 }
 
 // The four-pixel road's lane offsets and steps, made only where that road
@@ -227,7 +276,8 @@ static FORCE_INLINE void SpanContext(SpanContext_t &x, int texture, bool scan = 
     x.Wide = SpanWideNow();
     x.Single = TEX_SpanSingle != 0;
     x.Steps = false;
-    x.Opaque = x.Wide && TileOpaque(texture, scan);
+    x.Opaque = x.Wide && Span.Level < TEX_LEVELS && TileOpaque(texture, scan);
+    x.Lit = x.Opaque ? TileLit(texture, Span.Level) : nullptr;
     x.Ties = TEX_Reversed != 0;
     if (!x.Wide) SpanLaneSteps(x);
 }
@@ -528,14 +578,13 @@ struct alignas(32) WideGroup_t {
 #define WIDE_GROUPS 64
 static WideGroup_t WideGroups[WIDE_GROUPS];
 
-// Lane K's light, put straight into byte K of lx, and with Texels its
-// texel into byte K of tx: one load and one insert each, where shifting
-// them into place took two more.
-template <int K, bool Texels>
+// Lane K's texel into byte K of tx and its light into byte K of lx: one
+// load and one insert each, where shifting them into place took two more.
+template <int K>
 __attribute__((target("avx2"))) static FORCE_INLINE void
 WideLane(const uint8_t *map, const uint8_t *shade, uint64_t pair, __m128i &tx, __m128i &lx) {
     uint32_t t = map[(uint32_t)(pair >> (32 * (K % 2)))];
-    if (Texels) tx = _mm_insert_epi8(tx, (int)t, K);
+    tx = _mm_insert_epi8(tx, (int)t, K);
     lx = _mm_insert_epi8(lx, shade[t], K);
 }
 
@@ -548,21 +597,20 @@ __attribute__((target("avx2"))) static FORCE_INLINE void WidePairs(__m256i index
     pair[2] = (uint64_t)_mm_cvtsi128_si64(ihi), pair[3] = (uint64_t)_mm_extract_epi64(ihi, 1);
 }
 
-// The lit texels of eight lanes into lx, and with Texels the texels into tx.
-template <bool Texels>
+// The texels of eight lanes into tx and their lit colours into lx.
 __attribute__((target("avx2"))) static FORCE_INLINE void
 WideFetch(const uint8_t *map, const uint8_t *shade, __m256i index, __m128i &tx, __m128i &lx) {
     uint64_t pair[4];
     WidePairs(index, pair);
     tx = _mm_setzero_si128(), lx = _mm_setzero_si128();
-    WideLane<0, Texels>(map, shade, pair[0], tx, lx);
-    WideLane<1, Texels>(map, shade, pair[0], tx, lx);
-    WideLane<2, Texels>(map, shade, pair[1], tx, lx);
-    WideLane<3, Texels>(map, shade, pair[1], tx, lx);
-    WideLane<4, Texels>(map, shade, pair[2], tx, lx);
-    WideLane<5, Texels>(map, shade, pair[2], tx, lx);
-    WideLane<6, Texels>(map, shade, pair[3], tx, lx);
-    WideLane<7, Texels>(map, shade, pair[3], tx, lx);
+    WideLane<0>(map, shade, pair[0], tx, lx);
+    WideLane<1>(map, shade, pair[0], tx, lx);
+    WideLane<2>(map, shade, pair[1], tx, lx);
+    WideLane<3>(map, shade, pair[1], tx, lx);
+    WideLane<4>(map, shade, pair[2], tx, lx);
+    WideLane<5>(map, shade, pair[2], tx, lx);
+    WideLane<6>(map, shade, pair[3], tx, lx);
+    WideLane<7>(map, shade, pair[3], tx, lx);
 }
 
 // The lit bytes of the lanes in `mask` into the screen, the other bytes
@@ -574,11 +622,21 @@ static FORCE_INLINE void WideWriteScreen(uint8_t *screen, uint64_t lit, int mask
     std::memcpy(screen, &was, 8);
 }
 
-// The colours of one group of an opaque tile whose depths are written.
+// The colours of one group of an opaque tile whose depths are written, from
+// the tile's lit copy: one load and one insert a lane.
 __attribute__((target("avx2"))) static FORCE_INLINE void
-WideDrawOpaque(const uint8_t *map, const uint8_t *shade, __m256i index, int mask, uint8_t *screen) {
-    __m128i tx, lx;
-    WideFetch<false>(map, shade, index, tx, lx);
+WideDrawOpaque(const uint8_t *lit, __m256i index, int mask, uint8_t *screen) {
+    uint64_t pair[4];
+    WidePairs(index, pair);
+    __m128i lx = _mm_setzero_si128();
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[0]], 0);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[0] >> 32)], 1);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[1]], 2);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[1] >> 32)], 3);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[2]], 4);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[2] >> 32)], 5);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[3]], 6);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[3] >> 32)], 7);
     WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(lx), mask);
 }
 
@@ -590,7 +648,7 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanC
         const WideGroup_t &w = WideGroups[g];
         // Texel, then its light, lane by lane; texel 0 is transparent.
         __m128i tx, lx;
-        WideFetch<true>(map, shade, _mm256_load_si256((const __m256i *)w.Index), tx, lx);
+        WideFetch(map, shade, _mm256_load_si256((const __m256i *)w.Index), tx, lx);
         __m256i texel = _mm256_cvtepu8_epi32(tx);
         __m256i draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()),
                                            _mm256_load_si256((const __m256i *)w.Pass));
@@ -719,16 +777,16 @@ struct WideSpan_t {
     int32_t len, offset;
 };
 
-// What the span loop holds for all its spans: the buffers (held here, as
-// the screen's bytes could alias the context's fields), the steps of a, b,
-// c and the depth from group to group, the opaque road's group whose
-// colours are still to be written, and the other road's count of groups in
-// WideGroups. Before the first group and after a flush the waiting group
+// What the span loop holds for all its spans: the lit tile and the buffers
+// (held here, as the screen's bytes could alias the context's fields), the
+// steps of a, b, c and the depth from group to group, the opaque road's
+// group whose colours are still to be written, and the other road's count
+// of groups in WideGroups. Before the first group and after a flush the waiting group
 // has no lanes, and it is drawn all the same, with no test: it writes back
 // the eight screen bytes it reads, at the start of the screen or where the
 // last group was drawn.
 struct WideLoop_t {
-    const uint8_t *map, *shade;
+    const uint8_t *lit;
     uint8_t *screen;
     ZBUFTYPE *depth;
     __m256i sa, sb, sc, sz;
@@ -772,7 +830,7 @@ WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
                                             _mm256_and_si256(u, m63));
             if (Opaque) {
                 _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
-                WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen);
+                WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
                 w.waiting = index, w.waitingMask = mask, w.waitingScreen = w.screen + p.offset + k;
             } else {
                 WideGroup_t &g = WideGroups[w.groups++];
@@ -814,7 +872,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     WideLoop_t w;
     w.sa = _mm256_set1_epi32(ARITH_Mul(x.Hx, 8)), w.sb = _mm256_set1_epi32(ARITH_Mul(x.Hy, 8));
     w.sc = _mm256_set1_epi32(ARITH_Mul(x.Hz, 8)), w.sz = _mm256_set1_epi32(ARITH_Mul(x.Dz, 8));
-    w.map = x.Mapping, w.shade = x.Shade, w.screen = x.Screen, w.depth = x.Depth;
+    w.lit = x.Lit, w.screen = x.Screen, w.depth = x.Depth;
     w.waiting = _mm256_setzero_si256(), w.waitingMask = 0, w.waitingScreen = w.screen;
     w.groups = 0;
     // The last eight spans' starts are made from defined rows.
@@ -835,7 +893,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                 int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
                 if (!Opaque) WideDrawGroups(x, w.groups), w.groups = 0;
                 if (Opaque && w.waitingMask)
-                    WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen),
+                    WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen),
                         w.waitingMask = 0;
                 SpanDrawNarrow(x, x1, second, y);
                 if (second < x2) SpanDrawNarrow(x, second, x2, y);
@@ -854,8 +912,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                 WideSpanGroups<Single, false, Split, Opaque, Ties>(x, p, w);
         }
     }
-    if (Opaque && w.waitingMask)
-        WideDrawOpaque(w.map, w.shade, w.waiting, w.waitingMask, w.waitingScreen);
+    if (Opaque && w.waitingMask) WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
     if (!Opaque) WideDrawGroups(x, w.groups);
 }
 

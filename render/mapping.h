@@ -55,10 +55,12 @@ void TEX_ClearZBuffer();
 // TEX_ClearZBuffer, a whole line of entries at a time.
 void TEX_ClearZBufferFast();
 
-// Between these two calls the fast rasterizer may remember, per tile,
-// whether it holds a transparent texel (0), looking at each tile once: call
-// them around a frame, during which nothing changes the tiles. Outside
-// them it looks at the tile of every polygon it draws.
+// The fast rasterizer keeps, per tile, whether it holds a transparent texel
+// (0) and its texels through the light table rows it was drawn with, for as
+// long as the tile and the rows hold the same bytes. Between these two
+// calls it compares each tile and each row with what it kept once: call
+// them around a frame, during which nothing changes the tiles or the light
+// table. Outside them it compares them for every polygon it draws.
 void TEX_TakeOpacity();
 void TEX_DropOpacity();
 

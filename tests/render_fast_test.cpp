@@ -306,6 +306,38 @@ TEST_F(RenderFast, TileOpacityIsForgottenAfterAFrame) {
     ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly); }, "after the frame");
 }
 
+TEST_F(RenderFast, LitTilesFollowChangedTilesAndLightRows) {
+    // An opaque tile is drawn from its lit copy, kept from frame to frame:
+    // once its texels and once its light table row change between frames
+    // (the tile staying opaque), the next frame must show the new colours.
+    Polygon2D_t poly;
+    poly.PointsCount = 4;
+    poly.Points[0] = {0, 0}, poly.Points[1] = {W - 1, 0}, poly.Points[2] = {W - 1, Hgt - 1};
+    poly.Points[3] = {0, Hgt - 1};
+    poly.Texture = 4;
+    FacingSquare();
+    light = 7;
+    UseOpaqueTile(true);
+    auto frame = [&] {
+        TEX_TakeOpacity();
+        POLY3D_DrawFast(&poly);
+        TEX_DropOpacity();
+    };
+    auto afresh = [&](const char *what) {
+        std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
+        ExpectSame([&] { POLY3D_Draw(&poly); }, frame, what);
+    };
+    afresh("first frame");
+    for (uint8_t &t : tile) t = (uint8_t)(t % 250 + 1);
+    afresh("tile changed");
+    uint8_t saved[256];
+    std::memcpy(saved, LightTable[light], 256);
+    for (int t = 0; t < 256; t++) LightTable[light][t] = (uint8_t)(255 - t);
+    afresh("light row changed");
+    std::memcpy(LightTable[light], saved, 256);
+    afresh("light row back");
+}
+
 TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
     std::uniform_int_distribution<int> x(0, W), y(-40, Hgt + 40);
     for (int n = 0; n < 600; n++) {
