@@ -781,10 +781,10 @@ struct WideSpan_t {
 // (held here, as the screen's bytes could alias the context's fields), the
 // steps of a, b, c and the depth from group to group, the opaque road's
 // group whose colours are still to be written, and the other road's count
-// of groups in WideGroups. Before the first group and after a flush the waiting group
-// has no lanes, and it is drawn all the same, with no test: it writes back
-// the eight screen bytes it reads, at the start of the screen or where the
-// last group was drawn.
+// of groups in WideGroups. Before the first group and after a flush the
+// waiting group has no lanes, and it is drawn all the same, with no test:
+// it writes back the eight screen bytes it reads, at the start of the
+// screen or where the last group was drawn.
 struct WideLoop_t {
     const uint8_t *lit;
     uint8_t *screen;
