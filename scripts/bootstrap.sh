@@ -12,6 +12,10 @@ PACKAGES=(
   libbenchmark-dev                   # micro-benchmarks
   xvfb xdotool imagemagick x11-apps x11-utils  # end-to-end test of the real window
   valgrind
+  libgif-dev                         # animated GIFs of flights
+  libimagequant-dev                  # colour reduction of imported textures (texture tool only)
+  emscripten                         # the web page build
+  chromium chromium-driver           # the web page's browser test
 )
 
 missing=()
