@@ -196,23 +196,33 @@ TEST_F(WorldFileTest, RefusesMalformedFiles) {
         const char *what;
         size_t at;
         int32_t value;
+        const char *fault; // what W3D_Error says behind the file's name
     } patches[] = {
-        {"negative object count", 0, -1},
-        {"more objects than the file holds", 0, 2},
-        {"huge object count", 0, 0x7FFFFFFF},
-        {"negative vertex count", vcount, -1},
-        {"vertex count beyond the data", vcount, 9},
-        {"huge vertex count", vcount, 0x10000000},
-        {"negative polygon count", pcount, -1},
-        {"polygon count beyond the data", pcount, 7},
-        {"huge polygon count", pcount, 0x7FFFFFFF},
-        {"two corners", poly0, 2},
-        {"no corner", poly0, 0},
-        {"negative corner count", poly0, -5},
-        {"corner count beyond the data", poly0, 0x40000000},
-        {"corner past the vertices", poly0 + 4, 8},
-        {"negative corner", poly0 + 4, -1},
-        {"last corner past the vertices", last, 8},
+        {"negative object count", 0, -1, "object count -1 is negative"},
+        {"more objects than the file holds", 0, 2, "object 1: the file ends within the transform"},
+        {"huge object count", 0, 0x7FFFFFFF,
+         "object count 2147483647 does not fit in the 458 bytes left"},
+        {"negative vertex count", vcount, -1, "object 0: vertex count -1 is negative"},
+        {"vertex count beyond the data", vcount, 9,
+         "object 0: 6 polygons do not fit in the 90 bytes behind the vertices"},
+        {"huge vertex count", vcount, 0x10000000,
+         "object 0: vertex count 268435456 does not fit in the 418 bytes left"},
+        {"negative polygon count", pcount, -1, "object 0: polygon count -1 is negative"},
+        {"polygon count beyond the data", pcount, 7,
+         "object 0: polygon 6: the file ends within the corner count"},
+        {"huge polygon count", pcount, 0x7FFFFFFF,
+         "object 0: polygon count 2147483647 does not fit in the 414 bytes left"},
+        {"two corners", poly0, 2, "object 0: polygon 0: 2 corners, at least 3 needed"},
+        {"no corner", poly0, 0, "object 0: polygon 0: 0 corners, at least 3 needed"},
+        {"negative corner count", poly0, -5, "object 0: polygon 0: -5 corners, at least 3 needed"},
+        {"corner count beyond the data", poly0, 0x40000000,
+         "object 0: polygon 0: the file ends within the 1073741824 corners"},
+        {"corner past the vertices", poly0 + 4, 8,
+         "object 0: polygon 0: corner 0 is vertex 8, outside the object's 8 vertices"},
+        {"negative corner", poly0 + 4, -1,
+         "object 0: polygon 0: corner 0 is vertex -1, outside the object's 8 vertices"},
+        {"last corner past the vertices", last, 8,
+         "object 0: polygon 5: corner 3 is vertex 8, outside the object's 8 vertices"},
     };
     std::string bad = dir + "bad.w3d";
     World_t before;
@@ -222,15 +232,21 @@ TEST_F(WorldFileTest, RefusesMalformedFiles) {
         PutInt(data, p.at, p.value);
         WriteBytes(bad, data);
         EXPECT_EQ(0, W3D_Load(bad.c_str(), &loaded)) << p.what;
+        EXPECT_EQ(bad + ": " + p.fault, W3D_Error()) << p.what;
         EXPECT_EQ(0, std::memcmp(&before, &loaded, sizeof loaded)) << p.what;
         EXPECT_EQ(data, ReadBytes(bad)) << p.what;
     }
     for (size_t n = 0; n < good.size(); n++) {
         WriteBytes(bad, Bytes(good.begin(), good.begin() + n));
         EXPECT_EQ(0, W3D_Load(bad.c_str(), &loaded)) << "cut at " << n;
+        std::string error = W3D_Error(); // where the cut falls decides the wording
+        EXPECT_EQ(bad + ": ", error.substr(0, bad.size() + 2)) << "cut at " << n;
+        EXPECT_GT(error.size(), bad.size() + 12) << "cut at " << n;
     }
     EXPECT_EQ(0, W3D_Load((dir + "missing.w3d").c_str(), &loaded));
+    EXPECT_EQ(dir + "missing.w3d: No such file or directory", W3D_Error());
     EXPECT_EQ(0, W3D_Load(dir.c_str(), &loaded)); // a folder opens but cannot be read
+    EXPECT_EQ(dir + ": Is a directory", W3D_Error());
     EXPECT_EQ(0, std::memcmp(&before, &loaded, sizeof loaded));
 
     // Bytes behind the last object are not part of the world.

@@ -88,5 +88,10 @@ uint16_t W3D_Save(const char *FileName, World_t *World);
 // every object marked for update and every polygon's texture anchored.
 // Returns 1, or 0 when the file cannot be read or is malformed (ends early,
 // a negative count, a count beyond the data, a polygon of fewer than three
-// corners or with a corner outside its object); World is then unchanged.
+// corners or with a corner outside its object); World is then unchanged and
+// W3D_Error tells why.
 uint16_t W3D_Load(const char *FileName, World_t *World);
+
+// Why the last W3D_Load refused its file: one line naming the file and the
+// fault (where in the file, what is wrong), without a newline.
+const char *W3D_Error();

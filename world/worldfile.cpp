@@ -8,6 +8,7 @@
 #include "world/world3d.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,19 @@ uint16_t W3D_Save(const char *FileName, World_t *World) {
 // ---------------------------------------------------------------------------
 // Loading
 
+// Why the last W3D_Load refused its file: the fault as the check that found
+// it words it, then the file's name in front of it.
+static char W3dErrorText[256];
+
+// Records the fault and returns false, so a check can end with it.
+static bool W3D_Refuse(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(W3dErrorText, sizeof W3dErrorText, format, args);
+    va_end(args);
+    return false;
+}
+
 // A read position in the file's bytes.
 struct FileCursor_t {
     const unsigned char *Data;
@@ -146,22 +160,30 @@ static bool W3D_Get3D(FileCursor_t *in, _3D *v) {
 
 // A count read from the file is refused when negative or when `count`
 // blocks of at least `minSize` bytes each would not fit in what is left.
-static bool W3D_GetCount(FileCursor_t *in, int *count, size_t minSize) {
-    if (!W3D_GetInt(in, count) || *count < 0) return false;
-    return (size_t)*count <= W3D_Left(in) / minSize;
+static bool W3D_GetCount(FileCursor_t *in, int *count, size_t minSize, const char *what) {
+    if (!W3D_GetInt(in, count)) return W3D_Refuse("the file ends within the %s count", what);
+    if (*count < 0) return W3D_Refuse("%s count %d is negative", what, *count);
+    if ((size_t)*count > W3D_Left(in) / minSize)
+        return W3D_Refuse("%s count %d does not fit in the %zu bytes left", what, *count,
+                          W3D_Left(in));
+    return true;
 }
 
 // Reads one polygon block; its corners must index the object's vertices.
 static bool W3D_GetPolygon(FileCursor_t *in, Object_t *object, Polygon_t *poly) {
     int count;
-    if (!W3D_GetInt(in, &count) || count < 3) return false;
-    if (W3D_Left(in) < 4 * (size_t)count + 1) return false; // corners and texture byte
+    if (!W3D_GetInt(in, &count)) return W3D_Refuse("the file ends within the corner count");
+    if (count < 3) return W3D_Refuse("%d corners, at least 3 needed", count);
+    if (W3D_Left(in) < 4 * (size_t)count + 1) // corners and texture byte
+        return W3D_Refuse("the file ends within the %d corners", count);
     poly->Vertex = (int *)std::malloc((size_t)count * sizeof(int));
-    if (!poly->Vertex) return false;
+    if (!poly->Vertex) return W3D_Refuse("not enough memory");
     poly->Count = count;
     for (int c = 0; c < count; c++) {
         W3D_GetInt(in, &poly->Vertex[c]);
-        if (poly->Vertex[c] < 0 || poly->Vertex[c] >= object->VertexCount) return false;
+        if (poly->Vertex[c] < 0 || poly->Vertex[c] >= object->VertexCount)
+            return W3D_Refuse("corner %d is vertex %d, outside the object's %d vertices", c,
+                              poly->Vertex[c], object->VertexCount);
     }
     poly->Texture = in->Data[in->Pos++];
     TEX_Setup(poly, object);
@@ -173,14 +195,19 @@ static bool W3D_GetPolygon(FileCursor_t *in, Object_t *object, Polygon_t *poly) 
 static bool W3D_GetObject(FileCursor_t *in, Object_t *object) {
     int vertices, polygons;
     if (!W3D_Get3D(in, &object->Scaling) || !W3D_Get3D(in, &object->Angle) ||
-        !W3D_Get3D(in, &object->Position) || !W3D_GetCount(in, &vertices, 1) ||
-        !W3D_GetCount(in, &polygons, 1))
+        !W3D_Get3D(in, &object->Position))
+        return W3D_Refuse("the file ends within the transform");
+    if (!W3D_GetCount(in, &vertices, 1, "vertex") || !W3D_GetCount(in, &polygons, 1, "polygon"))
         return false;
-    if ((size_t)vertices > W3D_Left(in) / VertexSize) return false;
-    if ((size_t)polygons > (W3D_Left(in) - vertices * VertexSize) / MinPolygonSize) return false;
+    if ((size_t)vertices > W3D_Left(in) / VertexSize)
+        return W3D_Refuse("%d vertices do not fit in the %zu bytes left", vertices, W3D_Left(in));
+    if ((size_t)polygons > (W3D_Left(in) - vertices * VertexSize) / MinPolygonSize)
+        return W3D_Refuse("%d polygons do not fit in the %zu bytes behind the vertices", polygons,
+                          W3D_Left(in) - vertices * VertexSize);
     object->Vertex = (Vertex_t *)std::malloc((size_t)vertices * sizeof(Vertex_t));
     object->Polygon = (Polygon_t *)std::calloc((size_t)polygons, sizeof(Polygon_t));
-    if ((!object->Vertex && vertices) || (!object->Polygon && polygons)) return false;
+    if ((!object->Vertex && vertices) || (!object->Polygon && polygons))
+        return W3D_Refuse("not enough memory");
     object->VertexCount = vertices;
     object->PolygonCount = polygons;
     for (int v = 0; v < vertices; v++) {
@@ -190,41 +217,61 @@ static bool W3D_GetObject(FileCursor_t *in, Object_t *object) {
         W3D_Get3D(in, &vertex.Aligned);
     }
     for (int p = 0; p < polygons; p++)
-        if (!W3D_GetPolygon(in, object, &object->Polygon[p])) return false;
+        if (!W3D_GetPolygon(in, object, &object->Polygon[p])) {
+            std::string fault = W3dErrorText;
+            return W3D_Refuse("polygon %d: %s", p, fault.c_str());
+        }
     object->NeedUpdate = 1;
     return true;
 }
 
 static bool W3D_ReadFile(const char *FileName, std::vector<unsigned char> &data) {
     FILE *f = std::fopen(FileName, "rb");
-    if (!f) return false;
+    if (!f) return W3D_Refuse("%s", std::strerror(errno));
     unsigned char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
         data.insert(data.end(), chunk, chunk + n);
-    bool ok = !std::ferror(f);
+    int error = std::ferror(f) ? errno : 0;
     std::fclose(f);
-    return ok;
+    return error ? W3D_Refuse("%s", std::strerror(error)) : true;
+}
+
+// Puts the file's name in front of the fault that was recorded.
+static uint16_t W3D_LoadFailed(const char *FileName) {
+    std::string fault = W3dErrorText;
+    std::snprintf(W3dErrorText, sizeof W3dErrorText, "%s: %s", FileName, fault.c_str());
+    return 0;
 }
 
 // The whole file is read and checked into a world of its own; World is
 // overwritten only when every object has loaded. Bytes behind the last
 // object are ignored.
 uint16_t W3D_Load(const char *FileName, World_t *World) {
+    W3dErrorText[0] = '\0';
     std::vector<unsigned char> data;
-    if (!W3D_ReadFile(FileName, data)) return 0;
+    if (!W3D_ReadFile(FileName, data)) return W3D_LoadFailed(FileName);
     FileCursor_t in = {data.data(), data.size(), 0};
     int count;
-    if (!W3D_GetCount(&in, &count, ObjectHeaderSize)) return 0;
+    if (!W3D_GetCount(&in, &count, ObjectHeaderSize, "object")) return W3D_LoadFailed(FileName);
     World_t loaded;
     loaded.Count = count;
     loaded.Object = (Object_t *)std::calloc((size_t)count, sizeof(Object_t));
-    if (!loaded.Object && count) return 0;
+    if (!loaded.Object && count) {
+        W3D_Refuse("not enough memory");
+        return W3D_LoadFailed(FileName);
+    }
     for (int i = 0; i < count; i++)
         if (!W3D_GetObject(&in, &loaded.Object[i])) {
             W3D_Free(&loaded);
-            return 0;
+            std::string fault = W3dErrorText;
+            W3D_Refuse("object %d: %s", i, fault.c_str());
+            return W3D_LoadFailed(FileName);
         }
     *World = loaded;
     return 1;
+}
+
+const char *W3D_Error() {
+    return W3dErrorText;
 }
