@@ -7,7 +7,7 @@
 // share of each stage of the frame.
 //
 // Run from the build folder, where the data files are:
-//   bench/flybench [--repeats N] [--modes 320x200,640x480,1024x768] [FLIGHT...]
+//   bench/flybench [--repeats N] [--modes 320x200,640x480,1024x768,1280x1024] [FLIGHT...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,7 +42,9 @@ struct Mode {
     int Number; // 13h or a VBE mode
 };
 
-const Mode Modes[] = {{"320x200", 0x13}, {"640x480", 0x101}, {"1024x768", 0x105}};
+const Mode Modes[] = {
+    {"320x200", 0x13}, {"640x480", 0x101}, {"1024x768", 0x105}, {"1280x1024", 0x107}};
+const char ModeList[] = "320x200, 640x480, 1024x768 or 1280x1024";
 
 [[noreturn]] void Fail(const std::string &what) {
     std::fflush(stdout);
@@ -169,7 +171,12 @@ std::vector<double> StageShares(const Flight &flight, World_t *world, uint16_t f
     return share;
 }
 
-void RunFlight(const Flight &flight, const Mode &mode, World_t *world, int repeats, bool stages) {
+// Median seconds of a flight through each path.
+struct Timing {
+    double Seconds[2];
+};
+
+Timing RunFlight(const Flight &flight, const Mode &mode, World_t *world, int repeats, bool stages) {
     size_t frames = flight.Lines.size();
     std::printf("\n%s at %s (focal distance %u), %zu frames, median of %d repeats\n",
                 flight.Name.c_str(), mode.Name, (unsigned)Focal_Distance, frames, repeats);
@@ -202,8 +209,9 @@ void RunFlight(const Flight &flight, const Mode &mode, World_t *world, int repea
                     median[p] * 1000 / frames);
     }
     std::printf("  ratio fast / straightforward: %.2f\n", median[0] / median[1]);
+    Timing timing = {{median[0], median[1]}};
 
-    if (!stages) return;
+    if (!stages) return timing;
     std::vector<double> share[2];
     for (uint16_t p = 0; p < 2; p++) share[p] = StageShares(flight, world, p, repeats);
     std::printf("  %-30s %16s %8s\n", "stage share of the frame", PathName[0], PathName[1]);
@@ -213,6 +221,20 @@ void RunFlight(const Flight &flight, const Mode &mode, World_t *world, int repea
     std::printf("  %-30s %15.4f %8.4f\n", "ms/frame of the staged copy",
                 FlyStages(flight, world, 0, BENCH_StageCount(0), nullptr) * 1000 / frames,
                 FlyStages(flight, world, 1, BENCH_StageCount(1), nullptr) * 1000 / frames);
+    return timing;
+}
+
+// What each pixel beyond the 64000 of 320x200 adds to a frame, per path:
+// (ms/frame in the mode - ms/frame at 320x200) / added pixels, in ns.
+void PrintCostPerAddedPixel(const Flight &flight, const Timing &small, const Mode &mode,
+                            const Timing &large, uint32_t pixels) {
+    size_t frames = flight.Lines.size();
+    double added = (double)pixels - 64000.0;
+    std::printf("%s at %s over 320x200: cost per added pixel", flight.Name.c_str(), mode.Name);
+    for (int p = 0; p < 2; p++)
+        std::printf("%s %s %.3f ns", p ? "," : "", PathName[p],
+                    (large.Seconds[p] - small.Seconds[p]) / frames / added * 1e9);
+    std::printf("\n");
 }
 
 // Starts the engine in `mode` with the view rectangle on the whole screen
@@ -247,7 +269,7 @@ int main(int argc, char **argv) {
     int repeats = 5;
     bool stages = true;
     int profile = -1; // with --profile PATH: only that path's loop, for a profiler
-    std::vector<std::string> modeNames = {"320x200", "640x480", "1024x768"};
+    std::vector<std::string> modeNames = {"320x200", "640x480", "1024x768", "1280x1024"};
     std::vector<std::string> paths;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -260,7 +282,7 @@ int main(int argc, char **argv) {
         else if (arg == "--profile" && i + 1 < argc)
             profile = std::atoi(argv[++i]);
         else if (!arg.empty() && arg[0] == '-')
-            Fail("usage: flybench [--repeats N] [--modes 320x200,640x480,1024x768] "
+            Fail("usage: flybench [--repeats N] [--modes 320x200,640x480,1024x768,1280x1024] "
                  "[--no-stages] [--profile 0|1] [FLIGHT...]");
         else
             paths.push_back(arg);
@@ -273,22 +295,34 @@ int main(int argc, char **argv) {
         const Mode *found = nullptr;
         for (const Mode &m : Modes)
             if (name == m.Name) found = &m;
-        if (!found) Fail("unknown mode " + name + " (320x200, 640x480 or 1024x768)");
+        if (!found) Fail("unknown mode " + name + " (" + ModeList + ")");
         modes.push_back(found);
     }
 
     World_t world;
     BuildWorld(&world);
-    for (const Mode *mode : modes) {
-        StartMode(*mode);
+    // timings[m][f]: mode m, flight f; pixels[m]: the mode's frame size.
+    std::vector<std::vector<Timing>> timings(modes.size());
+    std::vector<uint32_t> pixels(modes.size());
+    for (size_t m = 0; m < modes.size(); m++) {
+        StartMode(*modes[m]);
+        pixels[m] = MEMORYSIZE;
         for (const Flight &flight : flights) {
             if (profile >= 0)
                 for (int r = 0; r < repeats; r++)
                     FlyLoop(flight, &world, (uint16_t)profile, nullptr);
             else
-                RunFlight(flight, *mode, &world, repeats, stages);
+                timings[m].push_back(RunFlight(flight, *modes[m], &world, repeats, stages));
         }
         ENG3D_End();
+    }
+    size_t small = std::find(modeNames.begin(), modeNames.end(), "320x200") - modeNames.begin();
+    if (profile < 0 && small < modes.size()) {
+        std::printf("\n");
+        for (size_t m = 0; m < modes.size(); m++)
+            for (size_t f = 0; m != small && f < flights.size(); f++)
+                PrintCostPerAddedPixel(flights[f], timings[small][f], *modes[m], timings[m][f],
+                                       pixels[m]);
     }
     W3D_Free(&world);
     return 0;

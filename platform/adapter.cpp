@@ -1,7 +1,7 @@
 // adapter.cpp: the emulated display adapter and the memory around it.
 //
 // A VBE 2.0 adapter with 4 MB of display memory: BIOS modes 3 (text) and
-// 13h, four 8-bit VBE modes, window A at A0000h moved by 4F05h in units of
+// 13h, five 8-bit VBE modes (up to 1280x1024, which takes 1.25 MB), window A at A0000h moved by 4F05h in units of
 // the mode's granularity, a linear frame buffer reached through the DPMI
 // physical mapping, and the DAC behind ports 3C8h/3C9h. Conventional memory
 // holds the extender's transfer buffer and the adapter's ROM (OEM name and
@@ -24,8 +24,11 @@ const int LogMax = 64;
 struct VbeMode {
     uint16_t Number, Width, Height;
 };
-const VbeMode VbeModes[] = {
-    {0x100, 640, 400}, {0x101, 640, 480}, {0x103, 800, 600}, {0x105, 1024, 768}};
+const VbeMode VbeModes[] = {{0x100, 640, 400},
+                            {0x101, 640, 480},
+                            {0x103, 800, 600},
+                            {0x105, 1024, 768},
+                            {0x107, 1280, 1024}};
 
 struct Adapter {
     bool Ready = false;

@@ -99,6 +99,17 @@ const PresentCase PresentCases[] = {
      false,
      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
      16384},
+    {"linear1280x1024", 0x107, 0x0200, 64, 1, 1280, 1024, true, {}, 0},
+    {"banked1280x1024Gran4",
+     0x107,
+     0x0200,
+     4,
+     0,
+     1280,
+     1024,
+     false,
+     {0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240, 256, 272, 288, 304},
+     16384},
 };
 
 void PrintTo(const PresentCase &c, std::ostream *os) {
