@@ -10,6 +10,7 @@
 #include "math/transfrm.h"
 #include "render/clipping.h"
 #include "render/eng3d.h"
+#include "render/fast/fast_local.h"
 #include "render/mapping.h"
 #include "render/poly3d.h"
 #include "render/zclip3d.h"

@@ -6,6 +6,7 @@
 #include "math/transfrm.h"
 #include "render/clipping.h"
 #include "render/eng3d.h"
+#include "render/fast/fast_local.h"
 #include "render/mapping.h"
 #include "render/poly3d.h"
 #include "render/zclip3d.h"
@@ -84,7 +85,7 @@ static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road,
 static void BenchFrameRef(World_t *World, View_t *View, int last) {
     TEX_ClearZBuffer();
     if (last < 3) return;
-    ENG3D_AlignWorld(World, View, 0);
+    ENG3D_AlignWorld(World, View);
     if (last < 4) return;
     for (int o = 0; o < World->Count; o++) {
         Object_t *Object = &World->Object[o];

@@ -25,6 +25,7 @@
 #include "fuzz/fuzz_seeds.h"
 #include "math/maths3d.h"
 #include "render/eng3d.h"
+#include "render/fast/fast_local.h"
 #include "render/mapping.h"
 #include "render/poly3d.h"
 #include "video/video.h"

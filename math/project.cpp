@@ -1,7 +1,7 @@
 // project.cpp: perspective projection of a near-clipped polygon.
 #include "math/arith.h"
 #include "render/clipping.h"
-#include "render/eng3d.h"
+#include "render/view.h"
 
 // Screen x = F * x / z + Origin.x, y likewise, truncated toward zero and kept
 // in 16 bits. The product is formed before the division (the order fixes

@@ -3,10 +3,6 @@
 
 #include "math/maths3d.h"
 
-#include <immintrin.h>
-
-#include <cstring>
-
 Matrix_t mat1;
 Matrix_t mat2;
 
@@ -66,90 +62,4 @@ void TR_AlignObject(Object_t &Object, const Matrix_t matrix) {
         VEC_MultMatrix(poly.M.World, matrix, poly.M.Aligned);
         VEC_MultMatrix(poly.N.World, matrix, poly.N.Aligned);
     }
-}
-
-void TR_AlignTexturePointsFast(Object_t &Object, const Matrix_t matrix, int first, int count) {
-    const Vertex_t *vertex = Object.Vertex;
-    Polygon_t *polygon = Object.Polygon;
-    for (int p = first; p < first + count; p++) {
-        Polygon_t &poly = polygon[p];
-        if (poly.Count < 3) {
-            VEC_MultMatrix(poly.P.World, matrix, poly.P.Aligned);
-            VEC_MultMatrix(poly.M.World, matrix, poly.M.Aligned);
-            VEC_MultMatrix(poly.N.World, matrix, poly.N.Aligned);
-            continue;
-        }
-        // The anchoring makes P the second corner, M the first, N the third.
-        const int *corner = poly.Vertex;
-        TR_AlignTexturePoint(poly.P, vertex[corner[1]], matrix);
-        TR_AlignTexturePoint(poly.M, vertex[corner[0]], matrix);
-        TR_AlignTexturePoint(poly.N, vertex[corner[2]], matrix);
-    }
-}
-
-// The matrix's columns in double: x and y side by side for SSE2, z apart.
-struct TrColumns_t {
-    __m128d xy[4];
-    double z[4];
-};
-
-static TrColumns_t TrColumns(const Matrix_t matrix) {
-    TrColumns_t c;
-    for (int r = 0; r < 4; r++) {
-        c.xy[r] = _mm_set_pd(matrix[r][1], matrix[r][0]);
-        c.z[r] = matrix[r][2];
-    }
-    return c;
-}
-
-// VEC_MultMatrix with the x and y components formed together: the same
-// products and sums in the same order, so the same floats.
-static inline void TrMultiply(const _3D &s, const TrColumns_t &c, _3D &d) {
-    double x = s.x, y = s.y, z = s.z;
-    __m128d xy =
-        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), c.xy[0]), _mm_mul_pd(_mm_set1_pd(y), c.xy[1]));
-    xy = _mm_add_pd(_mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(z), c.xy[2])), c.xy[3]);
-    __m128 f = _mm_cvtpd_ps(xy);
-    d.x = _mm_cvtss_f32(f);
-    d.y = _mm_cvtss_f32(_mm_shuffle_ps(f, f, 1));
-    d.z = (float)(x * c.z[0] + y * c.z[1] + z * c.z[2] + c.z[3]);
-}
-
-static void TrAlignVerticesSse2(Object_t &Object, const Matrix_t matrix) {
-    TrColumns_t columns = TrColumns(matrix);
-    for (int v = 0; v < Object.VertexCount; v++)
-        TrMultiply(Object.Vertex[v].World, columns, Object.Vertex[v].Aligned);
-}
-
-// With AVX the three components of a vertex are formed in one register of
-// four doubles, row r of the matrix in lanes 0 to 2: again the same
-// products and sums in the same order. The fourth lane is never stored.
-__attribute__((target("avx"))) static void TrAlignVerticesAvx(Object_t &Object,
-                                                              const Matrix_t matrix) {
-    __m256d row[4];
-    for (int r = 0; r < 4; r++) row[r] = _mm256_set_pd(0, matrix[r][2], matrix[r][1], matrix[r][0]);
-    Vertex_t *vertex = Object.Vertex;
-    int count = Object.VertexCount;
-    for (int v = 0; v < count; v++) {
-        const _3D &s = vertex[v].World;
-        __m256d d = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(s.x), row[0]),
-                                  _mm256_mul_pd(_mm256_set1_pd(s.y), row[1]));
-        d = _mm256_add_pd(_mm256_add_pd(d, _mm256_mul_pd(_mm256_set1_pd(s.z), row[2])), row[3]);
-        __m128 f = _mm256_cvtpd_ps(d);
-        _3D &a = vertex[v].Aligned;
-        _mm_storeu_si64(&a.x, _mm_castps_si128(f));
-        a.z = _mm_cvtss_f32(_mm_movehl_ps(f, f));
-    }
-}
-
-void TR_AlignVerticesFast(Object_t &Object, const Matrix_t matrix) {
-    if (M3D_UseAvx())
-        TrAlignVerticesAvx(Object, matrix);
-    else
-        TrAlignVerticesSse2(Object, matrix);
-}
-
-void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
-    TR_AlignVerticesFast(Object, matrix);
-    TR_AlignTexturePointsFast(Object, matrix, 0, Object.PolygonCount);
 }

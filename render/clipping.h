@@ -34,22 +34,28 @@ void M3D_Project(CPolygon_t *Polygon, Polygon2D_t *Clipped, int focaldistance);
 // neither may be TmpPoly.
 void CLIP_Polygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped);
 
-// Sides of the view rectangle that a screen point lies beyond, as bits:
-// 1 left, 2 right, 4 top, 8 bottom.
-int CLIP_Outcode(_2D Point);
-
-// 1 when CLIP_Polygon empties every polygon whose points' outcodes OR to
-// `any` and AND to `all`: wholly beyond the left side, or beyond a later
-// side while inside every earlier one.
-uint16_t CLIP_OutcodesEmpty(int any, int all);
-
-// CLIP_Polygon with a short road for a polygon wholly inside the view
-// rectangle or wholly beyond one of its sides; the same result.
-void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped);
-
 // One edge from V1 to V2 against one side of the view rectangle: appends
 // nothing, the crossing point, V2, or both. Called by CLIP_Polygon only.
 void CLIP_Left(Polygon2D_t *Polygon, _2D V1, _2D V2);
 void CLIP_Right(Polygon2D_t *Polygon, _2D V1, _2D V2);
 void CLIP_Top(Polygon2D_t *Polygon, _2D V1, _2D V2);
 void CLIP_Bottom(Polygon2D_t *Polygon, _2D V1, _2D V2);
+
+// The four sides, in the order of CLIP_Polygon's passes.
+enum CLIP_Side { CLIP_SIDE_LEFT, CLIP_SIDE_RIGHT, CLIP_SIDE_TOP, CLIP_SIDE_BOTTOM };
+
+// The crossing of the edge from V1 to V2 with the vertical line x = side
+// (the ends' x differ) or the horizontal line y = side (the ends' y
+// differ), as the passes compute it.
+_2D CLIP_AtX(_2D V1, _2D V2, int16_t side);
+_2D CLIP_AtY(_2D V1, _2D V2, int16_t side);
+
+// Appends one point. A full polygon is marked by a count beyond the
+// capacity, which the passes turn into a refusal.
+inline void CLIP_Append(Polygon2D_t *Polygon, _2D Point) {
+    if (Polygon->PointsCount >= POLY2D_MAXCOUNT) {
+        Polygon->PointsCount = POLY2D_MAXCOUNT + 1;
+        return;
+    }
+    Polygon->Points[Polygon->PointsCount++] = Point;
+}

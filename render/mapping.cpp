@@ -3,7 +3,8 @@
 
 #include "math/arith.h"
 #include "render/clipping.h"
-#include "render/eng3d.h"
+#include "render/plane.h"
+#include "render/view.h"
 #include "video/video.h"
 
 void TEX_ClearZBuffer() {

@@ -29,15 +29,6 @@ extern POLY3D_Trace_t POLY3D_Trace;
 // setup of the same polygon must be current.
 void POLY3D_Draw(Polygon2D_t *Polygon);
 
-// POLY3D_Draw through TEX_HLineFast, with the span values of the current
-// plane setup prepared once (TEX_PrepareSpans); the same pixels.
-void POLY3D_DrawFast(Polygon2D_t *Polygon);
-
-// POLY3D_Triangle with the sides stepped row by row instead of divided
-// afresh, its spans drawn as TEX_HLineFast draws them; the same spans and
-// pixels. TEX_PrepareSpans must have run for the current plane setup.
-void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c);
-
 // Draws one triangle with texture c: each row from the left side up to one
 // pixel before the right side. Rows outside the frame buffer are not drawn.
 void POLY3D_Triangle(_2D p1, _2D p2, _2D p3, int8_t c);

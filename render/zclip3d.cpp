@@ -49,22 +49,3 @@ void CLIP_Z(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped) {
     }
     if (ZClipped->Count > CPOLY_MAXCOUNT) ZClipped->Count = 0;
 }
-
-// Wholly in front: every edge emits its second end, so the result is the
-// polygon starting with its second vertex. Wholly behind: nothing.
-void CLIP_ZFast(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped) {
-    const Vertex_t *vertex = Object->Vertex;
-    int n = Polygon->Count;
-    double zmin = ZMin;
-    int in = 0;
-    for (int i = 0; i < n; i++) in += vertex[Polygon->Vertex[i]].Aligned.z >= zmin;
-    if (in == 0) {
-        ZClipped->Count = 0;
-    } else if (in == n && n <= CPOLY_MAXCOUNT) {
-        for (int i = 0; i < n; i++)
-            ZClipped->Vertex[i] = vertex[Polygon->Vertex[i + 1 == n ? 0 : i + 1]].Aligned;
-        ZClipped->Count = n;
-    } else {
-        CLIP_Z(Polygon, Object, ZClipped);
-    }
-}

@@ -23,10 +23,6 @@ extern uint16_t ZMin;
 // is refused: ZClipped then holds no vertex, as for a polygon wholly behind.
 void CLIP_Z(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped);
 
-// CLIP_Z with a short road for a polygon wholly in front of the near plane
-// or wholly behind it; the same result.
-void CLIP_ZFast(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped);
-
 // One edge from V1 to V2: appends nothing, the crossing point, V2, or both.
 // Called by CLIP_Z only.
 void CLIP_Front(CPolygon_t *Polygon, _3D V1, _3D V2);

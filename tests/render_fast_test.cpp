@@ -19,6 +19,7 @@
 #include "math/maths3d.h"
 #include "math/transfrm.h"
 #include "platform/host.h"
+#include "render/fast/fast_local.h"
 #include "render/poly3d.h"
 #include "render_fixture.h"
 #include "tools/datagen/datagen.h"
@@ -639,28 +640,9 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
                 ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D)))
                     << round << " " << p << " " << road;
             }
-            // The roads of a run of polygons, told together, are the same,
-            // also when told in one pass with the texture points' alignment,
-            // which gives what TR_AlignTexturePointsFast gives.
+            // The roads of a run of polygons, told together, are the same.
             ENG3D_Roads(&obj, 100, 300, block);
             ASSERT_EQ(0, std::memcmp(block, told + 100, 300));
-            Matrix_t m;
-            MAT_Identity(m);
-            TR_Translate(m, 5, -7, 30);
-            for (int p = 0; p < 400; p += 3) poly[p].N.World = {1, 2, (float)p}; // no copy
-            int which[400], kept = ENG3D_AlignAndRoads(&obj, m, 100, 300, which, block);
-            std::vector<int> notCulled;
-            for (int p = 100; p < 400; p++)
-                if (told[p] != ENG3D_ROAD_CULLED) notCulled.push_back(p);
-            ASSERT_EQ(std::vector<int>(which, which + kept), notCulled);
-            for (int k = 0; k < kept; k++) ASSERT_EQ(block[k], told[which[k]]);
-            std::vector<Polygon_t> together = poly;
-            TR_AlignTexturePointsFast(obj, m, 100, 300);
-            for (int p = 0; p < 400; p++)
-                ASSERT_TRUE(!std::memcmp(&together[p].P, &poly[p].P, sizeof(Vertex_t)) &&
-                            !std::memcmp(&together[p].M, &poly[p].M, sizeof(Vertex_t)) &&
-                            !std::memcmp(&together[p].N, &poly[p].N, sizeof(Vertex_t)))
-                    << p;
         }
     }
     for (int road = 0; road < 4; road++) EXPECT_GT(roads[road], 100) << road; // every road met

@@ -1,30 +1,112 @@
-// vertcull.cpp: the fast pipeline's per-vertex work. Every vertex of an
-// object is tested against the near plane and projected once per frame, so
-// that a polygon can be passed over from the codes of its corners before
-// its plane setup, and a polygon wholly in front takes its screen points
-// from its corners instead of being clipped and projected anew.
+// vertices.cpp: the fast pipeline's per-vertex work. Every vertex of an
+// object is carried into camera space, tested against the near plane and
+// projected once per frame, so that a polygon can be passed over from the
+// codes of its corners before its plane setup, and a polygon wholly in
+// front takes its screen points from its corners instead of being clipped
+// and projected anew.
 #include <immintrin.h>
-
-#include <cmath>
 
 #include "math/arith.h"
 #include "math/maths3d.h"
-#include "math/transfrm.h"
-#include "render/clipping.h"
-#include "render/eng3d.h"
+#include "render/fast/fast_local.h"
 
-// Objects of more vertices than this take the general road.
-#define VERTCULL_MAX 65536
-// Code bit of a vertex behind the near plane (the outcode bits lie below).
-#define VERTCULL_BEHIND 16
+// ---------------------------------------------------------------------------
+// Alignment
 
-// Each vertex's screen point and its code as a word: the code in bits 0
-// to 4 and its complement in bits 5 to 9, so that the OR of the words of a
-// polygon's corners holds both the OR of their codes (any) and the
-// complement of their AND (all).
-static _2D VertexPoint[VERTCULL_MAX];
-static uint16_t VertexWord[VERTCULL_MAX];
-static const Object_t *CodedObject;
+void TR_AlignTexturePointsFast(Object_t &Object, const Matrix_t matrix, int first, int count) {
+    const Vertex_t *vertex = Object.Vertex;
+    Polygon_t *polygon = Object.Polygon;
+    for (int p = first; p < first + count; p++) {
+        Polygon_t &poly = polygon[p];
+        if (poly.Count < 3) {
+            VEC_MultMatrix(poly.P.World, matrix, poly.P.Aligned);
+            VEC_MultMatrix(poly.M.World, matrix, poly.M.Aligned);
+            VEC_MultMatrix(poly.N.World, matrix, poly.N.Aligned);
+            continue;
+        }
+        // The anchoring makes P the second corner, M the first, N the third.
+        const int *corner = poly.Vertex;
+        TR_AlignTexturePoint(poly.P, vertex[corner[1]], matrix);
+        TR_AlignTexturePoint(poly.M, vertex[corner[0]], matrix);
+        TR_AlignTexturePoint(poly.N, vertex[corner[2]], matrix);
+    }
+}
+
+// The matrix's columns in double: x and y side by side for SSE2, z apart.
+struct TrColumns_t {
+    __m128d xy[4];
+    double z[4];
+};
+
+static TrColumns_t TrColumns(const Matrix_t matrix) {
+    TrColumns_t c;
+    for (int r = 0; r < 4; r++) {
+        c.xy[r] = _mm_set_pd(matrix[r][1], matrix[r][0]);
+        c.z[r] = matrix[r][2];
+    }
+    return c;
+}
+
+// VEC_MultMatrix with the x and y components formed together: the same
+// products and sums in the same order, so the same floats.
+static inline void TrMultiply(const _3D &s, const TrColumns_t &c, _3D &d) {
+    double x = s.x, y = s.y, z = s.z;
+    __m128d xy =
+        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), c.xy[0]), _mm_mul_pd(_mm_set1_pd(y), c.xy[1]));
+    xy = _mm_add_pd(_mm_add_pd(xy, _mm_mul_pd(_mm_set1_pd(z), c.xy[2])), c.xy[3]);
+    __m128 f = _mm_cvtpd_ps(xy);
+    d.x = _mm_cvtss_f32(f);
+    d.y = _mm_cvtss_f32(_mm_shuffle_ps(f, f, 1));
+    d.z = (float)(x * c.z[0] + y * c.z[1] + z * c.z[2] + c.z[3]);
+}
+
+static void TrAlignVerticesSse2(Object_t &Object, const Matrix_t matrix) {
+    TrColumns_t columns = TrColumns(matrix);
+    for (int v = 0; v < Object.VertexCount; v++)
+        TrMultiply(Object.Vertex[v].World, columns, Object.Vertex[v].Aligned);
+}
+
+// With AVX the three components of a vertex are formed in one register of
+// four doubles, row r of the matrix in lanes 0 to 2: again the same
+// products and sums in the same order. The fourth lane is never stored.
+__attribute__((target("avx"))) static void TrAlignVerticesAvx(Object_t &Object,
+                                                              const Matrix_t matrix) {
+    __m256d row[4];
+    for (int r = 0; r < 4; r++) row[r] = _mm256_set_pd(0, matrix[r][2], matrix[r][1], matrix[r][0]);
+    Vertex_t *vertex = Object.Vertex;
+    int count = Object.VertexCount;
+    for (int v = 0; v < count; v++) {
+        const _3D &s = vertex[v].World;
+        __m256d d = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(s.x), row[0]),
+                                  _mm256_mul_pd(_mm256_set1_pd(s.y), row[1]));
+        d = _mm256_add_pd(_mm256_add_pd(d, _mm256_mul_pd(_mm256_set1_pd(s.z), row[2])), row[3]);
+        __m128 f = _mm256_cvtpd_ps(d);
+        _3D &a = vertex[v].Aligned;
+        _mm_storeu_si64(&a.x, _mm_castps_si128(f));
+        a.z = _mm_cvtss_f32(_mm_movehl_ps(f, f));
+    }
+}
+
+void TR_AlignVerticesFast(Object_t &Object, const Matrix_t matrix) {
+    if (M3D_UseAvx())
+        TrAlignVerticesAvx(Object, matrix);
+    else
+        TrAlignVerticesSse2(Object, matrix);
+}
+
+void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
+    TR_AlignVerticesFast(Object, matrix);
+    TR_AlignTexturePointsFast(Object, matrix, 0, Object.PolygonCount);
+}
+
+// ---------------------------------------------------------------------------
+// Coding
+
+_2D VertexPoint[VERTCULL_MAX];
+uint16_t VertexWord[VERTCULL_MAX];
+const Object_t *CodedObject;
+uint8_t RoadTable[1024];
+static bool RoadTableFilled;
 
 static inline uint16_t VertCullWord(int code) {
     return (uint16_t)(code | (~code & 31) << 5);
@@ -33,15 +115,6 @@ static inline uint16_t VertCullWord(int code) {
 static inline int VertCullAny(int word) {
     return word & 31;
 }
-
-static inline int VertCullAll(int word) {
-    return ~(word >> 5) & 31;
-}
-
-// The road of a polygon of at most CPOLY_MAXCOUNT corners, by the OR of
-// its corners' words, filled once.
-static uint8_t RoadTable[1024];
-static bool RoadTableFilled;
 
 static void VertCullFillRoads() {
     for (int word = 0; word < 1024; word++) {
@@ -161,40 +234,6 @@ uint16_t ENG3D_CodeVertices(Object_t *Object) {
     return 1;
 }
 
-// OR of the words of the polygon's corners.
-static int VertCullCorners(const Polygon_t *Polygon) {
-    int word = 0;
-    for (int i = 0; i < Polygon->Count; i++) word |= VertexWord[Polygon->Vertex[i]];
-    return word;
-}
-
-uint16_t ENG3D_Culled(Polygon_t *Polygon, Object_t *Object) {
-    if (Object != CodedObject) return 0;
-    if (Polygon->Count <= 0) return 1;
-    int word = VertCullCorners(Polygon), any = VertCullAny(word), all = VertCullAll(word);
-    if (all & VERTCULL_BEHIND) return 1; // near clipping leaves nothing
-    if (any & VERTCULL_BEHIND) return 0; // crosses the near plane
-    return CLIP_OutcodesEmpty(any, all);
-}
-
-// The road of a coded polygon of the four corners given (the terrain's quads).
-static inline int VertCullQuadRoad(const int *corner) {
-    int w0 = VertexWord[corner[0]], w1 = VertexWord[corner[1]];
-    int w2 = VertexWord[corner[2]], w3 = VertexWord[corner[3]];
-    return RoadTable[(w0 | w1) | (w2 | w3)];
-}
-
-// The road of a coded polygon.
-static inline int VertCullRoad(const Polygon_t *Polygon) {
-    int n = Polygon->Count;
-    if (n <= 0) return ENG3D_ROAD_CULLED;
-    if (n == 4) return VertCullQuadRoad(Polygon->Vertex);
-    int word = VertCullCorners(Polygon);
-    if (n > CPOLY_MAXCOUNT)
-        return VertCullAll(word) & VERTCULL_BEHIND ? ENG3D_ROAD_CULLED : ENG3D_ROAD_CLIP;
-    return RoadTable[word];
-}
-
 int ENG3D_Road(Polygon_t *Polygon, Object_t *Object) {
     if (Object != CodedObject) return ENG3D_ROAD_CLIP;
     return VertCullRoad(Polygon);
@@ -207,81 +246,6 @@ void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads) {
         return;
     }
     for (int i = 0; i < count; i++) Roads[i] = (uint8_t)VertCullRoad(&polygon[first + i]);
-}
-
-// The lanes of a texture point's World that are bit for bit its corner's:
-// four words from each World compared, the fourth (the first of Aligned)
-// to be left out by the caller.
-static inline __m128i VertCullOnCorner(const Vertex_t &point, const Vertex_t &corner) {
-    __m128i a = _mm_loadu_si128((const __m128i *)&point.World);
-    __m128i b = _mm_loadu_si128((const __m128i *)&corner.World);
-    return _mm_cmpeq_epi32(a, b);
-}
-
-// The texture points of polygon p aligned (a coded quad's by copying its
-// corners' where they are their corners bit for bit), and its road.
-static inline __attribute__((always_inline)) int
-VertCullPointsAndRoad(Object_t *Object, const Matrix_t matrix, int p, bool coded) {
-    const Vertex_t *vertex = Object->Vertex;
-    Polygon_t &poly = Object->Polygon[p];
-    if (!coded || poly.Count != 4) {
-        TR_AlignTexturePointsFast(*Object, matrix, p, 1);
-        return coded ? VertCullRoad(&poly) : ENG3D_ROAD_CLIP;
-    }
-    const int *corner = poly.Vertex;
-    // The anchoring makes P the second corner, M the first, N the third.
-    const Vertex_t &v0 = vertex[corner[0]], &v1 = vertex[corner[1]], &v2 = vertex[corner[2]];
-    __m128i same =
-        _mm_and_si128(_mm_and_si128(VertCullOnCorner(poly.P, v1), VertCullOnCorner(poly.M, v0)),
-                      VertCullOnCorner(poly.N, v2));
-    if ((_mm_movemask_ps(_mm_castsi128_ps(same)) & 7) == 7) {
-        poly.P.Aligned = v1.Aligned, poly.M.Aligned = v0.Aligned;
-        poly.N.Aligned = v2.Aligned;
-    } else {
-        TR_AlignTexturePoint(poly.P, v1, matrix);
-        TR_AlignTexturePoint(poly.M, v0, matrix);
-        TR_AlignTexturePoint(poly.N, v2, matrix);
-    }
-    return VertCullQuadRoad(corner);
-}
-
-int ENG3D_AlignAndRoads(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                        uint8_t *Roads) {
-    bool coded = Object == CodedObject;
-    int kept = 0;
-    for (int i = 0; i < count; i++) {
-        int road = VertCullPointsAndRoad(Object, matrix, first + i, coded);
-        // Kept without a branch: the entry is overwritten unless counted.
-        Which[kept] = first + i, Roads[kept] = (uint8_t)road;
-        kept += road != ENG3D_ROAD_CULLED;
-    }
-    return kept;
-}
-
-int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                         uint8_t *Roads, ENG3D_Plane_t *Planes) {
-    const Vertex_t *vertex = Object->Vertex;
-    Polygon_t *polygon = Object->Polygon;
-    bool coded = Object == CodedObject;
-    int kept = 0;
-    for (int i = 0; i < count; i++) {
-        Polygon_t &poly = polygon[first + i];
-        const int *corner = poly.Vertex;
-        int road = VertCullPointsAndRoad(Object, matrix, first + i, coded);
-        if (road == ENG3D_ROAD_CULLED) continue;
-        ENG3D_Plane_t &plane = Planes[kept];
-        plane.D = NAN;
-        if (poly.Count >= 3) {
-            const _3D &q0 = vertex[corner[0]].Aligned, &q1 = vertex[corner[1]].Aligned;
-            const _3D &q2 = vertex[corner[2]].Aligned;
-            plane.D = ENG3D_PlaneD(q0, q1, q2);
-            if (plane.D < 0 || plane.D == 0) continue; // facing away, or seen edge-on
-            ENG3D_PlaneNormal(q0, q1, q2, plane);
-        }
-        Which[kept] = first + i, Roads[kept] = (uint8_t)road;
-        kept++;
-    }
-    return kept;
 }
 
 // Near clipping starts a polygon wholly in front with its second corner,

@@ -1,0 +1,187 @@
+// clip.cpp: the fast pipeline's clipping paths: a polygon's screen points
+// from its coded corners where its corners' codes allow it, and otherwise
+// near and view clipping that make only the passes that can change
+// something; the same points as CLIP_Z, M3D_Project and CLIP_Polygon.
+#include "render/fast/fast_local.h"
+
+// Work records of the general path, overwritten for every polygon.
+static CPolygon_t ZClipPoly;
+static Polygon2D_t Flat;
+
+uint16_t ENG3D_ClipOnRoad(Polygon_t *Polygon, Object_t *Object, int road, Polygon2D_t *Clip) {
+    if (road == ENG3D_ROAD_INSIDE) {
+        ENG3D_ClipFromCorners(Polygon, Clip);
+        return 1;
+    }
+    if (road == ENG3D_ROAD_FRONT) {
+        ENG3D_FlatFromCorners(Polygon, Object, &Flat);
+    } else {
+        CLIP_ZFast(Polygon, Object, &ZClipPoly);
+        if (ZClipPoly.Count == 0) return 0;
+        M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+    }
+    CLIP_PolygonFast(&Flat, Clip);
+    return Clip->PointsCount != 0;
+}
+
+// Wholly in front: every edge emits its second end, so the result is the
+// polygon starting with its second vertex. Wholly behind: nothing.
+void CLIP_ZFast(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped) {
+    const Vertex_t *vertex = Object->Vertex;
+    int n = Polygon->Count;
+    double zmin = ZMin;
+    int in = 0;
+    for (int i = 0; i < n; i++) in += vertex[Polygon->Vertex[i]].Aligned.z >= zmin;
+    if (in == 0) {
+        ZClipped->Count = 0;
+    } else if (in == n && n <= CPOLY_MAXCOUNT) {
+        for (int i = 0; i < n; i++)
+            ZClipped->Vertex[i] = vertex[Polygon->Vertex[i + 1 == n ? 0 : i + 1]].Aligned;
+        ZClipped->Count = n;
+    } else {
+        CLIP_Z(Polygon, Object, ZClipped);
+    }
+}
+
+int CLIP_Outcode(_2D p) {
+    return (p.x < TopLeft.x ? 1 : 0) | (p.x > DownRight.x ? 2 : 0) | (p.y < TopLeft.y ? 4 : 0) |
+           (p.y > DownRight.y ? 8 : 0);
+}
+
+uint16_t CLIP_OutcodesEmpty(int any, int all) {
+    return (all & 1) || ((all & 2) && !(any & 1)) || ((all & 4) && !(any & 3)) ||
+           ((all & 8) && !(any & 7));
+}
+
+// Whether a point is inside one side, as CLIP_Left, CLIP_Right, CLIP_Top
+// and CLIP_Bottom tell it.
+template <int Side> static inline bool Clip2DInside(_2D p) {
+    switch (Side) {
+    case CLIP_SIDE_LEFT:
+        return p.x >= TopLeft.x;
+    case CLIP_SIDE_RIGHT:
+        return p.x <= DownRight.x;
+    case CLIP_SIDE_TOP:
+        return p.y >= TopLeft.y;
+    default:
+        return p.y <= DownRight.y;
+    }
+}
+
+// The crossing point of an edge whose ends lie on different sides, as the
+// per-edge steps compute it.
+template <int Side> static inline _2D Clip2DCrossing(_2D V1, _2D V2) {
+    switch (Side) {
+    case CLIP_SIDE_LEFT:
+        return CLIP_AtX(V1, V2, TopLeft.x);
+    case CLIP_SIDE_RIGHT:
+        return CLIP_AtX(V1, V2, DownRight.x);
+    case CLIP_SIDE_TOP:
+        return CLIP_AtY(V1, V2, TopLeft.y);
+    default:
+        return CLIP_AtY(V1, V2, DownRight.y);
+    }
+}
+
+// 1 when some point of In lies beyond the side.
+template <int Side> static bool Clip2DBeyond(const Polygon2D_t *In) {
+    for (int i = 0; i < In->PointsCount; i++)
+        if (!Clip2DInside<Side>(In->Points[i])) return true;
+    return false;
+}
+
+// A pass over In, its points read from index `from` on, cyclically: the
+// pass CLIP_Polygon makes over In rotated by `from`, with the per-edge step
+// of the side inline. Returns false when Out overflowed.
+template <int Side> static bool Clip2DPassFrom(const Polygon2D_t *In, int from, Polygon2D_t *Out) {
+    Out->PointsCount = 0;
+    int n = In->PointsCount;
+    _2D V1 = In->Points[from];
+    bool in1 = Clip2DInside<Side>(V1);
+    for (int i = 0, k = from; i < n; i++) {
+        k = k + 1 == n ? 0 : k + 1;
+        _2D V2 = In->Points[k];
+        bool in2 = Clip2DInside<Side>(V2);
+        if (in1 != in2) CLIP_Append(Out, Clip2DCrossing<Side>(V1, V2));
+        if (in2) CLIP_Append(Out, V2);
+        V1 = V2, in1 = in2;
+    }
+    return Out->PointsCount <= POLY2D_MAXCOUNT;
+}
+
+// One side's pass when some point lies beyond it; otherwise the pass only
+// starts its output one point later, which `from` takes up. Returns 0 when
+// the polygon overflowed or came out empty.
+template <int Side>
+static bool Clip2DSideFast(const Polygon2D_t *&in, int &from, Polygon2D_t *out) {
+    if (!Clip2DBeyond<Side>(in)) {
+        from = from + 1 == in->PointsCount ? 0 : from + 1;
+        return true;
+    }
+    if (!Clip2DPassFrom<Side>(in, from, out) || out->PointsCount == 0) return false;
+    in = out, from = 0;
+    return true;
+}
+
+// The four passes, each one that meets no point beyond its side taken as
+// what it is: its input started one point later. The rotations add up
+// until a pass that clips, or the end, applies them.
+static void Clip2DPassesFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+    // The passes that clip write TmpPoly and Clipped in turn.
+    const Polygon2D_t *in = Polygon;
+    int from = 0;
+    Polygon2D_t *spare[2] = {&TmpPoly, Clipped};
+    int next = 0;
+    bool fits = true;
+    const Polygon2D_t *before = in;
+    fits = Clip2DSideFast<CLIP_SIDE_LEFT>(in, from, spare[next]);
+    if (fits && in != before) next ^= 1, before = in;
+    fits = fits && Clip2DSideFast<CLIP_SIDE_RIGHT>(in, from, spare[next]);
+    if (fits && in != before) next ^= 1, before = in;
+    fits = fits && Clip2DSideFast<CLIP_SIDE_TOP>(in, from, spare[next]);
+    if (fits && in != before) next ^= 1, before = in;
+    fits = fits && Clip2DSideFast<CLIP_SIDE_BOTTOM>(in, from, spare[next]);
+    if (!fits) {
+        Clipped->PointsCount = 0;
+        return;
+    }
+    int n = in->PointsCount;
+    if (in == Clipped && from == 0) return;
+    if (in == Clipped) { // rotate in place through TmpPoly
+        TmpPoly = *Clipped;
+        in = &TmpPoly;
+    }
+    for (int i = 0, k = from; i < n; i++, k = k + 1 == n ? 0 : k + 1)
+        Clipped->Points[i] = in->Points[k];
+    Clipped->PointsCount = n;
+}
+
+// Wholly inside: each of the four passes starts its output with the second
+// point of its input, so the result starts with point 4 mod n. Wholly
+// beyond the left side, or beyond a later side while inside every earlier
+// one, a pass empties the polygon. Otherwise only the passes of sides that
+// some point lies beyond are made.
+void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+    int n = Polygon->PointsCount;
+    int any = 0, all = ~0;
+    for (int i = 0; i < n; i++) {
+        int code = CLIP_Outcode(Polygon->Points[i]);
+        any |= code;
+        all &= code;
+    }
+    if (n > 0 && n <= POLY2D_MAXCOUNT && any == 0) {
+        for (int i = 0; i < n; i++) Clipped->Points[i] = Polygon->Points[(i + 4) % n];
+        Clipped->PointsCount = n;
+        return;
+    }
+    if (n <= 0 || CLIP_OutcodesEmpty(any, all)) {
+        Clipped->PointsCount = 0;
+        TmpPoly.PointsCount = 0;
+        return;
+    }
+    if (n > POLY2D_MAXCOUNT) {
+        CLIP_Polygon(Polygon, Clipped);
+        return;
+    }
+    Clip2DPassesFast(Polygon, Clipped);
+}

@@ -1,0 +1,407 @@
+// fast_local.h: the fast renderer's private interface: the records and
+// switches its files share. The fast path draws every frame to the byte as
+// the straightforward path (render/eng3d.cpp) draws it; why each stage keeps
+// to that is said beside the stage, and for the span drawers at the top of
+// render/fast/spans.cpp.
+//
+// A frame (frame.cpp): every vertex aligned and coded once (vertices.cpp),
+// polygons taken in blocks, passed over by their corners' codes and their
+// facing before any plane setup (setup.cpp), clipped on the path the codes
+// chose (clip.cpp), then rasterized (raster.cpp) and drawn span by span four
+// pixels at a time (spans.cpp) or eight (spans_wide.cpp), opaque tiles from
+// their lit copies (littiles.cpp).
+#pragma once
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "math/defs2d.h"
+#include "math/defs3d.h"
+#include "math/maths3d.h"
+#include "render/clipping.h"
+#include "render/mapping.h"
+#include "render/plane.h"
+#include "render/view.h"
+#include "render/zclip3d.h"
+#include "world/world3d.h"
+
+#define FORCE_INLINE inline __attribute__((always_inline))
+
+// ---------------------------------------------------------------------------
+// The frame (frame.cpp)
+
+// ENG3D_DisplayView's fast pipeline.
+void ENG3D_DisplayViewFast(World_t *World, View_t *View);
+
+// Polygons the fast pipeline takes together: their texture points aligned
+// and their clip paths told in one pass over the block, then set up, then
+// drawn.
+#define ENG3D_BLOCK 256
+
+// A polygon set up and clipped, waiting to be drawn: what the span
+// renderer takes from the plane setup, and its screen polygon.
+struct ENG3D_Drawn_t {
+    float A, B, C, D;
+    __3D O, H, V;
+    uint16_t light;
+    Polygon2D_t Clip;
+};
+
+// Keeps the plane setup's globals in *Out.
+void ENG3D_KeepPlane(ENG3D_Drawn_t *Out);
+
+// Draws a kept polygon with its plane setup back in the globals, where the
+// span renderer reads it.
+void ENG3D_DrawKept(ENG3D_Drawn_t *In);
+
+// Whether the fast frame draws World from its last polygon to its first
+// (with TEX_Reversed), once its vertices are in camera space: where the
+// first quarter of the largest object's polygons lies farther from the eye
+// than its last quarter (on average, by the first corners of some of
+// them), its polygons come roughly from far to near, and drawn the other
+// way more of their pixels are hidden by those already drawn. Never while
+// spans are traced, whose order would change.
+bool ENG3D_Reversed(const World_t *World);
+
+// The k-th of n things in drawing order: k itself, or in a reversed frame
+// n - 1 - k.
+inline int ENG3D_InTurn(int k, int n, bool reversed) {
+    return reversed ? n - 1 - k : k;
+}
+
+// TEX_ClearZBuffer, a whole line of entries at a time.
+void TEX_ClearZBufferFast();
+
+// Nonzero while a frame is drawn from its last polygon to its first, into
+// a depth buffer cleared for it: the fast rasterizer then draws a pixel
+// also where its depth equals the one held, unless that is TEX_ZEMPTY, so
+// that of polygons at the same depth the first in the frame's order still
+// wins. The pixels and depths are those of drawing in order.
+extern uint16_t TEX_Reversed;
+
+// ---------------------------------------------------------------------------
+// Vertices (vertices.cpp): alignment and coding, once per vertex and frame
+
+// TR_AlignObject with the same results, faster: a texture point that is
+// bit for bit the corner it was anchored on takes that corner's result.
+void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix);
+
+// The two halves of TR_AlignObjectFast: every vertex, then the texture
+// points of the polygons first to first + count - 1, once the vertices are
+// aligned (a point on its corner takes the corner's result).
+void TR_AlignVerticesFast(Object_t &Object, const Matrix_t matrix);
+void TR_AlignTexturePointsFast(Object_t &Object, const Matrix_t matrix, int first, int count);
+
+// One texture point of the fast alignment: a point whose World is bit for
+// bit that of the corner it was anchored on (compared as 8 + 4 bytes) takes
+// the corner's Aligned, which the same product of the same bits gives; any
+// other point its own product. The corner must be aligned already.
+inline void TR_AlignTexturePoint(Vertex_t &point, const Vertex_t &corner, const Matrix_t matrix) {
+    uint64_t pxy, cxy;
+    uint32_t pz, cz;
+    std::memcpy(&pxy, &point.World.x, 8);
+    std::memcpy(&cxy, &corner.World.x, 8);
+    std::memcpy(&pz, &point.World.z, 4);
+    std::memcpy(&cz, &corner.World.z, 4);
+    if (((pxy ^ cxy) | (pz ^ cz)) == 0)
+        point.Aligned = corner.Aligned;
+    else
+        VEC_MultMatrix(point.World, matrix, point.Aligned);
+}
+
+// Tests every vertex of Object against the near plane and projects the ones
+// in front, for ENG3D_Road(s), ENG3D_ClipFromCorners and
+// ENG3D_FlatFromCorners, which then answer for this object until the next
+// call. Call after the alignment, once per object and frame. Returns 0 (and
+// nothing is kept) for an object too large.
+uint16_t ENG3D_CodeVertices(Object_t *Object);
+
+// The road of a polygon through the fast pipeline, told from the codes of
+// its corners (ENG3D_CodeVertices): nothing to draw; wholly in front and
+// inside the view rectangle; wholly in front, to be clipped to the view
+// rectangle; or to be clipped against the near plane first (also for an
+// object whose vertices are not coded).
+enum { ENG3D_ROAD_CULLED, ENG3D_ROAD_INSIDE, ENG3D_ROAD_FRONT, ENG3D_ROAD_CLIP };
+int ENG3D_Road(Polygon_t *Polygon, Object_t *Object);
+// ENG3D_Road of the polygons first to first + count - 1 of Object, into
+// Roads[0] to Roads[count - 1].
+void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads);
+
+// For a polygon on the road ENG3D_ROAD_INSIDE: sets Clip's points to what
+// CLIP_Z, M3D_Project and CLIP_Polygon make of it, from its coded corners.
+void ENG3D_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip);
+
+// For a polygon wholly in front of the near plane: sets Flat to what
+// CLIP_Z and M3D_Project would make of it, from the coded corners, and
+// returns 1; otherwise returns 0 and leaves Flat alone.
+uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t *Flat);
+
+// Objects of more vertices than this are not coded: their polygons take the
+// road ENG3D_ROAD_CLIP.
+#define VERTCULL_MAX 65536
+// Code bit of a vertex behind the near plane (the outcode bits lie below).
+#define VERTCULL_BEHIND 16
+
+// Each coded vertex's screen point and its code as a word: the code in bits
+// 0 to 4 and its complement in bits 5 to 9, so that the OR of the words of a
+// polygon's corners holds both the OR of their codes (any) and the
+// complement of their AND (all). CodedObject is the object they answer for.
+extern _2D VertexPoint[VERTCULL_MAX];
+extern uint16_t VertexWord[VERTCULL_MAX];
+extern const Object_t *CodedObject;
+// The road of a polygon of at most CPOLY_MAXCOUNT corners, by the OR of
+// its corners' words.
+extern uint8_t RoadTable[1024];
+
+inline int VertCullAll(int word) {
+    return ~(word >> 5) & 31;
+}
+
+// OR of the words of the polygon's corners.
+inline int VertCullCorners(const Polygon_t *Polygon) {
+    int word = 0;
+    for (int i = 0; i < Polygon->Count; i++) word |= VertexWord[Polygon->Vertex[i]];
+    return word;
+}
+
+// The road of a coded polygon of the four corners given (the terrain's quads).
+inline int VertCullQuadRoad(const int *corner) {
+    int w0 = VertexWord[corner[0]], w1 = VertexWord[corner[1]];
+    int w2 = VertexWord[corner[2]], w3 = VertexWord[corner[3]];
+    return RoadTable[(w0 | w1) | (w2 | w3)];
+}
+
+// The road of a coded polygon.
+inline int VertCullRoad(const Polygon_t *Polygon) {
+    int n = Polygon->Count;
+    if (n <= 0) return ENG3D_ROAD_CULLED;
+    if (n == 4) return VertCullQuadRoad(Polygon->Vertex);
+    int word = VertCullCorners(Polygon);
+    if (n > CPOLY_MAXCOUNT)
+        return VertCullAll(word) & VERTCULL_BEHIND ? ENG3D_ROAD_CULLED : ENG3D_ROAD_CLIP;
+    return RoadTable[word];
+}
+
+// ---------------------------------------------------------------------------
+// Polygon setup (setup.cpp)
+
+// TR_AlignTexturePointsFast and ENG3D_Roads of the polygons first to
+// first + count - 1 in one pass over them, keeping only the polygons that
+// neither their road nor their facing passes over: a polygon of at least
+// three corners whose D (ENG3D_PlaneD of its first three corners) is below
+// 0 or 0 is passed over too. A kept polygon's index goes into Which, its
+// road into Roads and its plane into Planes (for one of fewer corners,
+// whose plane is not formed, a NaN D), in order (each array of count
+// entries). Returns how many were kept.
+int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
+                         uint8_t *Roads, ENG3D_Plane_t *Planes);
+
+// The first half of ENG3D_SetPlane: sets D and backface and, for a polygon
+// facing the eye, A, B, C and edgeon, as ENG3D_SetPlane would. Returns 1
+// when the polygon is to be drawn (facing the eye, with area), 0 otherwise.
+uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object);
+
+// ENG3D_SetFacing for a polygon whose plane, as ENG3D_AlignAndFacing gives
+// it, is *Plane (D neither below 0 nor 0): the same globals and result,
+// without forming the plane again. A polygon of fewer than three corners,
+// whose plane is not formed there, takes ENG3D_SetFacing itself.
+uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane);
+
+// The second half: the texture vectors and the light level, as
+// ENG3D_SetPlane sets them. Only needed for a polygon that is drawn.
+void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object);
+
+// ---------------------------------------------------------------------------
+// Clipping paths (clip.cpp)
+
+// For a polygon on `road` (not ENG3D_ROAD_CULLED) whose facing is set up:
+// its screen polygon into Clip, through the corners where the road allows
+// it, else near clipping, projection and view clipping. Returns 1 when
+// Clip has points.
+uint16_t ENG3D_ClipOnRoad(Polygon_t *Polygon, Object_t *Object, int road, Polygon2D_t *Clip);
+
+// CLIP_Z with a short road for a polygon wholly in front of the near plane
+// or wholly behind it; the same result.
+void CLIP_ZFast(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped);
+
+// CLIP_Polygon with a short road for a polygon wholly inside the view
+// rectangle or wholly beyond one of its sides; the same result.
+void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped);
+
+// Sides of the view rectangle that a screen point lies beyond, as bits:
+// 1 left, 2 right, 4 top, 8 bottom.
+int CLIP_Outcode(_2D Point);
+
+// 1 when CLIP_Polygon empties every polygon whose points' outcodes OR to
+// `any` and AND to `all`: wholly beyond the left side, or beyond a later
+// side while inside every earlier one.
+uint16_t CLIP_OutcodesEmpty(int any, int all);
+
+// ---------------------------------------------------------------------------
+// Lit tiles (littiles.cpp)
+
+// The fast rasterizer keeps, per tile, whether it holds a transparent texel
+// (0) and its texels through the light table rows it was drawn with, for as
+// long as the tile and the rows hold the same bytes. Between these two
+// calls it compares each tile and each row with what it kept once: call
+// them around a frame, during which nothing changes the tiles or the light
+// table. Outside them it compares them for every polygon it draws.
+void TEX_TakeOpacity();
+void TEX_DropOpacity();
+
+// Whether tile `texture` holds no texel 0. Without `scan` (a lone span) no
+// tile is looked at outside a frame: that would cost more than the span.
+bool TileOpaque(int texture, bool scan);
+
+// The lit copy of a tile that TileOpaque has just looked at: its texels
+// through light table row `level`.
+const uint8_t *TileLit(int texture, int level);
+
+// ---------------------------------------------------------------------------
+// Spans (spans.cpp: four pixels at a time; spans_wide.cpp: eight)
+
+// Takes the plane setup's globals of the current polygon (plane, texture
+// vectors, light level) for TEX_HLineFast, with the values that all its
+// spans share (depth step, steps of the texture numerators, light table
+// row). Call after the plane setup of the polygon and before its spans.
+void TEX_PrepareSpans();
+
+// Computes the depth terms of the rows From to To for the current polygon
+// (after TEX_PrepareSpans), so that its spans on those rows divide nothing
+// for their depth.
+void TEX_PrepareRows(int From, int To);
+
+// TEX_HLine, several pixels at a time, each pixel's texture column and row
+// still its own exact quotient: the same pixels and depths as TEX_HLine
+// with the globals that TEX_PrepareSpans saw.
+void TEX_HLineFast(int x1, int x2, int y, int texture);
+
+// How TEX_HLineFast divides: 1 (the default) in single precision with an
+// exact check, falling back to double precision where the check cannot
+// vouch for a quotient; 0 always in double precision. Both give the same
+// pixels; the tests run both.
+extern uint16_t TEX_SpanSingle;
+
+// Whether TEX_HLineFast takes eight pixels at a time with AVX2: 2 (the
+// start) asks the processor once, 1 does (set it only where the processor
+// has AVX2), 0 stays with SSE2. The pixels are the same; the tests run both.
+extern uint16_t TEX_SpanWide;
+
+// Whether the eight-pixel spans are drawn: TEX_SpanWide 2 asks the
+// processor once.
+bool SpanWideNow();
+
+// What every span of the current polygon shares, from TEX_PrepareSpans.
+struct SpanPlane_t {
+    double F, Dz_, NegD, B, C; // focal distance, depth step, -D, B, C
+    int32_t Dz;                // depth step in fixed point
+    int32_t Hx, Hy, Hz;        // steps of a, b, c per pixel
+    const uint8_t *Shade;      // light table row
+    int32_t Level;             // its index
+    __3D O, H, V;              // texture vectors
+};
+extern SpanPlane_t Span;
+
+// The depth's row term ((B j) / F + C) / -D of the current polygon for the
+// rows RowFrom to RowTo, made by TEX_PrepareRows.
+#define SPAN_ROWS 4096
+extern double RowTerm[SPAN_ROWS + 1];
+extern int32_t RowFrom, RowTo;
+
+// Spans to draw: pixels X1[k] to X2[k] - 1 of row Y[k], with room for a
+// last group of eight. Where the rows come from a polygon's two triangles,
+// a span may be two spans of the polygon side by side, and from S[k] on the
+// depth starts afresh as a span starting there has it (S[k] = X2[k] for
+// one span).
+struct Poly3DRows_t {
+    int32_t X1[SPAN_ROWS + 8], X2[SPAN_ROWS + 8], Y[SPAN_ROWS + 8], S[SPAN_ROWS + 8];
+};
+// The spans of the triangle (or half triangle) being drawn.
+alignas(32) extern Poly3DRows_t HalfRows;
+// The depth's row terms ((B j) / F + C) / -D of HalfRows' rows where the
+// quad road made them (see Poly3DQuadDraw).
+alignas(32) extern double HalfRowTerms[SPAN_ROWS + 8];
+
+// Everything the spans of one polygon read, gathered in one local record so
+// that it stays in registers while pixels are written.
+struct SpanContext_t {
+    // Lane offsets (0, s, 2 s, 3 s) and group steps 4 s of a, b, c and the
+    // depth, for the four-pixel road (SpanLaneSteps).
+    __m128i La, Lb, Lc, Lz, Sa, Sb, Sc, Sz;
+    const uint8_t *Mapping, *Shade;
+    const uint8_t *Lit; // with Opaque: the tile's lit copy
+    ZBUFTYPE *Depth;
+    uint8_t *Screen;
+    int32_t Width, Height, Size, Ox, Oy;
+    __3D O, H, V;
+    double Dz_, B, F, C, NegD;
+    const double *Rows;
+    int32_t RowFrom, RowTo;
+    // a, b, c of pixel (x, y) as Ka + Hx x + Ja y and so on, modulo 2^32, as
+    // the wrapping products of TEX_HLine expand; steps of the depth.
+    int32_t Ka, Kb, Kc, Hx, Hy, Hz, Ja, Jb, Jc, Dz;
+    bool Wide;   // eight pixels at a time with AVX2
+    bool Single; // TEX_SpanSingle, kept here as screen writes could alias it
+    bool Steps;  // with Single: a, b and c step little across a span (SpanStepsWithin)
+    bool Opaque; // the tile holds no transparent texel (Wide only)
+    bool Ties;   // TEX_Reversed: equal depths are drawn too (SpanBeaten)
+};
+
+// The context of the spans of the current polygon (TEX_PrepareSpans) with
+// tile `texture`; `scan` as TileOpaque takes it.
+void SpanContext(SpanContext_t &x, int texture, bool scan = true);
+
+// The four-pixel road's lane offsets and steps, made only where that road
+// is taken: the eight-pixel one forms its own.
+void SpanLaneSteps(SpanContext_t &x);
+
+// Marks the context's Steps where every span it may draw next (those of a
+// triangle or a quad within columns x0 to x1) steps its a, b and c by less
+// than 2^25 from its first pixel to its last: then a span whose first
+// pixel's a and b are below 2^24 (and c below 2^30) has its last one's
+// exactly in 32 bits, which the eight-pixel road tests eight spans at a
+// time. Spans past the 16-bit columns could wrap, so a box reaching there
+// is not looked at.
+FORCE_INLINE void SpanStepsWithin(SpanContext_t &x, int32_t x0, int32_t x1) {
+    auto size = [](int32_t step) { return step < 0 ? 0u - (uint32_t)step : (uint32_t)step; };
+    uint64_t most = std::max({size(x.Hx), size(x.Hy), size(x.Hz)});
+    x.Steps = x.Single & (x0 >= 0) & (x1 <= 65535) & (most * (uint64_t)(x1 - x0) < (1u << 25));
+}
+
+// The n spans of `rows` (n at most SPAN_ROWS), four pixels at a time.
+void SpanRowsNarrow(const SpanContext_t &x, const Poly3DRows_t &rows, int n);
+
+// One span four pixels at a time, the lane steps made for it: the wide
+// road hands it the spans whose last group would reach past the buffers.
+void SpanDrawNarrow(const SpanContext_t &x, int32_t x1, int32_t x2, int32_t y);
+
+// The n spans of `rows` eight pixels at a time; Split for the quad road's
+// rows (HalfRows, whose S holds second spans and whose row terms are in
+// HalfRowTerms).
+void SpanRowsWide(const SpanContext_t &x, Poly3DRows_t &rows, int n);
+void SpanRowsWideSplit(const SpanContext_t &x, Poly3DRows_t &rows, int n);
+
+// The depth's row terms ((B j) / F + C) / -D of four rows j.
+__attribute__((target("avx2"))) FORCE_INLINE __m256d WideRowTerm(const SpanContext_t &x,
+                                                                 __m128i j) {
+    return _mm256_div_pd(
+        _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(x.B), _mm256_cvtepi32_pd(j)),
+                                    _mm256_set1_pd(x.F)),
+                      _mm256_set1_pd(x.C)),
+        _mm256_set1_pd(x.NegD));
+}
+
+// ---------------------------------------------------------------------------
+// The rasterizer (raster.cpp)
+
+// POLY3D_Draw through TEX_HLineFast, with the span values of the current
+// plane setup prepared once (TEX_PrepareSpans); the same pixels.
+void POLY3D_DrawFast(Polygon2D_t *Polygon);
+
+// POLY3D_Triangle with the sides stepped row by row instead of divided
+// afresh, its spans drawn as TEX_HLineFast draws them; the same spans and
+// pixels. TEX_PrepareSpans must have run for the current plane setup.
+void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c);

@@ -1,0 +1,175 @@
+// setup.cpp: the fast pipeline's polygon setup: a block of polygons passed
+// over by their corners' codes and their facing in one pass that also
+// aligns their texture points, then the rest of the plane setup of the
+// polygons kept, in the steps of ENG3D_SetPlane.
+#include <emmintrin.h>
+
+#include <cmath>
+
+#include "math/arith.h"
+#include "math/maths3d.h"
+#include "render/fast/fast_local.h"
+
+// The lanes of a texture point's World that are bit for bit its corner's:
+// four words from each World compared, the fourth (the first of Aligned)
+// to be left out by the caller.
+static inline __m128i VertCullOnCorner(const Vertex_t &point, const Vertex_t &corner) {
+    __m128i a = _mm_loadu_si128((const __m128i *)&point.World);
+    __m128i b = _mm_loadu_si128((const __m128i *)&corner.World);
+    return _mm_cmpeq_epi32(a, b);
+}
+
+// The texture points of polygon p aligned (a coded quad's by copying its
+// corners' where they are their corners bit for bit), and its road.
+static inline __attribute__((always_inline)) int
+VertCullPointsAndRoad(Object_t *Object, const Matrix_t matrix, int p, bool coded) {
+    const Vertex_t *vertex = Object->Vertex;
+    Polygon_t &poly = Object->Polygon[p];
+    if (!coded || poly.Count != 4) {
+        TR_AlignTexturePointsFast(*Object, matrix, p, 1);
+        return coded ? VertCullRoad(&poly) : ENG3D_ROAD_CLIP;
+    }
+    const int *corner = poly.Vertex;
+    // The anchoring makes P the second corner, M the first, N the third.
+    const Vertex_t &v0 = vertex[corner[0]], &v1 = vertex[corner[1]], &v2 = vertex[corner[2]];
+    __m128i same =
+        _mm_and_si128(_mm_and_si128(VertCullOnCorner(poly.P, v1), VertCullOnCorner(poly.M, v0)),
+                      VertCullOnCorner(poly.N, v2));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(same)) & 7) == 7) {
+        poly.P.Aligned = v1.Aligned, poly.M.Aligned = v0.Aligned;
+        poly.N.Aligned = v2.Aligned;
+    } else {
+        TR_AlignTexturePoint(poly.P, v1, matrix);
+        TR_AlignTexturePoint(poly.M, v0, matrix);
+        TR_AlignTexturePoint(poly.N, v2, matrix);
+    }
+    return VertCullQuadRoad(corner);
+}
+
+int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
+                         uint8_t *Roads, ENG3D_Plane_t *Planes) {
+    const Vertex_t *vertex = Object->Vertex;
+    Polygon_t *polygon = Object->Polygon;
+    bool coded = Object == CodedObject;
+    int kept = 0;
+    for (int i = 0; i < count; i++) {
+        Polygon_t &poly = polygon[first + i];
+        const int *corner = poly.Vertex;
+        int road = VertCullPointsAndRoad(Object, matrix, first + i, coded);
+        if (road == ENG3D_ROAD_CULLED) continue;
+        ENG3D_Plane_t &plane = Planes[kept];
+        plane.D = NAN;
+        if (poly.Count >= 3) {
+            const _3D &q0 = vertex[corner[0]].Aligned, &q1 = vertex[corner[1]].Aligned;
+            const _3D &q2 = vertex[corner[2]].Aligned;
+            plane.D = ENG3D_PlaneD(q0, q1, q2);
+            if (plane.D < 0 || plane.D == 0) continue; // facing away, or seen edge-on
+            ENG3D_PlaneNormal(q0, q1, q2, plane);
+        }
+        Which[kept] = first + i, Roads[kept] = (uint8_t)road;
+        kept++;
+    }
+    return kept;
+}
+
+// ---------------------------------------------------------------------------
+// Plane setup
+
+uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object) {
+    const Vertex_t *vertex = Object->Vertex;
+    const int *corner = Polygon->Vertex;
+    const _3D &q0 = vertex[corner[0]].Aligned;
+    const _3D &q1 = vertex[corner[1]].Aligned;
+    const _3D &q2 = vertex[corner[2]].Aligned;
+    D = ENG3D_PlaneD(q0, q1, q2);
+    backface = D < 0 ? 1 : 0;
+    if (backface) return 0;
+    ENG3D_Plane_t plane;
+    ENG3D_PlaneNormal(q0, q1, q2, plane);
+    A = plane.A, B = plane.B, C = plane.C;
+    edgeon = (D == 0 || (A == 0 && B == 0 && C == 0)) ? 1 : 0;
+    return !edgeon;
+}
+
+uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane) {
+    if (Polygon->Count < 3) return ENG3D_SetFacing(Polygon, Object);
+    A = Plane->A, B = Plane->B, C = Plane->C, D = Plane->D;
+    backface = 0;
+    edgeon = (A == 0 && B == 0 && C == 0) ? 1 : 0;
+    return !edgeon;
+}
+
+// PlaneTextureVectors with the nine divisions by 640 made two at a time
+// (cvttpd gives INT32_MIN for NaN and values out of range, as ARITH_Trunc
+// does); the products and sums are the same.
+static void PlaneTextureVectorsFast(const Polygon_t *Polygon) {
+    const _3D &p = Polygon->P.Aligned, &m = Polygon->M.Aligned, &n = Polygon->N.Aligned;
+    double f = Focal_Distance;
+    // VEC_Difference's floats, then the x and y components scaled, as floats.
+    float mx = (float)((double)m.x - p.x), my = (float)((double)m.y - p.y);
+    float nx = (float)((double)n.x - p.x), ny = (float)((double)n.y - p.y);
+    double Mz = (float)((double)m.z - p.z), Nz = (float)((double)n.z - p.z);
+    double Px = (float)(p.x * f), Py = (float)(p.y * f), Pz = p.z;
+    double Mx = (float)(mx * f), My = (float)(my * f);
+    double Nx = (float)(nx * f), Ny = (float)(ny * f);
+
+    __m128d d = _mm_set1_pd(640.0);
+    __m128i hxy = _mm_cvttpd_epi32(_mm_div_pd(_mm_set_pd(My * Pz - Mz * Py, Pz * Ny - Py * Nz), d));
+    __m128i hzvx =
+        _mm_cvttpd_epi32(_mm_div_pd(_mm_set_pd(Px * Nz - Pz * Nx, Ny * Mz - Nz * My), d));
+    __m128i vyz = _mm_cvttpd_epi32(_mm_div_pd(_mm_set_pd(Nz * Mx - Nx * Mz, Mz * Px - Mx * Pz), d));
+    __m128i oxy = _mm_cvttpd_epi32(_mm_div_pd(_mm_set_pd(Mx * Py - My * Px, Py * Nx - Px * Ny), d));
+    __m128i oz = _mm_cvttpd_epi32(_mm_div_sd(_mm_set_sd(Nx * My - Ny * Mx), d));
+    H.x = _mm_cvtsi128_si32(hxy), H.y = _mm_cvtsi128_si32(_mm_srli_si128(hxy, 4));
+    H.z = _mm_cvtsi128_si32(hzvx), V.x = _mm_cvtsi128_si32(_mm_srli_si128(hzvx, 4));
+    V.y = _mm_cvtsi128_si32(vyz), V.z = _mm_cvtsi128_si32(_mm_srli_si128(vyz, 4));
+    O.x = _mm_cvtsi128_si32(oxy), O.y = _mm_cvtsi128_si32(_mm_srli_si128(oxy, 4));
+    O.z = _mm_cvtsi128_si32(oz);
+}
+
+// The light level from the unit normal, as PlaneLight computes it. Most
+// faces are lit so far above or below the clamps that the level is known
+// from the unnormalised normal: d >= (32 - AmbientLight) / 32 gives 32 and
+// d < (2 - AmbientLight) / 32 gives 1, and d = (n . L) / |n| is compared
+// through squares, with a margin far above the rounding of the float
+// steps of PlaneLight (normals of ordinary size and a light direction of
+// about unit length only). Anything else takes PlaneLight's own steps.
+static void PlaneLightFast(const _3D &q0, const _3D &q1, const _3D &q2) {
+    // VEC_Difference's floats, formed here.
+    _3D e1 = {(float)((double)q1.x - q0.x), (float)((double)q1.y - q0.y),
+              (float)((double)q1.z - q0.z)};
+    _3D e2 = {(float)((double)q2.x - q0.x), (float)((double)q2.y - q0.y),
+              (float)((double)q2.z - q0.z)};
+    _3D n;
+    n.x = (float)((double)e1.y * e2.z - (double)e1.z * e2.y);
+    n.y = (float)((double)e1.z * e2.x - (double)e1.x * e2.z);
+    n.z = (float)((double)e1.x * e2.y - (double)e1.y * e2.x);
+    const _3D &l = LightSource.World;
+    double nn = (double)n.x * n.x + (double)n.y * n.y + (double)n.z * n.z;
+    double s = (double)n.x * l.x + (double)n.y * l.y + (double)n.z * l.z;
+    double lsum = std::fabs((double)l.x) + std::fabs((double)l.y) + std::fabs((double)l.z);
+    double high = (32.0 - AmbientLight) / 32 + 1e-4, low = (2.0 - AmbientLight) / 32 - 1e-4;
+    if (nn > 1e-30 && nn < 1e30 && lsum <= 2 && high > 0 && low < 0) {
+        if (s > 0 && s * s >= high * high * nn) {
+            light = 32;
+            return;
+        }
+        if (s < 0 && s * s > low * low * nn) {
+            light = 1;
+            return;
+        }
+    }
+    VEC_Normalize(n);
+    double d = VEC_DotProduct(n, l);
+    int32_t level = ARITH_Trunc(d * 32 + AmbientLight);
+    if (level > 32) level = 32;
+    if (level < 1) level = 1;
+    light = (uint16_t)level;
+}
+
+void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object) {
+    const Vertex_t *vertex = Object->Vertex;
+    const int *corner = Polygon->Vertex;
+    PlaneTextureVectorsFast(Polygon);
+    PlaneLightFast(vertex[corner[0]].Aligned, vertex[corner[1]].Aligned, vertex[corner[2]].Aligned);
+}

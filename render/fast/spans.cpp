@@ -1,0 +1,322 @@
+// fastdraw.cpp: the fast rasterizer, span renderer and depth-buffer clear,
+// in one unit so that every row's span is drawn inline.
+//
+// The span renderer works on four pixels at a time with SSE2 (part of every
+// x86-64 processor), or eight at a time with AVX2 where the processor has
+// it: their depths are tested together, and their texture columns and rows
+// divided together in single precision, each quotient checked and, where
+// the check cannot vouch for it, divided again exactly in double
+// precision; in spans whose numerators stay below 2^24 the single
+// precision quotients are exact and need no check (SpanSmall). Every pixel
+// keeps its exact quotient. The two widths give the
+// same pixels; the eight-pixel road is described with its code below.
+//
+// Single precision: a, c and the quotient each round by at most 2^-24, so
+// the float quotient f lies within 3.0001 * 2^-24 * |f| of a / c, and
+// f * (1 - 2^-21) and f * (1 + 2^-21), rounded, lie on either side of a / c.
+// Where both truncate to the same integer, so does a / c; elsewhere (near
+// an integer, or beyond the 32-bit range) the double division decides.
+//
+// Double precision: for 32-bit a and c != 0 the correctly rounded double
+// quotient truncates to exactly the integer quotient: an integer quotient is
+// exact, and otherwise |a / c - n| >= 1 / |c| for the nearest integers n on
+// either side while the rounding moves the quotient by at most
+// |a / c| * 2^-53 <= 2^-22 / |c|. INT32_MIN / -1 gives 2^31, which the
+// conversion turns into INT32_MIN, as the wrapping integer division does.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "math/arith.h"
+#include "render/fast/fast_local.h"
+#include "video/video.h"
+
+SpanPlane_t Span;
+
+double RowTerm[SPAN_ROWS + 1];
+int32_t RowFrom = 0, RowTo = -1;
+
+uint16_t TEX_SpanSingle = 1;
+uint16_t TEX_SpanWide = 2;
+
+bool SpanWideNow() {
+    if (TEX_SpanWide == 2) TEX_SpanWide = __builtin_cpu_supports("avx2") ? 1 : 0;
+    return TEX_SpanWide == 1;
+}
+
+// Lane offsets (0, s, 2 s, 3 s), wrapping.
+static __m128i SpanOffsets(int32_t s) {
+    return _mm_set_epi32(ARITH_Mul(s, 3), ARITH_Mul(s, 2), s, 0);
+}
+
+void TEX_PrepareSpans() {
+    Span.F = Focal_Distance;
+    Span.NegD = -(double)D;
+    Span.Dz_ = ((double)A / Span.F) / Span.NegD;
+    Span.Dz = ARITH_Trunc(Span.Dz_ * 1048576);
+    Span.B = B;
+    Span.C = C;
+    Span.Hx = ARITH_Mul(-64, H.x);
+    Span.Hy = ARITH_Mul(64, H.y);
+    Span.Hz = H.z;
+    Span.Shade = LightTable[light], Span.Level = light;
+    Span.O = O, Span.H = H, Span.V = V;
+    RowFrom = 0, RowTo = -1;
+}
+
+// Two rows per division.
+void TEX_PrepareRows(int From, int To) {
+    RowFrom = From < 0 ? 0 : From;
+    RowTo = To >= SPAN_ROWS ? SPAN_ROWS - 1 : To;
+    __m128d b = _mm_set1_pd(Span.B), f = _mm_set1_pd(Span.F);
+    __m128d c = _mm_set1_pd(Span.C), negD = _mm_set1_pd(Span.NegD);
+    for (int32_t y = RowFrom; y <= RowTo; y += 2) {
+        __m128d j = _mm_set_pd(y + 1 - Origin.y, y - Origin.y);
+        __m128d t = _mm_div_pd(_mm_add_pd(_mm_div_pd(_mm_mul_pd(b, j), f), c), negD);
+        _mm_storeu_pd(&RowTerm[y], t); // RowTerm has room for the pair's second row
+    }
+}
+
+void SpanLaneSteps(SpanContext_t &x) {
+    x.La = SpanOffsets(x.Hx), x.Lb = SpanOffsets(x.Hy);
+    x.Lc = SpanOffsets(x.Hz), x.Lz = SpanOffsets(x.Dz);
+    x.Sa = _mm_set1_epi32(ARITH_Mul(x.Hx, 4)), x.Sb = _mm_set1_epi32(ARITH_Mul(x.Hy, 4));
+    x.Sc = _mm_set1_epi32(ARITH_Mul(x.Hz, 4)), x.Sz = _mm_set1_epi32(ARITH_Mul(x.Dz, 4));
+}
+
+void SpanContext(SpanContext_t &x, int texture, bool scan) {
+    x.Mapping = Textures[texture].Picture, x.Shade = Span.Shade;
+    x.Depth = zbuffer, x.Screen = SCREENBUFFER;
+    x.Width = MODEINFO.XResolution, x.Height = MODEINFO.YResolution;
+    x.Size = (int32_t)MEMORYSIZE;
+    x.Ox = Origin.x, x.Oy = Origin.y;
+    x.O = Span.O, x.H = Span.H, x.V = Span.V;
+    x.Dz_ = Span.Dz_, x.B = Span.B, x.F = Span.F, x.C = Span.C, x.NegD = Span.NegD;
+    x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
+    x.Hx = Span.Hx, x.Hy = Span.Hy, x.Hz = Span.Hz, x.Dz = Span.Dz;
+    x.Ja = ARITH_Mul(-64, x.V.x), x.Jb = ARITH_Mul(64, x.V.y), x.Jc = x.V.z;
+    int32_t ox = x.Ox, oy = x.Oy;
+    x.Ka = ARITH_Sub(ARITH_Sub(ARITH_Mul(-64, x.O.x), ARITH_Mul(x.Hx, ox)), ARITH_Mul(x.Ja, oy));
+    x.Kb = ARITH_Sub(ARITH_Sub(ARITH_Mul(64, x.O.y), ARITH_Mul(x.Hy, ox)), ARITH_Mul(x.Jb, oy));
+    x.Kc = ARITH_Sub(ARITH_Sub(x.O.z, ARITH_Mul(x.Hz, ox)), ARITH_Mul(x.Jc, oy));
+    x.Wide = SpanWideNow();
+    x.Single = TEX_SpanSingle != 0;
+    x.Steps = false;
+    x.Opaque = x.Wide && Span.Level < TEX_LEVELS && TileOpaque(texture, scan);
+    x.Lit = x.Opaque ? TileLit(texture, Span.Level) : nullptr;
+    x.Ties = TEX_Reversed != 0;
+    if (!x.Wide) SpanLaneSteps(x);
+}
+
+// Where |a| < 2^24, the correctly rounded float quotient of the floats of
+// a and c truncates to the integer quotient a / c. If |c| < 2^24 too, both
+// are floats exactly: an integer quotient q is exact (|q| < 2^24), and
+// otherwise the integers on either side of a / c are at least 1 / |c|
+// away while the rounding moves it by at most |a / c| 2^-24 < 1 / |c|.
+// Otherwise the float of c is at least 2^24 in magnitude, so both |a / c|
+// and the float quotient are at most 1 - 2^-24, a float: both truncate to
+// 0. Spans whose pixels all have a and b below 2^24 ("small" spans)
+// divide so with no check.
+//
+// Whether a span of len pixels whose first has a and b is small, exactly:
+// each is linear along the span, so its extremes lie at the span's ends.
+static FORCE_INLINE bool SpanSmall(const SpanContext_t &x, int32_t a, int32_t b, int32_t len) {
+    int64_t last = len - 1, a1 = a + x.Hx * last, b1 = b + x.Hy * last;
+    auto below = [](int64_t v) { return v > -(1 << 24) && v < (1 << 24); };
+    return below(a) && below(b) && below(a1) && below(b1);
+}
+
+// The numerators, denominators and depths of four pixels.
+struct SpanLanes_t {
+    __m128i a, b, c, z;
+    bool Small; // with Single: the span is small (SpanSmall)
+};
+
+// In a frame drawn in reverse order, the depth a pixel must exceed: one less
+// than the one held, so that an equal depth is drawn too, but never below
+// TEX_ZEMPTY, so that a pixel at TEX_ZEMPTY is still not. Every depth held
+// is at least TEX_ZEMPTY then (the frame cleared the buffer, and writes only
+// depths above it), so neither step wraps.
+static FORCE_INLINE __m128i SpanBeaten(__m128i old) {
+    __m128i less = _mm_sub_epi32(old, _mm_set1_epi32(1)), empty = _mm_set1_epi32(TEX_ZEMPTY);
+    __m128i above = _mm_cmpgt_epi32(less, empty);
+    return _mm_or_si128(_mm_and_si128(above, less), _mm_andnot_si128(above, empty));
+}
+
+// Depth test (strictly nearer, or as SpanBeaten says) and no texel where c
+// is 0, as lane bits.
+static FORCE_INLINE int SpanPass(const SpanContext_t &x, const SpanLanes_t &l, __m128i old) {
+    if (x.Ties) old = SpanBeaten(old);
+    __m128i pass =
+        _mm_andnot_si128(_mm_cmpeq_epi32(l.c, _mm_setzero_si128()), _mm_cmpgt_epi32(l.z, old));
+    return _mm_movemask_ps(_mm_castsi128_ps(pass));
+}
+
+// The exact quotients u = a / c and v = b / c of four pixels, in double
+// precision: two per division.
+static inline void SpanQuotientsDouble(const SpanLanes_t &l, __m128i &u, __m128i &v) {
+    __m128i chi = _mm_shuffle_epi32(l.c, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128i ahi = _mm_shuffle_epi32(l.a, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128i bhi = _mm_shuffle_epi32(l.b, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128d c01 = _mm_cvtepi32_pd(l.c), c23 = _mm_cvtepi32_pd(chi);
+    u = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(l.a), c01)),
+                           _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(ahi), c23)));
+    v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(l.b), c01)),
+                           _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(bhi), c23)));
+}
+
+// Truncated float quotients f of four lanes, and the lanes where they are
+// vouched for: f * (1 - 2^-21) and f * (1 + 2^-21), each within 2^-24 * |f|
+// of its exact value, bracket a / c, and both truncate alike.
+static FORCE_INLINE __m128i SpanVouched(__m128 f, __m128i &q) {
+    q = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(1.0f - 1.0f / 2097152)));
+    __m128i far = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(1.0f + 1.0f / 2097152)));
+    return _mm_cmpeq_epi32(q, far);
+}
+
+// The quotients of the lanes in `mask`: single precision in a small span
+// or where that is vouched for, otherwise double precision for the whole
+// group.
+static FORCE_INLINE void SpanQuotients(const SpanContext_t &x, const SpanLanes_t &l, int mask,
+                                       __m128i &u, __m128i &v) {
+    if (x.Single) {
+        __m128 c = _mm_cvtepi32_ps(l.c);
+        __m128 fu = _mm_div_ps(_mm_cvtepi32_ps(l.a), c), fv = _mm_div_ps(_mm_cvtepi32_ps(l.b), c);
+        if (l.Small) {
+            u = _mm_cvttps_epi32(fu), v = _mm_cvttps_epi32(fv);
+            return;
+        }
+        __m128i sure = _mm_and_si128(SpanVouched(fu, u), SpanVouched(fv, v));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(sure)) & mask) == mask) return;
+    }
+    SpanQuotientsDouble(l, u, v);
+}
+
+// Lane masks: for each set of lanes (bit k lane k), its 32-bit lanes and
+// its bytes all ones.
+alignas(16) static const int32_t LaneMask[16][4] = {
+    {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
+    {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0},
+    {0, 0, 0, -1},  {-1, 0, 0, -1},  {0, -1, 0, -1},  {-1, -1, 0, -1},
+    {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+static const uint32_t ByteMask[16] = {
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF};
+
+// One group of four pixels at zb / screen whose depth-buffer entries are
+// `old`, limited to the lanes in `lanes`: each drawn pixel gets its depth and
+// its lit texel. With `whole`, all four entries lie inside the buffers and
+// `old` holds them, so a partly drawn group is written back whole.
+static FORCE_INLINE void SpanGroup(const SpanContext_t &x, const SpanLanes_t &l, __m128i old,
+                                   int lanes, bool whole, ZBUFTYPE *zb, uint8_t *screen) {
+    int mask = SpanPass(x, l, old) & lanes;
+    if (!mask) return;
+    __m128i u, v;
+    SpanQuotients(x, l, mask, u, v);
+    __m128i m63 = _mm_set1_epi32(63);
+    __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, m63), 6), _mm_and_si128(u, m63));
+    const uint8_t *map = x.Mapping, *shade = x.Shade;
+    uint32_t t0 = map[_mm_extract_epi16(index, 0)], t1 = map[_mm_extract_epi16(index, 2)];
+    uint32_t t2 = map[_mm_extract_epi16(index, 4)], t3 = map[_mm_extract_epi16(index, 6)];
+    uint32_t lit = shade[t0] | (uint32_t)shade[t1] << 8 | (uint32_t)shade[t2] << 16 |
+                   (uint32_t)shade[t3] << 24;
+    // Texel 0 is transparent: some texel - 1 wraps negative.
+    if (mask == 15 && (int32_t)((t0 - 1) | (t1 - 1) | (t2 - 1) | (t3 - 1)) >= 0) {
+        _mm_storeu_si128((__m128i *)zb, l.z);
+        std::memcpy(screen, &lit, 4);
+        return;
+    }
+    mask &= (t0 != 0) | (t1 != 0) << 1 | (t2 != 0) << 2 | (t3 != 0) << 3;
+    if (whole) {
+        // All four entries rewritten, the undrawn ones with what they held.
+        __m128i keep = _mm_load_si128((const __m128i *)LaneMask[mask]);
+        _mm_storeu_si128((__m128i *)zb,
+                         _mm_or_si128(_mm_and_si128(keep, l.z), _mm_andnot_si128(keep, old)));
+        uint32_t was, bytes = ByteMask[mask];
+        std::memcpy(&was, screen, 4);
+        uint32_t now = (lit & bytes) | (was & ~bytes);
+        std::memcpy(screen, &now, 4);
+        return;
+    }
+    alignas(16) int32_t depth[4];
+    _mm_store_si128((__m128i *)depth, l.z);
+    for (int k = 0; k < 4; k++)
+        if (mask & (1 << k)) zb[k] = depth[k], screen[k] = (uint8_t)(lit >> (8 * k));
+}
+
+static FORCE_INLINE void SpanStep(const SpanContext_t &x, SpanLanes_t &l) {
+    l.a = _mm_add_epi32(l.a, x.Sa);
+    l.b = _mm_add_epi32(l.b, x.Sb);
+    l.c = _mm_add_epi32(l.c, x.Sc);
+    l.z = _mm_add_epi32(l.z, x.Sz);
+}
+
+// Pixels x1 to x2 - 1 of row y (x1 < x2, all inside the buffers): the first
+// pixel's values as TEX_HLine forms them, then groups of four, the last one
+// reading and writing only the pixels left.
+static FORCE_INLINE void SpanDraw(const SpanContext_t &x, int32_t x1, int32_t x2, int32_t y) {
+    int32_t i = x1 - x.Ox, j = y - x.Oy, len = x2 - x1;
+    int32_t a = ARITH_Mul(
+        ARITH_Neg(ARITH_Add(ARITH_Add(x.O.x, ARITH_Mul(x.H.x, i)), ARITH_Mul(x.V.x, j))), 64);
+    int32_t b =
+        ARITH_Mul(ARITH_Add(ARITH_Add(x.O.y, ARITH_Mul(x.H.y, i)), ARITH_Mul(x.V.y, j)), 64);
+    int32_t c = ARITH_Add(ARITH_Add(x.O.z, ARITH_Mul(x.H.z, i)), ARITH_Mul(x.V.z, j));
+    double row = (y >= x.RowFrom && y <= x.RowTo) ? x.Rows[y] : ((x.B * j) / x.F + x.C) / x.NegD;
+    int32_t z = ARITH_Trunc((x.Dz_ * i + row) * 1048576);
+
+    SpanLanes_t l;
+    l.a = _mm_add_epi32(_mm_set1_epi32(a), x.La);
+    l.b = _mm_add_epi32(_mm_set1_epi32(b), x.Lb);
+    l.c = _mm_add_epi32(_mm_set1_epi32(c), x.Lc);
+    l.z = _mm_add_epi32(_mm_set1_epi32(z), x.Lz);
+    l.Small = x.Single && SpanSmall(x, a, b, len);
+    int32_t offset = y * x.Width + x1;
+    ZBUFTYPE *zb = x.Depth + offset;
+    uint8_t *screen = x.Screen + offset;
+    int32_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+        SpanGroup(x, l, _mm_loadu_si128((const __m128i *)(zb + k)), 15, true, zb + k, screen + k);
+        SpanStep(x, l);
+    }
+    int32_t n = len - k;
+    if (n == 0) return;
+    // The last few: their group reaches past the span, whose entries are
+    // only read and written back unchanged, if they lie inside the buffers.
+    if (offset + k + 4 <= x.Size) {
+        SpanGroup(x, l, _mm_loadu_si128((const __m128i *)(zb + k)), (1 << n) - 1, true, zb + k,
+                  screen + k);
+        return;
+    }
+    int32_t z1 = n > 1 ? zb[k + 1] : INT32_MAX, z2 = n > 2 ? zb[k + 2] : INT32_MAX;
+    SpanGroup(x, l, _mm_set_epi32(INT32_MAX, z2, z1, zb[k]), (1 << n) - 1, false, zb + k,
+              screen + k);
+}
+
+__attribute__((noinline)) void SpanDrawNarrow(const SpanContext_t &x, int32_t x1, int32_t x2,
+                                                     int32_t y) {
+    SpanContext_t narrow = x;
+    SpanLaneSteps(narrow);
+    SpanDraw(narrow, x1, x2, y);
+}
+
+void SpanRowsNarrow(const SpanContext_t &x, const Poly3DRows_t &rows, int n) {
+    for (int k = 0; k < n; k++) SpanDraw(x, rows.X1[k], rows.X2[k], rows.Y[k]);
+}
+
+void TEX_HLineFast(int x1, int x2, int y, int texture) {
+    int32_t X1 = ARITH_ULow16(x1), X2 = ARITH_ULow16(x2), Y = ARITH_ULow16(y);
+    if (X2 <= X1) return;
+    SpanContext_t x;
+    SpanContext(x, ARITH_ULow16(texture), false);
+    SpanStepsWithin(x, X1, X2 - 1);
+    // A short span alone costs the eight-pixel road more to set up than it
+    // saves; the pixels are the same either way.
+    if (x.Wide && X2 - X1 >= 16) {
+        HalfRows.X1[0] = X1, HalfRows.X2[0] = X2, HalfRows.Y[0] = Y;
+        SpanRowsWide(x, HalfRows, 1);
+    } else {
+        if (x.Wide) SpanLaneSteps(x);
+        SpanDraw(x, X1, X2, Y);
+    }
+}
+

@@ -1,0 +1,449 @@
+// spans_wide.cpp: the span drawer eight pixels at a time with AVX2, only
+// run where the processor has it.
+// Every span length takes the same loop: ceil(len / 8) groups, the lanes of
+// the last one past the span masked off. A group always reads and writes its
+// eight depth entries and screen bytes whole, the undrawn ones with what
+// they held, so a span whose last group would reach past the end of the
+// buffers goes the four-pixel road instead.
+//
+// Single precision: one reciprocal r of c per group, and the quotient
+// f = a * r. With e = 2^-24, each of the four roundings (a and c to float,
+// 1 / c, the product) is within a factor 1 +- e, so f lies within
+// (1 + e)^3 / (1 - e) - 1 < 4.0001 e of q = a / c, relatively. f (1 - 8 e)
+// and f (1 + 8 e), each rounded once more, are then smaller than
+// q (1 - 2.9 e) and larger than q (1 + 2.9 e) in magnitude: strictly on
+// either side of q, so where both truncate to the same integer q does too.
+// The smaller one is below 2^31 in magnitude (|q| <= 2^31) and so never
+// converts to INT32_MIN: a conversion out of range never vouches for a
+// quotient either.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "math/arith.h"
+#include "render/fast/fast_local.h"
+
+__attribute__((target("avx2"))) static FORCE_INLINE __m256i WideVouched(__m256 f, __m256i &q) {
+    q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f - 1.0f / 2097152)));
+    __m256i far = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f + 1.0f / 2097152)));
+    return _mm256_cmpeq_epi32(q, far);
+}
+
+// Exact quotients n / c of eight lanes in double precision, c given as its
+// two halves.
+__attribute__((target("avx2"))) static FORCE_INLINE __m256i WideExact(__m256i n, __m256d c0,
+                                                                      __m256d c1) {
+    __m256d n0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(n));
+    __m256d n1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1));
+    return _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_div_pd(n1, c1)),
+                            _mm256_cvttpd_epi32(_mm256_div_pd(n0, c0)));
+}
+
+// The quotients of the lanes in `mask`: single precision with no check in
+// a small span, checked where every one is vouched for, otherwise double
+// precision for the whole group.
+__attribute__((target("avx2"))) static FORCE_INLINE void WideQuotients(bool single, bool small,
+                                                                       __m256i a, __m256i b,
+                                                                       __m256i c, int mask,
+                                                                       __m256i &u, __m256i &v) {
+    if (single && small) {
+        __m256 cf = _mm256_cvtepi32_ps(c);
+        u = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), cf));
+        v = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(b), cf));
+        return;
+    }
+    if (single) {
+        __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(c));
+        __m256i sure = _mm256_and_si256(WideVouched(_mm256_mul_ps(_mm256_cvtepi32_ps(a), r), u),
+                                        WideVouched(_mm256_mul_ps(_mm256_cvtepi32_ps(b), r), v));
+        if ((_mm256_movemask_ps(_mm256_castsi256_ps(sure)) & mask) == mask) return;
+    }
+    __m256d c0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(c));
+    __m256d c1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(c, 1));
+    u = WideExact(a, c0, c1), v = WideExact(b, c0, c1);
+}
+
+// For each set of lanes (bit k lane k), its bytes all ones.
+struct WideByteMask_t {
+    uint64_t Mask[256];
+    constexpr WideByteMask_t() : Mask() {
+        for (int m = 0; m < 256; m++)
+            for (int k = 0; k < 8; k++)
+                if (m & (1 << k)) Mask[m] |= (uint64_t)0xFF << (8 * k);
+    }
+};
+static constexpr WideByteMask_t WideBytes;
+static const uint64_t *const WideByteMask = WideBytes.Mask;
+
+// A group of eight pixels that passed the depth test in some lane, waiting
+// for its texels: the texel indexes, the depths, the lanes that passed, and
+// the offset of its first pixel in both buffers.
+struct alignas(32) WideGroup_t {
+    int32_t Index[8];
+    int32_t Z[8];
+    int32_t Pass[8];
+    int32_t Offset;
+};
+
+// The groups are made in one loop and drawn in another, so that neither
+// loop's long chain of dependent steps (quotients, then texel, light and
+// write) holds up the next group. The spans of one batch lie on distinct
+// rows, so no pixel is in two of its groups' spans; where a group reaches
+// past its span (into the next row, at the end of a row), it writes back
+// what the buffers hold at the time it is drawn.
+#define WIDE_GROUPS 64
+static WideGroup_t WideGroups[WIDE_GROUPS];
+
+// Lane K's texel into byte K of tx and its light into byte K of lx: one
+// load and one insert each, where shifting them into place took two more.
+template <int K>
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideLane(const uint8_t *map, const uint8_t *shade, uint64_t pair, __m128i &tx, __m128i &lx) {
+    uint32_t t = map[(uint32_t)(pair >> (32 * (K % 2)))];
+    tx = _mm_insert_epi8(tx, (int)t, K);
+    lx = _mm_insert_epi8(lx, shade[t], K);
+}
+
+// The texel indexes of eight lanes in pairs, taken from the register: loads
+// of single entries would wait for a vector store to reach the cache.
+__attribute__((target("avx2"))) static FORCE_INLINE void WidePairs(__m256i index,
+                                                                   uint64_t pair[4]) {
+    __m128i ilo = _mm256_castsi256_si128(index), ihi = _mm256_extracti128_si256(index, 1);
+    pair[0] = (uint64_t)_mm_cvtsi128_si64(ilo), pair[1] = (uint64_t)_mm_extract_epi64(ilo, 1);
+    pair[2] = (uint64_t)_mm_cvtsi128_si64(ihi), pair[3] = (uint64_t)_mm_extract_epi64(ihi, 1);
+}
+
+// The texels of eight lanes into tx and their lit colours into lx.
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideFetch(const uint8_t *map, const uint8_t *shade, __m256i index, __m128i &tx, __m128i &lx) {
+    uint64_t pair[4];
+    WidePairs(index, pair);
+    tx = _mm_setzero_si128(), lx = _mm_setzero_si128();
+    WideLane<0>(map, shade, pair[0], tx, lx);
+    WideLane<1>(map, shade, pair[0], tx, lx);
+    WideLane<2>(map, shade, pair[1], tx, lx);
+    WideLane<3>(map, shade, pair[1], tx, lx);
+    WideLane<4>(map, shade, pair[2], tx, lx);
+    WideLane<5>(map, shade, pair[2], tx, lx);
+    WideLane<6>(map, shade, pair[3], tx, lx);
+    WideLane<7>(map, shade, pair[3], tx, lx);
+}
+
+// The lit bytes of the lanes in `mask` into the screen, the other bytes
+// written back as they are.
+static FORCE_INLINE void WideWriteScreen(uint8_t *screen, uint64_t lit, int mask) {
+    uint64_t keep = WideByteMask[mask], was;
+    std::memcpy(&was, screen, 8);
+    was = (lit & keep) | (was & ~keep);
+    std::memcpy(screen, &was, 8);
+}
+
+// The colours of one group of an opaque tile whose depths are written, from
+// the tile's lit copy: one load and one insert a lane.
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideDrawOpaque(const uint8_t *lit, __m256i index, int mask, uint8_t *screen) {
+    uint64_t pair[4];
+    WidePairs(index, pair);
+    __m128i lx = _mm_setzero_si128();
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[0]], 0);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[0] >> 32)], 1);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[1]], 2);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[1] >> 32)], 3);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[2]], 4);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[2] >> 32)], 5);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[3]], 6);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[3] >> 32)], 7);
+    WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(lx), mask);
+}
+
+// Texels, light and writes of the first n groups of WideGroups.
+__attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanContext_t &x,
+                                                                     int n) {
+    const uint8_t *map = x.Mapping, *shade = x.Shade;
+    for (int g = 0; g < n; g++) {
+        const WideGroup_t &w = WideGroups[g];
+        // Texel, then its light, lane by lane; texel 0 is transparent.
+        __m128i tx, lx;
+        WideFetch(map, shade, _mm256_load_si256((const __m256i *)w.Index), tx, lx);
+        __m256i texel = _mm256_cvtepu8_epi32(tx);
+        __m256i draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()),
+                                           _mm256_load_si256((const __m256i *)w.Pass));
+        ZBUFTYPE *zb = x.Depth + w.Offset;
+        __m256i old = _mm256_loadu_si256((const __m256i *)zb);
+        __m256i z = _mm256_load_si256((const __m256i *)w.Z);
+        _mm256_storeu_si256((__m256i *)zb, _mm256_blendv_epi8(old, z, draw));
+        WideWriteScreen(x.Screen + w.Offset, (uint64_t)_mm_cvtsi128_si64(lx),
+                        _mm256_movemask_ps(_mm256_castsi256_ps(draw)));
+    }
+}
+
+// The first pixels' a, b, c and depths of eight spans: a, b, c linear in x
+// and y modulo 2^32, the depth as TEX_HLine forms it, four rows per
+// division (cvttpd2dq gives INT32_MIN out of range, as ARITH_Trunc does).
+// Kept in memory, from where each span broadcasts its own: held in
+// registers across the loop they pushed the loop's own values out.
+struct alignas(32) WideStarts_t {
+    int32_t a[8], b[8], c[8], z[8];
+    int32_t jump[8], second[8]; // second span: its depths less the first's, its first pixel - X1
+    int32_t len[8], offset[8];  // pixels, and the first one's offset in both buffers
+    int small;                  // bit k: span k is small (SpanSmall)
+    int narrow;                 // bit k: span k's groups would reach past the buffers
+};
+
+__attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const SpanContext_t &x,
+                                                                      __m128i i, __m256d row) {
+    __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(x.Dz_), _mm256_cvtepi32_pd(i)), row);
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(z, _mm256_set1_pd(1048576)));
+}
+
+// Which of eight spans are small, as bits: the a and b of their first
+// pixels and those of their last, exact in 32 bits with the context's
+// Steps, all below 2^24 in magnitude; and c nowhere 0 on the span, so that
+// the eight-pixel road need not look for it there: below 2^30 in magnitude
+// at the first pixel, so that with the Steps the last one's is exact too
+// and none between wraps, and of one sign at both ends, 0 at neither.
+__attribute__((target("avx2"))) static FORCE_INLINE int
+WideSmall(const SpanContext_t &x, __m256i a, __m256i b, __m256i c, __m256i len) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i last = _mm256_sub_epi32(len, _mm256_set1_epi32(1));
+    __m256i a1 = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), last));
+    __m256i b1 = _mm256_add_epi32(b, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), last));
+    __m256i c1 = _mm256_add_epi32(c, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), last));
+    __m256i m = _mm256_or_si256(_mm256_or_si256(_mm256_abs_epi32(a), _mm256_abs_epi32(b)),
+                                _mm256_or_si256(_mm256_abs_epi32(a1), _mm256_abs_epi32(b1)));
+    __m256i big =
+        _mm256_or_si256(_mm256_and_si256(m, _mm256_set1_epi32(-(1 << 24))),
+                        _mm256_and_si256(_mm256_abs_epi32(c), _mm256_set1_epi32(-(1 << 30))));
+    // Sign bits: c 0 at an end, or of two signs.
+    __m256i crosses =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(c, zero), _mm256_cmpeq_epi32(c1, zero)),
+                        _mm256_xor_si256(c, c1));
+    return _mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_andnot_si256(crosses, _mm256_cmpeq_epi32(big, zero))));
+}
+
+template <bool Split>
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r, WideStarts_t &s) {
+    __m256i x1 = _mm256_loadu_si256((const __m256i *)(rows.X1 + r));
+    __m256i y = _mm256_loadu_si256((const __m256i *)(rows.Y + r));
+    __m256i a = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(x.Ka), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), x1)),
+        _mm256_mullo_epi32(_mm256_set1_epi32(x.Ja), y));
+    __m256i b = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(x.Kb), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), x1)),
+        _mm256_mullo_epi32(_mm256_set1_epi32(x.Jb), y));
+    __m256i c = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(x.Kc), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), x1)),
+        _mm256_mullo_epi32(_mm256_set1_epi32(x.Jc), y));
+    _mm256_store_si256((__m256i *)s.a, a);
+    _mm256_store_si256((__m256i *)s.b, b);
+    _mm256_store_si256((__m256i *)s.c, c);
+    __m256i x2 = _mm256_loadu_si256((const __m256i *)(rows.X2 + r));
+    __m256i len = _mm256_sub_epi32(x2, x1);
+    _mm256_store_si256((__m256i *)s.len, len);
+    s.small = x.Steps ? WideSmall(x, a, b, c, len) : 0;
+    __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(x.Width)), x1);
+    _mm256_store_si256((__m256i *)s.offset, offset);
+    // A span's groups, at least one, each of eight entries.
+    __m256i whole = _mm256_max_epi32(
+        _mm256_and_si256(_mm256_add_epi32(len, _mm256_set1_epi32(7)), _mm256_set1_epi32(~7)),
+        _mm256_set1_epi32(8));
+    s.narrow = _mm256_movemask_ps(_mm256_castsi256_ps(
+        _mm256_cmpgt_epi32(_mm256_add_epi32(offset, whole), _mm256_set1_epi32(x.Size))));
+    __m256i i = _mm256_sub_epi32(x1, _mm256_set1_epi32(x.Ox));
+    __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(x.Oy));
+    __m256d rowlo, rowhi;
+    if (Split) { // the quad road's rows, whose terms it made
+        rowlo = _mm256_load_pd(HalfRowTerms + r), rowhi = _mm256_load_pd(HalfRowTerms + r + 4);
+    } else {
+        rowlo = WideRowTerm(x, _mm256_castsi256_si128(j));
+        rowhi = WideRowTerm(x, _mm256_extracti128_si256(j, 1));
+    }
+    __m256i z = _mm256_set_m128i(WideDepth(x, _mm256_extracti128_si256(i, 1), rowhi),
+                                 WideDepth(x, _mm256_castsi256_si128(i), rowlo));
+    _mm256_store_si256((__m256i *)s.z, z);
+    if (!Split) return;
+    // The second span's first depth, moved back to X1 so that it steps
+    // along with the first: z2 - (S - X1) Dz, wrapping; less the first's.
+    __m256i sx = _mm256_loadu_si256((const __m256i *)(rows.S + r));
+    __m256i i2 = _mm256_sub_epi32(sx, _mm256_set1_epi32(x.Ox));
+    __m256i z2 = _mm256_set_m128i(WideDepth(x, _mm256_extracti128_si256(i2, 1), rowhi),
+                                  WideDepth(x, _mm256_castsi256_si128(i2), rowlo));
+    __m256i second = _mm256_sub_epi32(sx, x1);
+    z2 = _mm256_sub_epi32(z2, _mm256_mullo_epi32(second, _mm256_set1_epi32(x.Dz)));
+    _mm256_store_si256((__m256i *)s.jump, _mm256_sub_epi32(z2, z));
+    _mm256_store_si256((__m256i *)s.second, second);
+}
+
+// One span as the eight-pixel road steps it: lane k holds pixel k of the
+// group, and with Split the second span's depths less the first's and its
+// first pixel.
+struct WideSpan_t {
+    __m256i a, b, c, z, jump, start;
+    int32_t len, offset;
+};
+
+// What the span loop holds for all its spans: the lit tile and the buffers
+// (held here, as the screen's bytes could alias the context's fields), the
+// steps of a, b, c and the depth from group to group, the opaque road's
+// group whose colours are still to be written, and the other road's count
+// of groups in WideGroups. Before the first group and after a flush the
+// waiting group has no lanes, and it is drawn all the same, with no test:
+// it writes back the eight screen bytes it reads, at the start of the
+// screen or where the last group was drawn.
+struct WideLoop_t {
+    const uint8_t *lit;
+    uint8_t *screen;
+    ZBUFTYPE *depth;
+    __m256i sa, sb, sc, sz;
+    __m256i waiting;
+    int waitingMask;
+    uint8_t *waitingScreen;
+    int groups;
+};
+
+// The groups of one span; Small where it is small (SpanSmall), Ties as the
+// context's.
+template <bool Single, bool Small, bool Split, bool Opaque, bool Ties>
+__attribute__((target("avx2"))) static FORCE_INLINE void
+WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
+    const __m256i m63 = _mm256_set1_epi32(63);
+    ZBUFTYPE *zb = w.depth + p.offset;
+    __m256i end = _mm256_set1_epi32(p.len);
+    __m256i pixel = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); // each lane's pixel from the first
+    int32_t k = 0;
+    do { // at least one group, whose lanes are all off in an empty span
+        // Depth test (strictly nearer, or as SpanBeaten says), no texel
+        // where c is 0, and only the lanes inside the span.
+        __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k)), beaten = old;
+        if (Ties)
+            beaten = _mm256_max_epi32(_mm256_sub_epi32(old, _mm256_set1_epi32(1)),
+                                      _mm256_set1_epi32(TEX_ZEMPTY));
+        __m256i lanes = _mm256_cmpgt_epi32(end, pixel);
+        __m256i z = p.z;
+        if (Split) // lanes at or past the second span's first pixel
+            z = _mm256_add_epi32(p.z,
+                                 _mm256_andnot_si256(_mm256_cmpgt_epi32(p.start, pixel), p.jump));
+        pixel = _mm256_add_epi32(pixel, _mm256_set1_epi32(8));
+        __m256i pass = _mm256_and_si256(lanes, _mm256_cmpgt_epi32(z, beaten));
+        if (!Small) // a small span has no c of 0 (WideSmall)
+            pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(p.c, _mm256_setzero_si256()), pass);
+        int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+        if (mask) {
+            __m256i u, v;
+            WideQuotients(Single, Small, p.a, p.b, p.c, mask, u, v);
+            __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
+                                            _mm256_and_si256(u, m63));
+            if (Opaque) {
+                _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
+                WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
+                w.waiting = index, w.waitingMask = mask, w.waitingScreen = w.screen + p.offset + k;
+            } else {
+                WideGroup_t &g = WideGroups[w.groups++];
+                _mm256_store_si256((__m256i *)g.Index, index);
+                _mm256_store_si256((__m256i *)g.Z, z);
+                _mm256_store_si256((__m256i *)g.Pass, pass);
+                g.Offset = p.offset + k;
+                if (w.groups == WIDE_GROUPS) WideDrawGroups(x, w.groups), w.groups = 0;
+            }
+        }
+        p.a = _mm256_add_epi32(p.a, w.sa), p.b = _mm256_add_epi32(p.b, w.sb);
+        p.c = _mm256_add_epi32(p.c, w.sc), p.z = _mm256_add_epi32(p.z, w.sz);
+        k += 8;
+    } while (k < p.len);
+}
+
+// Draws the n spans of `rows`, eight spans' starts at a time; Single as
+// TEX_SpanSingle, Split for the quad road's rows (HalfRows, whose S holds
+// second spans and whose row terms are in HalfRowTerms), Opaque where the
+// tile holds no texel 0: then each group's depths are written as soon as
+// its quotients are known and its colours one group later, and otherwise
+// its texels wait in WideGroups.
+//
+// The colours one group later: a group's texel and light fetches, a long
+// chain of dependent steps, then come after the next group's depth test and
+// quotients, which do not wait for them, instead of before. No depth test
+// reads a screen byte, and the screen writes keep their order, each group
+// reading the bytes it writes back just before writing them, so the bytes
+// are the same.
+template <bool Single, bool Split, bool Opaque, bool Ties>
+__attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanContext_t &x,
+                                                                     Poly3DRows_t &rows, int n) {
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Lane k holds pixel k of its group: offsets k s, steps 8 s, wrapping.
+    __m256i la = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), iota);
+    __m256i lb = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), iota);
+    __m256i lc = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), iota);
+    __m256i lz = _mm256_mullo_epi32(_mm256_set1_epi32(x.Dz), iota);
+    WideLoop_t w;
+    w.sa = _mm256_set1_epi32(ARITH_Mul(x.Hx, 8)), w.sb = _mm256_set1_epi32(ARITH_Mul(x.Hy, 8));
+    w.sc = _mm256_set1_epi32(ARITH_Mul(x.Hz, 8)), w.sz = _mm256_set1_epi32(ARITH_Mul(x.Dz, 8));
+    w.lit = x.Lit, w.screen = x.Screen, w.depth = x.Depth;
+    w.waiting = _mm256_setzero_si256(), w.waitingMask = 0, w.waitingScreen = w.screen;
+    w.groups = 0;
+    // The last eight spans' starts are made from defined rows.
+    _mm256_storeu_si256((__m256i *)(rows.X1 + n), _mm256_set1_epi32(rows.X1[0]));
+    _mm256_storeu_si256((__m256i *)(rows.X2 + n), _mm256_set1_epi32(rows.X2[0]));
+    _mm256_storeu_si256((__m256i *)(rows.Y + n), _mm256_set1_epi32(rows.Y[0]));
+    _mm256_storeu_si256((__m256i *)(rows.S + n), _mm256_set1_epi32(rows.S[0]));
+    WideStarts_t s;
+    for (int r0 = 0; r0 < n; r0 += 8) {
+        WideSpanStarts<Split>(x, rows, r0, s);
+        int m = n - r0 < 8 ? n - r0 : 8;
+        for (int l = 0; l < m; l++) {
+            WideSpan_t p;
+            p.len = s.len[l], p.offset = s.offset[l];
+            if (s.narrow >> l & 1) {
+                int r = r0 + l;
+                int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r];
+                int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
+                if (!Opaque) WideDrawGroups(x, w.groups), w.groups = 0;
+                if (Opaque && w.waitingMask)
+                    WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen),
+                        w.waitingMask = 0;
+                SpanDrawNarrow(x, x1, second, y);
+                if (second < x2) SpanDrawNarrow(x, second, x2, y);
+                continue;
+            }
+            p.a = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
+            p.b = _mm256_add_epi32(_mm256_set1_epi32(s.b[l]), lb);
+            p.c = _mm256_add_epi32(_mm256_set1_epi32(s.c[l]), lc);
+            p.z = _mm256_add_epi32(_mm256_set1_epi32(s.z[l]), lz);
+            p.jump = _mm256_setzero_si256(), p.start = p.jump; // unused for one span
+            if (Split)
+                p.jump = _mm256_set1_epi32(s.jump[l]), p.start = _mm256_set1_epi32(s.second[l]);
+            if (Single && (s.small >> l & 1))
+                WideSpanGroups<Single, true, Split, Opaque, Ties>(x, p, w);
+            else
+                WideSpanGroups<Single, false, Split, Opaque, Ties>(x, p, w);
+        }
+    }
+    if (Opaque && w.waitingMask) WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
+    if (!Opaque) WideDrawGroups(x, w.groups);
+}
+
+template <bool Split, bool Ties>
+static void SpanRowsWideTies(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
+    if (x.Opaque)
+        x.Single ? SpanRowsWideOf<true, Split, true, Ties>(x, rows, n)
+                 : SpanRowsWideOf<false, Split, true, Ties>(x, rows, n);
+    else
+        x.Single ? SpanRowsWideOf<true, Split, false, Ties>(x, rows, n)
+                 : SpanRowsWideOf<false, Split, false, Ties>(x, rows, n);
+}
+
+template <bool Split>
+static void SpanRowsWideAs(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
+    if (x.Ties) return SpanRowsWideTies<Split, true>(x, rows, n);
+    SpanRowsWideTies<Split, false>(x, rows, n);
+}
+
+void SpanRowsWide(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
+    SpanRowsWideAs<false>(x, rows, n);
+}
+
+void SpanRowsWideSplit(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
+    SpanRowsWideAs<true>(x, rows, n);
+}
+

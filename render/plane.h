@@ -1,0 +1,55 @@
+// plane.h: the plane setup of the polygon being drawn by the straightforward
+// path: its plane, facing, texture vectors and light level, left in globals
+// for the span renderer.
+#pragma once
+
+#include <cstdint>
+
+#include "math/defs3d.h"
+#include "world/world3d.h"
+
+// The current polygon, as ENG3D_SetPlane leaves it for the span renderer:
+// its plane A*x + B*y + C*z + D = 0 in camera space, its texture vectors and
+// its light level (1 to 32).
+extern float A, B, C, D;
+extern __3D O, H, V;
+extern uint16_t light;
+// 1 when the current polygon faces away from the eye (D < 0).
+extern uint16_t backface;
+// 1 when the current polygon covers no area on the screen: its first three
+// vertices are collinear or its plane passes through the eye (D = 0).
+extern uint16_t edgeon;
+// Light level of a face lit edge-on.
+extern uint16_t AmbientLight;
+
+// Sets the plane, backface, edgeon, the texture vectors and the light level
+// of Polygon from the Aligned coordinates of Object's vertices and of the
+// polygon's texture reference points.
+void ENG3D_SetPlane(Polygon_t *Polygon, Object_t *Object);
+
+// D = -(A x1 + B y1 + C z1) of the plane through q0, q1, q2, the eye's side
+// of it, formed in double and stored as float, as ENG3D_SetPlane forms it
+// from a polygon's first three corners: all a back face needs.
+inline float ENG3D_PlaneD(const _3D &q0, const _3D &q1, const _3D &q2) {
+    double x1 = q0.x, y1 = q0.y, z1 = q0.z;
+    double x2 = q1.x, y2 = q1.y, z2 = q1.z;
+    double x3 = q2.x, y3 = q2.y, z3 = q2.z;
+    return (float)(-x1 * (y2 * z3 - y3 * z2) - x2 * (y3 * z1 - y1 * z3) - x3 * (y1 * z2 - y2 * z1));
+}
+
+// A polygon's plane A x + B y + C z + D = 0, as ENG3D_SetPlane forms it.
+struct ENG3D_Plane_t {
+    float A, B, C, D;
+};
+
+// The normal (A, B, C) = (q1 - q0) x (q2 - q0) of the plane through q0, q1,
+// q2 into Plane, each component formed in double and stored as float, as
+// ENG3D_SetPlane forms it.
+inline void ENG3D_PlaneNormal(const _3D &q0, const _3D &q1, const _3D &q2, ENG3D_Plane_t &Plane) {
+    double x1 = q0.x, y1 = q0.y, z1 = q0.z;
+    double x2 = q1.x, y2 = q1.y, z2 = q1.z;
+    double x3 = q2.x, y3 = q2.y, z3 = q2.z;
+    Plane.A = (float)(y1 * (z2 - z3) + y2 * (z3 - z1) + y3 * (z1 - z2));
+    Plane.B = (float)(z1 * (x2 - x3) + z2 * (x3 - x1) + z3 * (x1 - x2));
+    Plane.C = (float)(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+}
