@@ -1,11 +1,21 @@
-// flightgen.cpp: writes the benchmark's flight script to standard output,
-// deterministically, from a list of segments; the camera's track (through
-// the flythrough's own steering) goes to standard error, one line per
-// segment, for checking where the flight goes.
+// flightgen.cpp: writes one of the benchmark's flight scripts to standard
+// output, deterministically, from a list of segments; the camera's track
+// (through the flythrough's own steering) goes to standard error, one line
+// per segment, for checking where the flight goes.
+//
+//   bench/flightgen castle|large_low|large_away [HEIGHTS]
+//
+// The flights over the large world start with two comment lines that
+// flybench reads: "# world large" and "# start X Y Z AX AY AZ" (the
+// camera's position and angles); the castle flight starts where the
+// flythrough does and has neither.
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/move.h"
+#include "bench/largemap.h"
 
 // One piece of the flight: for Frames frames the mouse moves by (Mx, My)
 // mickeys each frame, and every Every-th frame holds the Buttons (2 forward,
@@ -17,7 +27,7 @@ struct Segment {
 
 // Start: (0, -600, 0) looking along +z at the castle, level. Moving along
 // the line of sight while looking down descends, backing up climbs.
-static const Segment Flight[] = {
+static const Segment Castle[] = {
     {"horizon at the start, pan right", 30, 1, 0, 0, 0},
     {"pan back", 30, -1, 0, 0, 0},
     {"tilt down", 24, 0, -1, 0, 0},
@@ -47,9 +57,78 @@ static const Segment Flight[] = {
     {"final pan", 172, -1, 0, 0, 0},
 };
 
-// Height of the ground under (x, z) from the height map named by the
-// argument (33 x 33 heights, 50 units apart, turned over as the flythrough
-// places it), or 0 when there is none: for the clearance in the track.
+// Start: low in the large world's valley at its west end (grid x 8),
+// looking east along it (+x), level, 130 units over the valley floor,
+// with hills rising above the camera on both sides and villages of cubes
+// ahead. The flight weaves along the valley, looks at the hillsides and
+// down at the villages and up at the hill tops, turns round and flies back.
+static const Segment LargeLow[] = {
+    {"along the valley, level", 80, 0, 0, 2, 1},
+    {"swing left while flying", 24, -1, 0, 2, 1},
+    {"swing back right", 48, 1, 0, 2, 1},
+    {"swing back left", 24, -1, 0, 2, 1},
+    {"along the valley", 60, 0, 0, 2, 1},
+    {"tilt down to a village", 16, 0, -1, 0, 0},
+    {"creep over the village", 40, 0, 0, 2, 4},
+    {"level out", 16, 0, 1, 0, 0},
+    {"look at the north hills", 40, -1, 0, 0, 0},
+    {"look at the south hills", 80, 1, 0, 0, 0},
+    {"look ahead again", 40, -1, 0, 0, 0},
+    {"along the valley", 100, 0, 0, 2, 1},
+    {"weave right", 20, 1, 0, 2, 1},
+    {"weave back", 40, -1, 0, 2, 1},
+    {"weave back", 20, 1, 0, 2, 1},
+    {"along the valley", 60, 0, 0, 2, 1},
+    {"tilt up at the hill tops", 16, 0, 1, 0, 0},
+    {"slow pan round to the west", 128, 1, 0, 0, 0},
+    {"tilt back level", 16, 0, -1, 0, 0},
+    {"back along the valley", 160, 0, 0, 2, 1},
+    {"tilt down to the valley floor", 20, 0, -1, 0, 0},
+    {"look down, turning", 64, 1, 0, 0, 0},
+    {"turn back", 64, -1, 0, 0, 0},
+    {"level out", 20, 0, 1, 0, 0},
+    {"along the valley", 140, 0, 0, 2, 1},
+};
+static const View_t LargeLowStart = {{-6000, -180, 25}, {0, 64, 0}};
+
+// Start: beyond the world's south edge (world z -6425) and above it,
+// looking south away from it. The flight pans and tilts within what keeps
+// everything out of view (the view's half-angle is under 39 degrees, and
+// the world lies more than 99 degrees from the start's line of sight),
+// looks up into the sky and flies on outward.
+static const Segment LargeAway[] = {
+    {"looking out", 40, 0, 0, 0, 0},
+    {"pan left", 28, -1, 0, 0, 0},
+    {"pan right", 56, 1, 0, 0, 0},
+    {"pan back", 28, -1, 0, 0, 0},
+    {"fly outward", 100, 0, 0, 2, 1},
+    {"tilt up into the sky", 48, 0, 1, 0, 0},
+    {"look round the sky", 64, 1, 0, 0, 0},
+    {"look back", 64, -1, 0, 0, 0},
+    {"tilt back level", 48, 0, -1, 0, 0},
+    {"tilt down a little", 16, 0, -1, 0, 0},
+    {"fly outward, falling", 100, 0, 0, 2, 1},
+    {"level out", 16, 0, 1, 0, 0},
+};
+static const View_t LargeAwayStart = {{0, -900, -7500}, {0, 128, 0}};
+
+struct Flight {
+    const char *Name;
+    const Segment *Segments;
+    size_t Count;
+    View_t Start;
+    bool Large;
+};
+
+static const Flight Flights[] = {
+    {"castle", Castle, sizeof Castle / sizeof *Castle, {{0, -600, 0}, {0, 0, 0}}, false},
+    {"large_low", LargeLow, sizeof LargeLow / sizeof *LargeLow, LargeLowStart, true},
+    {"large_away", LargeAway, sizeof LargeAway / sizeof *LargeAway, LargeAwayStart, true},
+};
+
+// The ground's height map named by the second argument, for the clearance
+// in the track: the castle's 33 x 33 or the large world's 257 x 257
+// heights, 50 units apart, turned over as the flythrough places them.
 static std::vector<int> Heights;
 
 static void LoadHeights(const char *path) {
@@ -60,23 +139,45 @@ static void LoadHeights(const char *path) {
     std::fclose(f);
 }
 
+// Height over the ground under the camera, or 0 where there is no map.
 static double Clearance(const _3D &p) {
-    int x = (int)((p.x + 800) / 50 + 0.5), y = (int)((-p.z + 800) / 50 + 0.5);
-    if (Heights.size() < 33 * 33 || x < 0 || x > 32 || y < 0 || y > 32) return 0;
-    return -p.y - Heights[x * 33 + y];
+    int size = Heights.size() == 33 * 33                   ? 33
+               : Heights.size() == LARGE_SIZE * LARGE_SIZE ? LARGE_SIZE
+                                                           : 0;
+    if (!size) return 0;
+    double half = size * 50 / 2.0;
+    double x = (p.x + half) / 50, y = (half - p.z) / 50;
+    if (size == LARGE_SIZE) return -p.y - LARGE_Ground(Heights, x, y);
+    int i = (int)(x + 0.5), j = (int)(y + 0.5);
+    if (i < 0 || i > 32 || j < 0 || j > 32) return 0;
+    return -p.y - Heights[i * 33 + j];
 }
 
 int main(int argc, char **argv) {
-    if (argc > 1) LoadHeights(argv[1]);
-    View_t view = {{0, -600, 0}, {0, 0, 0}};
+    const Flight *flight = nullptr;
+    for (const Flight &f : Flights)
+        if (argc > 1 && std::strcmp(argv[1], f.Name) == 0) flight = &f;
+    if (!flight) {
+        std::fprintf(stderr, "usage: flightgen castle|large_low|large_away [HEIGHTS]\n");
+        return 2;
+    }
+    if (argc > 2) LoadHeights(argv[2]);
+    View_t view = flight->Start;
+    if (flight->Large)
+        std::printf("# world large\n# start %g %g %g %g %g %g\n", view.Position.x, view.Position.y,
+                    view.Position.z, view.Angle.x, view.Angle.y, view.Angle.z);
     int frames = 0;
-    for (const Segment &s : Flight) {
+    double lowest = 1e30;
+    for (size_t k = 0; k < flight->Count; k++) {
+        const Segment &s = flight->Segments[k];
         for (int f = 0; f < s.Frames; f++) {
             int buttons = (s.Every > 0 && f % s.Every == 0) ? s.Buttons : 0;
             std::printf("%d %d %d\n", s.Mx, s.My, buttons);
             MOVE_Turn(&view, (short)s.Mx, (short)s.My);
             if (buttons & 2) MOVE_Forward(&view, 20);
             if (buttons & 1) MOVE_Forward(&view, -20);
+            double c = Clearance(view.Position);
+            if (c < lowest) lowest = c;
         }
         frames += s.Frames;
         std::fprintf(stderr,
@@ -84,5 +185,6 @@ int main(int argc, char **argv) {
                      frames, s.What, view.Position.x, view.Position.y, view.Position.z,
                      view.Angle.x, view.Angle.y, Clearance(view.Position));
     }
+    if (!Heights.empty()) std::fprintf(stderr, "lowest over the ground: %.1f\n", lowest);
     return 0;
 }

@@ -1,6 +1,9 @@
 // flybench.cpp: the flythrough's frame loop, timed. Flies each flight
-// script (one "mx my buttons" line per frame) through the straightforward
-// and the fast renderer side by side, in 320x200 and in VBE modes with the
+// script (one "mx my buttons" line per frame) over its world (the
+// castle's terrain, or the large world that bench/largeworld writes, as
+// the flight's "# world large" line asks) from its start (a
+// "# start X Y Z AX AY AZ" line, or the flythrough's own) through the
+// straightforward and the fast renderer side by side, in 320x200 and in VBE modes with the
 // view and the focal distance scaled to the resolution, checks that both
 // give the same frames, and prints frames, seconds, frames per second and
 // milliseconds per frame (medians of several repeats), their ratio, and the
@@ -12,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +37,15 @@
 
 namespace {
 
+// The worlds a flight can ask for.
+enum WorldName { CASTLE, LARGE, WORLDS };
+const char *const WorldFile[WORLDS] = {"castle.txt", "large.w3d"};
+
 struct Flight {
     std::string Name;
     std::vector<ScriptLine_t> Lines;
+    WorldName World = CASTLE;
+    View_t Start = {{0, -600, 0}, {0, 0, 0}}; // the flythrough's start
 };
 
 struct Mode {
@@ -52,17 +63,39 @@ const char ModeList[] = "320x200, 640x480, 1024x768 or 1280x1024";
     std::exit(1);
 }
 
+// The flight's "# world NAME" and "# start X Y Z AX AY AZ" lines.
+void ReadFlightHeader(const std::string &path, Flight &flight) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] != '#') continue;
+        std::istringstream words(line.substr(1));
+        std::string key, value;
+        words >> key;
+        if (key == "world") {
+            words >> value;
+            if (value != "large") Fail(path + ": unknown world " + value + " (castle or large)");
+            flight.World = LARGE;
+        } else if (key == "start") {
+            _3D &p = flight.Start.Position, &a = flight.Start.Angle;
+            if (!(words >> p.x >> p.y >> p.z >> a.x >> a.y >> a.z))
+                Fail(path + ": a start line needs six numbers");
+        }
+    }
+}
+
 Flight LoadFlight(const std::string &path) {
     Flight flight;
     flight.Name = path.substr(path.find_last_of('/') + 1);
     std::string error;
     if (!HEADLESS_ReadScript(path.c_str(), flight.Lines, error)) Fail(error);
     if (flight.Lines.empty()) Fail(path + ": no frames");
+    ReadFlightHeader(path, flight);
     return flight;
 }
 
-// The flythrough's world and camera start.
-void BuildWorld(World_t *world) {
+// The flythrough's world: its terrain turned over.
+void BuildCastle(World_t *world) {
     W3D_Init(world, 1);
     if (!ALT_LoadASCII("castle.txt", world->Object, 33, 33, 50))
         Fail("castle.txt: cannot read the height map (run from the build folder)");
@@ -72,10 +105,18 @@ void BuildWorld(World_t *world) {
     terrain->Position = {0, 0, 0};
 }
 
-void StartView(World_t *world, View_t *view) {
-    view->Position = {0, -600, 0};
-    view->Angle = {0, 0, 0};
-    world->Object[0].NeedUpdate = 1; // the first frame places the terrain, as in the flythrough
+void BuildWorld(WorldName name, World_t *world) {
+    if (name == CASTLE) return BuildCastle(world);
+    *world = World_t{0, nullptr};
+    if (!W3D_Load(WorldFile[LARGE], world))
+        Fail(std::string(W3D_Error()) + " (run from the build folder)");
+}
+
+// The first frame places every object, as the flythrough's first frame
+// places its terrain.
+void StartView(const Flight &flight, World_t *world, View_t *view) {
+    *view = flight.Start;
+    for (int o = 0; o < world->Count; o++) world->Object[o].NeedUpdate = 1;
 }
 
 // One frame's input and steering, as the flythrough's loop does it: the
@@ -102,12 +143,27 @@ double Now() {
         .count();
 }
 
+// With --shots DIR N: every Nth frame of the fast path's checked run is
+// written to DIR as FLIGHT_MODE_FRAME.png.
+struct Shots {
+    std::string Folder;
+    int Every = 0;
+    std::string Prefix; // flight and mode of the run being flown
+};
+Shots ShotsWanted;
+
+void TakeShot(size_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "_%05zu.png", frame);
+    HEADLESS_WritePng((ShotsWanted.Folder + "/" + ShotsWanted.Prefix + name).c_str());
+}
+
 // The flythrough's frame loop over the whole flight, through the engine's
 // own ENG3D_DisplayView; returns the seconds taken. With hashes, every
 // frame's checksum is kept (outside the timed run's use).
 double FlyLoop(const Flight &flight, World_t *world, uint16_t fast, std::vector<uint64_t> *hashes) {
     View_t view;
-    StartView(world, &view);
+    StartView(flight, world, &view);
     ENG3D_FastPath = fast;
     double start = Now();
     for (const ScriptLine_t &line : flight.Lines) {
@@ -116,7 +172,11 @@ double FlyLoop(const Flight &flight, World_t *world, uint16_t fast, std::vector<
         VID_ClearScreen();
         ENG3D_DisplayView(world, &view);
         VID_Display();
-        if (hashes) hashes->push_back(FrameHash());
+        if (hashes) {
+            if (fast && ShotsWanted.Every > 0 && hashes->size() % ShotsWanted.Every == 0)
+                TakeShot(hashes->size());
+            hashes->push_back(FrameHash());
+        }
     }
     return Now() - start;
 }
@@ -126,7 +186,7 @@ double FlyLoop(const Flight &flight, World_t *world, uint16_t fast, std::vector<
 double FlyStages(const Flight &flight, World_t *world, uint16_t fast, int stages,
                  std::vector<uint64_t> *hashes) {
     View_t view;
-    StartView(world, &view);
+    StartView(flight, world, &view);
     int count = BENCH_StageCount(fast);
     double start = Now();
     for (const ScriptLine_t &line : flight.Lines) {
@@ -184,6 +244,7 @@ Timing RunFlight(const Flight &flight, const Mode &mode, World_t *world, int rep
     // Checksums of every frame through both paths and through the bench's
     // stage-by-stage copy of the pipeline (also a warm-up).
     std::vector<uint64_t> ref, fast, stagedRef, stagedFast;
+    ShotsWanted.Prefix = flight.Name.substr(0, flight.Name.find('.')) + "_" + mode.Name;
     FlyLoop(flight, world, 0, &ref);
     FlyLoop(flight, world, 1, &fast);
     FlyStages(flight, world, 0, BENCH_StageCount(0), &stagedRef);
@@ -281,13 +342,18 @@ int main(int argc, char **argv) {
             stages = false;
         else if (arg == "--profile" && i + 1 < argc)
             profile = std::atoi(argv[++i]);
-        else if (!arg.empty() && arg[0] == '-')
+        else if (arg == "--shots" && i + 2 < argc) {
+            ShotsWanted.Folder = argv[++i];
+            ShotsWanted.Every = std::max(1, std::atoi(argv[++i]));
+        } else if (!arg.empty() && arg[0] == '-')
             Fail("usage: flybench [--repeats N] [--modes 320x200,640x480,1024x768,1280x1024] "
-                 "[--no-stages] [--profile 0|1] [FLIGHT...]");
+                 "[--no-stages] [--profile 0|1] [--shots DIR N] [FLIGHT...]");
         else
             paths.push_back(arg);
     }
-    if (paths.empty()) paths = {std::string(FLYBENCH_FLIGHTS) + "/castle.txt"};
+    if (paths.empty())
+        for (const char *name : {"castle.txt", "large_low.txt", "large_away.txt"})
+            paths.push_back(std::string(FLYBENCH_FLIGHTS) + "/" + name);
     std::vector<Flight> flights;
     for (const std::string &p : paths) flights.push_back(LoadFlight(p));
     std::vector<const Mode *> modes;
@@ -299,8 +365,11 @@ int main(int argc, char **argv) {
         modes.push_back(found);
     }
 
-    World_t world;
-    BuildWorld(&world);
+    World_t worlds[WORLDS] = {};
+    bool built[WORLDS] = {};
+    for (const Flight &flight : flights)
+        if (!built[flight.World])
+            BuildWorld(flight.World, &worlds[flight.World]), built[flight.World] = true;
     // timings[m][f]: mode m, flight f; pixels[m]: the mode's frame size.
     std::vector<std::vector<Timing>> timings(modes.size());
     std::vector<uint32_t> pixels(modes.size());
@@ -310,9 +379,10 @@ int main(int argc, char **argv) {
         for (const Flight &flight : flights) {
             if (profile >= 0)
                 for (int r = 0; r < repeats; r++)
-                    FlyLoop(flight, &world, (uint16_t)profile, nullptr);
+                    FlyLoop(flight, &worlds[flight.World], (uint16_t)profile, nullptr);
             else
-                timings[m].push_back(RunFlight(flight, *modes[m], &world, repeats, stages));
+                timings[m].push_back(
+                    RunFlight(flight, *modes[m], &worlds[flight.World], repeats, stages));
         }
         ENG3D_End();
     }
@@ -324,6 +394,7 @@ int main(int argc, char **argv) {
                 PrintCostPerAddedPixel(flights[f], timings[small][f], *modes[m], timings[m][f],
                                        pixels[m]);
     }
-    W3D_Free(&world);
+    for (int w = 0; w < WORLDS; w++)
+        if (built[w]) W3D_Free(&worlds[w]);
     return 0;
 }

@@ -19,5 +19,9 @@ bool HEADLESS_ReadScript(const char *path, std::vector<ScriptLine_t> &lines, std
 // FLY_CAPTURE and FLY_PNG frames (headless_display.cpp).
 void HEADLESS_ShowDisplay();
 
+// Writes what the display shows now as a PNG file at path (through the
+// DAC); ends the program with one line when it cannot be written.
+void HEADLESS_WritePng(const char *path);
+
 // Ends the program with one line "<program>: <what>" on standard error.
 [[noreturn]] void HEADLESS_Fail(const char *what);

@@ -55,6 +55,12 @@ static void WritePng(const std::string &path, const HOST_Display &d) {
     png_image_free(&image);
 }
 
+void HEADLESS_WritePng(const char *path) {
+    HOST_Display d;
+    HOST_GetDisplay(&d);
+    WritePng(path, d);
+}
+
 void HEADLESS_ShowDisplay() {
     const char *capture = std::getenv("FLY_CAPTURE");
     const char *png = std::getenv("FLY_PNG");
