@@ -2,6 +2,9 @@
 // terrain object from the height map, and draws frame after frame while the
 // mouse turns the camera and its buttons move it, until a key is waiting.
 // Then it stops the engine and prints the frame count, seconds and rate.
+// Options (app/options.h) choose the data folder, the display mode, the
+// start view, the pace and what the host records; without them the program
+// runs with its fixed values.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +13,10 @@
 
 #include "app/mouse.h"
 #include "app/move.h"
+#include "app/options.h"
 #include "math/arith.h"
 #include "platform/host.h"
+#include "render/clipping.h"
 #include "render/eng3d.h"
 #include "video/video.h"
 #include "world/altitude.h"
@@ -28,21 +33,54 @@ static const char *const MapFile = "castle.txt";
     HOST_Exit(1);
 }
 
-int main() {
+// Refuses the command line before anything else happens, with the display
+// still in text mode; --help prints the usage and ends.
+static Options_t ParseOptions(int argc, char **argv) {
+    Options_t options;
+    std::string message;
+    OPT_Result result = OPT_Parse(argc, argv, &options, &message);
+    if (result == OPT_Help) {
+        std::fputs(message.c_str(), stdout);
+        HOST_Exit(0);
+    }
+    if (result == OPT_Refused) {
+        std::fprintf(stderr, "flyarnd: %s\n", message.c_str());
+        HOST_Exit(2);
+    }
+    return options;
+}
+
+// The engine in the mode the options ask for. A VBE mode shows the whole
+// screen (the view rectangle's default) with the focal distance grown with
+// the width, 200 at 320 pixels.
+static void StartEngine(const Options_t &options) {
+    std::string texture = OPT_DataFile(&options, TextureFile);
+    std::string light = OPT_DataFile(&options, LightFile);
+    if (options.Mode == 0x13) {
+        ENG3D_Start(texture.c_str(), light.c_str());
+        return;
+    }
+    ENG3D_StartMode(options.Mode, texture.c_str(), light.c_str());
+    if (ENG3D_Ready()) Focal_Distance = (uint16_t)(200 * MODEINFO.XResolution / 320);
+}
+
+int main(int argc, char **argv) {
     short buttons = 0, mx = 0, my = 0;
     int32_t frames = 0;
     World_t THE_MAP;
     View_t THE_VIEW;
+    Options_t options = ParseOptions(argc, argv);
 
-    ENG3D_Start(TextureFile, LightFile);
+    StartEngine(options);
     // No frame is drawn without a display mode, a depth buffer and textures.
     if (!ENG3D_Ready()) Fail(ENG3D_Error());
     W3D_Init(&THE_MAP, 1);
-    if (!ALT_LoadASCII(MapFile, THE_MAP.Object, 33, 33, 50)) {
+    std::string map = OPT_DataFile(&options, MapFile);
+    if (!ALT_LoadASCII(map.c_str(), THE_MAP.Object, 33, 33, 50)) {
         int error = errno;
         THE_MAP.Count = 0; // the object slot was never filled
         W3D_Free(&THE_MAP);
-        std::string what = std::string(MapFile) + ": " +
+        std::string what = map + ": " +
                            (error ? std::strerror(error) : "cannot read the height map");
         Fail(what.c_str());
     }
@@ -50,8 +88,8 @@ int main() {
     terrain->Scaling = {1, 1, 1};
     terrain->Angle = {128, 0, 0};
     terrain->Position = {0, 0, 0};
-    THE_VIEW.Position = {0, -600, 0};
-    THE_VIEW.Angle = {0, 0, 0};
+    THE_VIEW.Position = options.View.Position; // (0, -600, 0) unless --view
+    THE_VIEW.Angle = options.View.Angle;       // (0, 0, 0) unless --view
 
     HOST_Ticks(); // fixes the clock's zero: only the frame loop is timed
     while (!HOST_KeyWaiting()) {

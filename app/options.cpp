@@ -1,0 +1,214 @@
+// options.cpp: the flythrough's command line.
+//
+// Every option is one row of the table in OptionRows: its name, the values
+// it takes, the kind of value (which says how many arguments follow and how
+// they are checked) and the field of Options_t it fills.
+#include "app/options.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+enum ValueKind {
+    HelpFlag,  // no value: asks for the usage text
+    Folder,    // an existing folder (const char *)
+    FileName,  // a file to write (const char *)
+    ModeName,  // a display mode by its name (int)
+    ViewValues, // X Y Z AX AY AZ (View_t)
+    FrameRate, // frames a second, 0 for unpaced (int)
+};
+
+struct OptionRow {
+    const char *Name;
+    const char *Values; // as the usage shows them; "" for none
+    ValueKind Kind;
+    void *Field; // the member of Options_t it fills
+    const char *Help;
+};
+
+struct ModeRow {
+    const char *Name;
+    int Number;
+};
+const ModeRow Modes[] = {{"13h", 0x13},   {"101h", 0x101}, {"103h", 0x103},
+                         {"105h", 0x105}, {"107h", 0x107}};
+const char *const ModeList = "13h, 101h, 103h, 105h or 107h";
+
+const int MaxRate = 1000;
+const double MaxCoordinate = 1e6; // far beyond the map, well inside float's exact range
+
+std::vector<OptionRow> OptionRows(Options_t *o) {
+    return {
+        {"--data", "DIR", Folder, &o->DataDir,
+         "the folder with porsh.pcx, porsh.tab and castle.txt (default: the current one)"},
+        {"--mode", "13h|101h|103h|105h|107h", ModeName, &o->Mode,
+         "display mode: 320x200 (the default), 640x480, 800x600, 1024x768, 1280x1024; "
+         "VBE modes show the whole screen, the focal distance grows with the width"},
+        {"--view", "X Y Z AX AY AZ", ViewValues, &o->View,
+         "the camera's start position and angles (256 steps a turn; default 0 -600 0 0 0 0)"},
+        {"--help", "", HelpFlag, nullptr, "shows this text"},
+    };
+}
+
+int ValueCount(ValueKind kind) {
+    return kind == HelpFlag ? 0 : kind == ViewValues ? 6 : 1;
+}
+
+std::string Quoted(const char *text) {
+    return std::string("\"") + text + "\"";
+}
+
+// A finite number, the whole of `text`.
+bool ParseNumber(const char *text, double &value) {
+    char *end;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno != ERANGE && std::isfinite(value);
+}
+
+bool ParseView(char **values, View_t &view, std::string &why) {
+    double v[6];
+    for (int i = 0; i < 6; i++) {
+        bool angle = i >= 3;
+        if (!ParseNumber(values[i], v[i]) || (angle ? v[i] < 0 || v[i] >= 256
+                                                     : std::fabs(v[i]) > MaxCoordinate)) {
+            why = Quoted(values[i]) + (angle ? " is not an angle from 0 to 256 (exclusive)"
+                                             : " is not a coordinate from -1000000 to 1000000");
+            return false;
+        }
+    }
+    view.Position = {(float)v[0], (float)v[1], (float)v[2]};
+    view.Angle = {(float)v[3], (float)v[4], (float)v[5]};
+    return true;
+}
+
+// Checks `values` for `row` and stores them; false with `why` otherwise.
+bool StoreValue(const OptionRow &row, char **values, std::string &why) {
+    const char *value = values[0];
+    switch (row.Kind) {
+    case HelpFlag:
+        return true;
+    case Folder: {
+        struct stat info;
+        if (stat(value, &info) != 0) {
+            why = Quoted(value) + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            why = Quoted(value) + " is not a folder";
+            return false;
+        }
+        *(const char **)row.Field = value;
+        return true;
+    }
+    case FileName:
+        if (*value == '\0') {
+            why = "needs a file name";
+            return false;
+        }
+        *(const char **)row.Field = value;
+        return true;
+    case ModeName:
+        for (const ModeRow &m : Modes)
+            if (strcasecmp(value, m.Name) == 0) {
+                *(int *)row.Field = m.Number;
+                return true;
+            }
+        why = Quoted(value) + " is not a display mode (" + ModeList + ")";
+        return false;
+    case ViewValues:
+        return ParseView(values, *(View_t *)row.Field, why);
+    case FrameRate: {
+        double rate;
+        if (!ParseNumber(value, rate) || rate != std::floor(rate) || rate < 0 ||
+            rate > MaxRate) {
+            why = Quoted(value) + " is not a whole number from 0 to " + std::to_string(MaxRate);
+            return false;
+        }
+        *(int *)row.Field = (int)rate;
+        return true;
+    }
+    }
+    return false;
+}
+
+std::string Usage(const char *program) {
+    Options_t scratch;
+    std::string text = std::string("usage: ") + program + " [OPTION...]\n" +
+                       "The flythrough: the mouse turns the camera, the right button flies "
+                       "forward, the left one back, any key ends the flight.\n\n";
+    for (const OptionRow &row : OptionRows(&scratch)) {
+        std::string head = std::string("  ") + row.Name + (*row.Values ? " " : "") + row.Values;
+        text += head + "\n      " + row.Help + "\n";
+    }
+    text += "\nKeys of the window, never passed to the flight: F12 a screenshot "
+            "(flyarnd-NNNN.png in the current folder), Alt+Enter full screen, Ctrl+F10 "
+            "releases or captures the pointer.\n";
+    return text;
+}
+
+const char *BaseName(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+} // namespace
+
+OPT_Result OPT_Parse(int argc, char **argv, Options_t *Options, std::string *Message) {
+    Options_t parsed = *Options;
+    std::vector<OptionRow> rows = OptionRows(&parsed);
+    bool help = false;
+    for (int i = 1; i < argc; i++) {
+        const OptionRow *row = nullptr;
+        for (const OptionRow &r : rows)
+            if (std::strcmp(argv[i], r.Name) == 0) row = &r;
+        if (!row) {
+            *Message = Quoted(argv[i]) + ": no such option; see --help";
+            return OPT_Refused;
+        }
+        int count = ValueCount(row->Kind);
+        if (argc - 1 - i < count) {
+            *Message = std::string(row->Name) + ": needs " + row->Values + "; see --help";
+            return OPT_Refused;
+        }
+        std::string why;
+        if (!StoreValue(*row, argv + i + 1, why)) {
+            *Message = std::string(row->Name) + ": " + why + "; see --help";
+            return OPT_Refused;
+        }
+        help = help || row->Kind == HelpFlag;
+        i += count;
+    }
+    if (help) {
+        *Message = Usage(argc > 0 ? BaseName(argv[0]) : "flyarnd");
+        return OPT_Help;
+    }
+    *Options = parsed;
+    return OPT_Run;
+}
+
+std::string OPT_DataFile(const Options_t *Options, const char *Name) {
+    if (!Options->DataDir) return Name;
+    std::string path = Options->DataDir;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + Name;
+}
+
+std::string OPT_ReplayArguments(const Options_t *Options) {
+    std::string mode = "13h";
+    for (const ModeRow &m : Modes)
+        if (m.Number == Options->Mode) mode = m.Name;
+    const View_t &v = Options->View;
+    char view[256];
+    // %.9g gives every float back exactly.
+    std::snprintf(view, sizeof view, "%.9g %.9g %.9g %.9g %.9g %.9g", v.Position.x, v.Position.y,
+                  v.Position.z, v.Angle.x, v.Angle.y, v.Angle.z);
+    std::string text = "--mode " + mode + " --view " + view;
+    if (Options->DataDir) text += std::string(" --data ") + Options->DataDir;
+    return text;
+}

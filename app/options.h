@@ -1,0 +1,40 @@
+// options.h: the flythrough's command line, one parser for every backend.
+//
+// OPT_Parse reads argv into an Options_t and never ends the process: main
+// prints the usage or the refusal and chooses the exit status, and the web
+// page shows the same text on the page. Without arguments the record holds
+// the program's own fixed values, so main runs exactly as without a parser.
+#pragma once
+
+#include <string>
+
+#include "world/world3d.h"
+
+// What the command line asked for.
+struct Options_t {
+    const char *DataDir = nullptr; // folder of the data files; nullptr: the current folder
+    int Mode = 0x13;               // display mode: 13h or a VBE mode number
+    View_t View = {{0, -600, 0}, {0, 0, 0}}; // the camera's start
+    int Fps = -1;                  // -1: the backend's own pace; 0: unpaced; N: N a second
+    const char *Record = nullptr;  // --record FILE: the flight as a replayable script
+    const char *Gif = nullptr;     // --gif FILE: the flight as an animated GIF
+};
+
+// OPT_Parse's answer.
+enum OPT_Result { OPT_Run, OPT_Help, OPT_Refused };
+
+// Parses argv[1..argc-1] into *Options (which keeps its defaults for every
+// option not given). OPT_Run: go on. OPT_Help: *Message is the usage text
+// (ends with a newline), to print on standard output with status 0.
+// OPT_Refused: *Message is one line without the program's name or a
+// newline ("--fps: "x" is not ...; see --help"), for standard error with
+// status 2. Nothing but the arguments is examined, except that --data must
+// name an existing folder.
+OPT_Result OPT_Parse(int argc, char **argv, Options_t *Options, std::string *Message);
+
+// The path of data file Name: inside Options->DataDir when one was given.
+std::string OPT_DataFile(const Options_t *Options, const char *Name);
+
+// The options that replay this flight's frames in the headless build:
+// "--mode 13h --view 0 -600 0 0 0 0" (with --data when one was given).
+std::string OPT_ReplayArguments(const Options_t *Options);

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The flythrough's options in the headless build:
+#  - --help prints the usage on standard output and exits 0; a bad option or
+#    value gives one line naming it and "see --help" on standard error and
+#    exit 2, and the display mode never changes;
+#  - --data reads the data files from another folder, --view with the
+#    program's own start view and --mode 13h draw the frames of no options,
+#    another --view and --mode draw other frames, VBE modes at their size.
+# Usage: options.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86
+fail() {
+    echo "options.sh: $*" >&2
+    exit 1
+}
+cd "$build"
+fly() { FLY_MODES=$tmp/modes ./flyarnd-headless "$@"; }
+
+# --- --help, and refusals before the display changes.
+rm -f "$tmp/modes"
+fly --help >"$tmp/out" 2>"$tmp/err" || fail "--help: exit status $?"
+grep -q '^usage: flyarnd-headless \[OPTION\.\.\.\]$' "$tmp/out" || fail "--help: no usage line"
+[ -s "$tmp/err" ] && fail "--help: something on standard error"
+[ -e "$tmp/modes" ] && fail "--help: the display mode changed"
+
+refusals=(
+    "--frobnicate"
+    "--mode 12h"
+    "--mode"
+    "--view 0 -600 0"
+    "--view 0 -600 0 0 300 0"
+    "--data $tmp/none"
+    "--data $build/porsh.pcx"
+    "extra"
+)
+for args in "${refusals[@]}"; do
+    status=0
+    # shellcheck disable=SC2086 # the case is a list of words
+    fly $args >"$tmp/out" 2>"$tmp/err" || status=$?
+    [ "$status" -eq 2 ] || fail "$args: exit status $status, not 2"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "$args: not one line: $(cat "$tmp/err")"
+    first=${args%% *}
+    grep -Eq "^flyarnd: (\"$first\"|$first): .*; see --help$" "$tmp/err" ||
+        fail "$args: the line does not name it: $(cat "$tmp/err")"
+    [ -s "$tmp/out" ] && fail "$args: something on standard output"
+    [ -e "$tmp/modes" ] && fail "$args: the display mode changed"
+done
+
+# --- The frames of the options.
+printf '0 0 0\n12 -9 2\n-3 4 2\n0 0 1\n' >"$tmp/script"
+# frames NAME [OPTION...]: flies the script from the build folder into
+# $tmp/NAME (raw frames) and checks that it ends in text mode.
+frames() {
+    local name=$1
+    shift
+    mkdir "$tmp/$name"
+    rm -f "$tmp/modes"
+    FLY_SCRIPT=$tmp/script FLY_CAPTURE=$tmp/$name fly "$@" >/dev/null ||
+        fail "$name: the flight failed"
+    [ "$(tail -n 1 "$tmp/modes")" = 3 ] || fail "$name: the display is not back in text mode"
+}
+frames plain
+frames same --mode 13h --view 0 -600 0 0 0 0
+diff -r "$tmp/plain" "$tmp/same" >/dev/null || fail "the default --mode and --view changed the frames"
+mkdir "$tmp/elsewhere"
+(cd "$tmp/elsewhere" && FLY_SCRIPT=$tmp/script FLY_CAPTURE=$tmp/elsewhere \
+    "$build/flyarnd-headless" --data "$build" >/dev/null) || fail "--data: the flight failed"
+diff -r "$tmp/plain" "$tmp/elsewhere" >/dev/null || fail "--data drew other frames"
+frames moved --view 0 -500 -300 10 20 0
+cmp -s "$tmp/plain/frame_00000.raw" "$tmp/moved/frame_00000.raw" && fail "--view did not move the camera"
+frames vbe --mode 103h
+[ "$(stat -c %s "$tmp/vbe/frame_00000.raw")" -eq $((800 * 600)) ] || fail "--mode 103h is not 800x600"
+grep -qx 103 "$tmp/modes" || fail "--mode 103h did not set mode 103h"
+
+echo "options test passed"

@@ -1,0 +1,90 @@
+// The flythrough's command line: what each option stores, what is refused.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+struct Parsed {
+    OPT_Result Result;
+    Options_t Options;
+    std::string Message;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "flyarnd");
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    Parsed p;
+    p.Result = OPT_Parse((int)argv.size(), argv.data(), &p.Options, &p.Message);
+    return p;
+}
+
+TEST(Options, NoneKeepThePrograms) {
+    Parsed p = Parse({});
+    ASSERT_EQ(p.Result, OPT_Run);
+    EXPECT_EQ(p.Options.DataDir, nullptr);
+    EXPECT_EQ(p.Options.Mode, 0x13);
+    EXPECT_EQ(p.Options.Fps, -1);
+    EXPECT_EQ(p.Options.View.Position.y, -600);
+    EXPECT_EQ(p.Options.View.Angle.x, 0);
+    EXPECT_EQ(p.Options.Record, nullptr);
+    EXPECT_EQ(p.Options.Gif, nullptr);
+    EXPECT_EQ(OPT_DataFile(&p.Options, "castle.txt"), "castle.txt");
+}
+
+TEST(Options, EveryOptionStoresItsValue) {
+    Parsed p = Parse({"--data", ".", "--mode", "105H", "--view", "1.5", "-600", "2e2", "0", "255.5",
+                      "7"});
+    ASSERT_EQ(p.Result, OPT_Run) << p.Message;
+    EXPECT_STREQ(p.Options.DataDir, ".");
+    EXPECT_EQ(OPT_DataFile(&p.Options, "porsh.pcx"), "./porsh.pcx");
+    EXPECT_EQ(p.Options.Mode, 0x105);
+    EXPECT_EQ(p.Options.View.Position.x, 1.5f);
+    EXPECT_EQ(p.Options.View.Position.y, -600);
+    EXPECT_EQ(p.Options.View.Position.z, 200);
+    EXPECT_EQ(p.Options.View.Angle.y, 255.5f);
+    EXPECT_EQ(p.Options.View.Angle.z, 7);
+    EXPECT_EQ(OPT_ReplayArguments(&p.Options), "--mode 105h --view 1.5 -600 200 0 255.5 7 --data .");
+}
+
+TEST(Options, HelpGivesTheUsage) {
+    Parsed p = Parse({"--mode", "101h", "--help"});
+    ASSERT_EQ(p.Result, OPT_Help);
+    EXPECT_EQ(p.Message.rfind("usage: flyarnd [OPTION...]\n", 0), 0u);
+    for (const char *name : {"--data DIR", "--mode", "--view X Y Z AX AY AZ", "F12", "Alt+Enter",
+                             "Ctrl+F10"})
+        EXPECT_NE(p.Message.find(name), std::string::npos) << name;
+    EXPECT_EQ(p.Message.back(), '\n');
+}
+
+TEST(Options, RefusedWithOneLineNamingIt) {
+    const struct {
+        std::vector<std::string> Args;
+        const char *Message;
+    } cases[] = {
+        {{"--fly"}, "\"--fly\": no such option"},
+        {{"castle.txt"}, "\"castle.txt\": no such option"},
+        {{"--mode"}, "--mode: needs 13h|101h|103h|105h|107h"},
+        {{"--mode", "12h"}, "--mode: \"12h\" is not a display mode"},
+        {{"--view", "0", "0", "0", "0", "0"}, "--view: needs X Y Z AX AY AZ"},
+        {{"--view", "0", "nan", "0", "0", "0", "0"}, "--view: \"nan\" is not a coordinate"},
+        {{"--view", "0", "2e6", "0", "0", "0", "0"}, "--view: \"2e6\" is not a coordinate"},
+        {{"--view", "0", "0", "0", "0", "256", "0"}, "--view: \"256\" is not an angle"},
+        {{"--view", "0", "0", "0", "-1", "0", "0"}, "--view: \"-1\" is not an angle"},
+        {{"--data", "no/such/folder"}, "--data: \"no/such/folder\": No such file"},
+    };
+    for (const auto &c : cases) {
+        Parsed p = Parse(c.Args);
+        EXPECT_EQ(p.Result, OPT_Refused) << c.Message;
+        EXPECT_EQ(p.Message.rfind(c.Message, 0), 0u) << p.Message;
+        EXPECT_EQ(p.Message.find('\n'), std::string::npos) << p.Message;
+        EXPECT_TRUE(p.Message.size() > 12 &&
+                    p.Message.compare(p.Message.size() - 12, 12, "; see --help") == 0)
+            << p.Message;
+        EXPECT_EQ(p.Options.Mode, 0x13) << "a refused line leaves the options as they were";
+    }
+}
+} // namespace
