@@ -1,6 +1,7 @@
 // world3d.cpp: allocation, per-frame update and release of the world model.
 #include "world/world3d.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -62,4 +63,16 @@ void W3D_Free(World_t *World) {
         std::free(object->Polygon);
     }
     std::free(World->Object);
+}
+
+uint16_t W3D_Bounds(const Object_t *Object, _3D *Min, _3D *Max) {
+    if (Object->VertexCount < 1) return 0;
+    *Min = *Max = Object->Vertex[0].World;
+    for (int v = 1; v < Object->VertexCount; v++) {
+        const _3D &p = Object->Vertex[v].World;
+        Min->x = std::min(Min->x, p.x), Max->x = std::max(Max->x, p.x);
+        Min->y = std::min(Min->y, p.y), Max->y = std::max(Max->y, p.y);
+        Min->z = std::min(Min->z, p.z), Max->z = std::max(Max->z, p.z);
+    }
+    return 1;
 }

@@ -73,6 +73,11 @@ void W3D_Update(World_t *World);
 // again.
 void W3D_Free(World_t *World);
 
+// The smallest box around the object's vertices in the world (their World
+// coordinates, as the last update left them). Returns 1, or 0 for an object
+// without vertices, leaving Min and Max as they were.
+uint16_t W3D_Bounds(const Object_t *Object, _3D *Min, _3D *Max);
+
 // Fills the unset slot World->Object[index] with a cube of edge 20 centred on
 // its origin, every face outward and of texture Texture; NeedUpdate set,
 // identity transform. Neither index nor Texture is checked.

@@ -1,0 +1,223 @@
+// The world builder: scenes read, refused, built, saved and described.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "math/maths3d.h"
+#include "tools/worldtool/scene.h"
+
+namespace {
+
+class WorldToolTest : public ::testing::Test {
+  protected:
+    std::string dir;
+    void SetUp() override {
+        M3D_Init();
+        std::string tmpl = testing::TempDir() + "worldtool_test_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(&tmpl[0]));
+        dir = tmpl + "/";
+        // A 3 x 3 height map: run x = 0 is 0 0 0, x = 1 is 0 100 0, x = 2
+        // is 0 0 400. Every cell has the corner 100 at grid point (1, 1);
+        // cell (1, 1) also has the corner 400.
+        Write("map.txt", "0 0 0\n0 100 0\n0 0 400\n");
+    }
+    void TearDown() override {
+        EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
+    }
+    void Write(const std::string &name, const std::string &text) {
+        std::ofstream(dir + name, std::ios::binary) << text;
+    }
+    // Reads and builds the scene text; the error, or "" on success.
+    std::string Build(const std::string &text, World_t *world) {
+        Write("scene.txt", text);
+        WtScene_t scene;
+        std::string error;
+        if (!WT_ReadScene((dir + "scene.txt").c_str(), &scene, error)) return error;
+        if (!WT_BuildWorld(&scene, world, error)) return error;
+        return "";
+    }
+};
+
+// Every number of a scene comes back from the saved file: grid sizes as
+// counts and bounds, transforms digit for digit, textures of the painting
+// rules, the faces and the repeated copies.
+TEST_F(WorldToolTest, BuildThenDescribeGivesBackEveryNumber) {
+    World_t world;
+    ASSERT_EQ("", Build("# a comment line, then a blank one\n"
+                        "\n"
+                        "terrain map.txt points 3 3 spacing 40 at 1.5 -2 3e3 angle 128 0 0\r\n"
+                        "  paint 7 slope 70 90   # cell (1, 1): 300 over 40\n"
+                        "  paint 6 height 20 30 cells 0 0 0 1\n"
+                        "\tpaint 5 height 20.5 25\n"
+                        "paint 12\n"
+                        "cube 3 at -10 20.25 0.1 scale 2 0.5 7 angle 32 -8 1.75 top 11 sides 4\n"
+                        "cube 2 scale 1 2 3 bottom 0 repeat 2 100 -50 0.5",
+                        &world));
+    std::string path = dir + "out.w3d";
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &world));
+    W3D_Free(&world);
+    ASSERT_EQ(1, W3D_Load(path.c_str(), &world));
+    std::string text = WT_DescribeWorld("out.w3d", 2026, &world);
+    W3D_Free(&world);
+    EXPECT_EQ("out.w3d: 4 objects, 33 vertices, 22 polygons, 2026 bytes\n"
+              "object 0: 9 vertices, 4 polygons\n"
+              "  scaling 1 1 1\n"
+              "  angle 128 0 0\n"
+              "  position 1.5 -2 3000\n"
+              // h = 3 * 40 / 2 = 60: x from -60 to 20, heights 0 to 400 upside
+              // down, z from -20 to 60 turned.
+              "  bounds -58.5 -402 2980 to 21.5 -2 3060\n"
+              "  textures 5:1 6:2 7:1\n"
+              "object 1: 8 vertices, 6 polygons\n"
+              "  scaling 2 0.5 7\n"
+              "  angle 32 -8 1.75\n"
+              "  position -10 20.25 0.1\n"
+              // Turned: a box of 40 x 10 x 140 about its centre, 45 degrees about x.
+              "  bounds -42.225094 -34.42815 -54.740917 to 22.225096 74.92815 54.940918\n"
+              "  textures 3:1 4:4 11:1\n"
+              "object 2: 8 vertices, 6 polygons\n"
+              "  scaling 1 2 3\n"
+              "  angle 0 0 0\n"
+              "  position 0 0 0\n"
+              "  bounds -10 -20 -30 to 10 20 30\n"
+              "  textures 0:1 2:5\n"
+              "object 3: 8 vertices, 6 polygons\n"
+              "  scaling 1 2 3\n"
+              "  angle 0 0 0\n"
+              "  position 100 -50 0.5\n"
+              "  bounds 90 -70 -29.5 to 110 -30 30.5\n"
+              "  textures 0:1 2:5\n",
+              text);
+}
+
+// Rules apply in order and the first that matches wins; a cell that none
+// matches keeps texture 1. Cell p of the 2 x 2 cells is column p % 2, row
+// p / 2; their mean heights are 25, 25, 25 and 125, their slopes 68, 68,
+// 68 and 84 degrees.
+TEST_F(WorldToolTest, PaintingRulesFirstMatchWins) {
+    struct {
+        const char *rules;
+        int texture[4];
+    } cases[] = {
+        {"", {1, 1, 1, 1}},
+        {"paint 9\npaint 8\n", {9, 9, 9, 9}},
+        {"paint 5 height 0 30\n", {5, 5, 5, 1}},
+        {"paint 5 height 25 25\n", {5, 5, 5, 1}},
+        {"paint 7 slope 80 90\npaint 2\n", {2, 2, 2, 7}},
+        {"paint 3 cells 1 0 1 1\npaint 4 height 0 30\n", {4, 3, 4, 3}},
+        {"paint 3 cells 0 1 1 1 height 0 100\n", {1, 1, 3, 1}},
+        {"paint 6 height 100 200 slope 0 10\n", {1, 1, 1, 1}},
+    };
+    for (const auto &c : cases) {
+        World_t world;
+        ASSERT_EQ("", Build(std::string("terrain map.txt points 3 3 spacing 40\n") + c.rules,
+                            &world))
+            << c.rules;
+        for (int p = 0; p < 4; p++)
+            EXPECT_EQ(c.texture[p], world.Object[0].Polygon[p].Texture) << c.rules << "cell " << p;
+        W3D_Free(&world);
+    }
+}
+
+// Every malformed line is refused with its file, its line and the fault;
+// the lines before it do not matter.
+TEST_F(WorldToolTest, RefusesMalformedLines) {
+    const std::string terrain = "terrain map.txt points 3 3 spacing 40\n";
+    struct {
+        std::string text;
+        const char *message; // behind "FILE:LINE: "
+        int line;
+    } cases[] = {
+        {"hill 3", "unknown statement 'hill' (a line starts with terrain, paint or cube)", 1},
+        {"\n\n  Cube 3", "unknown statement 'Cube' (a line starts with terrain, paint or cube)", 3},
+        {"\x89PNG\r\n", "unknown statement '\\x89PNG' (a line starts with terrain, paint or cube)",
+         1},
+        {"terrain", "terrain needs a height map file", 1},
+        {"terrain map.txt points 3 3", "terrain needs 'points NX NY' and 'spacing C'", 1},
+        {"terrain map.txt spacing 3", "terrain needs 'points NX NY' and 'spacing C'", 1},
+        {"terrain map.txt points 3 spacing 40", "'points' takes 2 numbers: 'spacing' is not a "
+                                                "finite number",
+         1},
+        {"terrain map.txt points 3 3 spacing", "'spacing' takes 1 number: the line ends", 1},
+        {"terrain map.txt points 3 3 spacing 40 spacing 4", "'spacing' is given twice", 1},
+        {"terrain map.txt points 3 3 spacing 40 size 4", "unknown word 'size' for terrain (it "
+                                                         "takes points, spacing, at, scale, angle)",
+         1},
+        {"terrain map.txt points 1 3 spacing 40", "points 1 is outside 2 to 1024", 1},
+        {"terrain map.txt points 3 2000 spacing 40", "points 2000 is outside 2 to 1024", 1},
+        {"terrain map.txt points 3.5 3 spacing 40", "points '3.5' is not a whole number", 1},
+        {"terrain map.txt points 3 3 spacing 0", "spacing 0 is outside 1 to 100000", 1},
+        {"terrain map.txt points 3 3 spacing 40 at 1 2 nan", "'at' takes 3 numbers: 'nan' is not "
+                                                            "a finite number",
+         1},
+        {"terrain map.txt points 3 3 spacing 40 scale 1 1e39 1", "'scale' takes 3 numbers: "
+                                                                "'1e39' is not a finite number",
+         1},
+        {"terrain map.txt points 3 3 spacing 40 angle 1 2 0x10", "'angle' takes 3 numbers: '0x10' "
+                                                                "is not a finite number",
+         1},
+        {"paint 3", "paint must follow a terrain line or a paint line", 1},
+        {terrain + "cube 1\npaint 3", "paint must follow a terrain line or a paint line", 3},
+        {terrain + "paint", "paint needs a texture number", 2},
+        {terrain + "paint 15", "texture 15 is outside 0 to 14", 2},
+        {terrain + "paint -1", "texture -1 is outside 0 to 14", 2},
+        {terrain + "paint grass", "texture 'grass' is not a whole number", 2},
+        {terrain + "paint 3 height 10", "'height' takes 2 numbers: the line ends", 2},
+        {terrain + "paint 3 height 10 5", "height 10 5: the low end is above the high end", 2},
+        {terrain + "paint 3 slope 50 40", "slope 50 40: the low end is above the high end", 2},
+        {terrain + "paint 3 cells 0 0 2 1", "cells: x 2 is outside 0 to 1", 2},
+        {terrain + "paint 3 cells 1 0 0 1", "cells 1 0 0 1: the first corner lies beyond the "
+                                            "second",
+         2},
+        {terrain + "paint 3 at 1 2 3", "unknown word 'at' for paint (it takes height, slope, "
+                                       "cells)",
+         2},
+        {"cube", "cube needs a texture number", 1},
+        {"cube 3 top 20", "top 20 is outside 0 to 14", 1},
+        {"cube 3 sides 1.5", "sides '1.5' is not a whole number", 1},
+        {"cube 3 repeat 0 1 1 1", "repeat 0 is outside 1 to 1000", 1},
+        {"cube 3 repeat 2 1 1", "'repeat' takes 4 numbers: the line ends", 1},
+        {"cube 3 at 1 2 3 4", "unknown word '4' for cube (it takes at, scale, angle, top, bottom, "
+                              "sides, repeat)",
+         1},
+        {"cube 3 at 1 2 --3", "'at' takes 3 numbers: '--3' is not a finite number", 1},
+        {"cube 3 at 1 2 +-3", "'at' takes 3 numbers: '+-3' is not a finite number", 1},
+        {"cube 3 at 1 2 3,", "'at' takes 3 numbers: '3,' is not a finite number", 1},
+    };
+    for (const auto &c : cases) {
+        World_t world;
+        std::string want = dir + "scene.txt:" + std::to_string(c.line) + ": " + c.message;
+        EXPECT_EQ(want, Build(c.text, &world)) << c.text;
+    }
+}
+
+// Faults of the whole file rather than of a line: a scene without objects,
+// a scene that cannot be read, a height map that cannot be read (named by
+// the line of its terrain).
+TEST_F(WorldToolTest, RefusesScenesThatCannotBeBuilt) {
+    World_t world;
+    EXPECT_EQ(dir + "scene.txt: the scene holds no terrain and no cube", Build("# empty\n", &world));
+    WtScene_t scene;
+    std::string error;
+    EXPECT_EQ(0, WT_ReadScene((dir + "none.txt").c_str(), &scene, error));
+    EXPECT_EQ(dir + "none.txt: No such file or directory", error);
+    EXPECT_EQ(0, WT_ReadScene(dir.c_str(), &scene, error));
+    EXPECT_EQ(dir + ": Is a directory", error);
+    EXPECT_EQ(dir + "scene.txt:2: nowhere.txt: No such file or directory",
+              Build("cube 1\nterrain nowhere.txt points 3 3 spacing 4\n", &world));
+    // Paths of height maps are taken from the scene's folder.
+    ASSERT_EQ(0, mkdir((dir + "sub").c_str(), 0755));
+    Write("sub/map.txt", "1 2 3 4");
+    Write("sub/scene.txt", "terrain map.txt points 2 2 spacing 10\n");
+    ASSERT_EQ(1, WT_ReadScene((dir + "sub/scene.txt").c_str(), &scene, error)) << error;
+    ASSERT_EQ(1, WT_BuildWorld(&scene, &world, error)) << error;
+    EXPECT_EQ(4, world.Object[0].Vertex[3].Local.y);
+    W3D_Free(&world);
+}
+
+} // namespace

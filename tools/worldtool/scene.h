@@ -1,0 +1,78 @@
+// scene.h: the world builder's text scenes: reading one, building its world,
+// describing a world file.
+//
+// A scene is a text file of one statement a line (README.md, "Worlds of
+// your own", gives the grammar): terrains from height maps with rules that
+// paint their cells, and textured cubes. Reading checks every line and
+// refuses the first fault as "FILE:LINE: message"; building then makes the
+// world with the engine's own builders (ALT_LoadASCII, W3D_AddCube).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "world/world3d.h"
+
+// A rule that paints terrain cells: a cell takes Texture when every
+// condition given holds. Heights and slopes are of the cell's four corners
+// in the height map's units, before the object's transform.
+struct WtPaint_t {
+    int Texture;
+    bool ByHeight;                 // the mean height of the corners lies in
+    float HeightLow, HeightHigh;   // HeightLow to HeightHigh, both included
+    bool BySlope;                  // the slope, in degrees, lies in
+    float SlopeLow, SlopeHigh;     // SlopeLow to SlopeHigh, both included
+    bool ByCells;                  // the cell (column x, row y of the grid)
+    int CellX0, CellY0, CellX1, CellY1; // lies in these, both included
+};
+
+enum WtKind_t { WT_TERRAIN, WT_CUBE };
+
+// Faces of a cube whose texture a scene may set apart from the cube's own.
+enum WtFace_t { WT_TOP, WT_BOTTOM, WT_SIDES, WT_FACES };
+
+// One object of the scene, in the order of the lines.
+struct WtObject_t {
+    WtKind_t Kind;
+    int Line;           // the scene line that made it
+    _3D Position, Scaling, Angle;
+    // Terrain: the height map (as the scene names it, and the path to open)
+    // and its grid, then the painting rules in the order given.
+    std::string Map, MapPath;
+    int PointsX, PointsY, Spacing;
+    std::vector<WtPaint_t> Paint;
+    // Cube: the texture of every face, and of the faces set apart (-1: the
+    // cube's own).
+    int Texture;
+    int Face[WT_FACES];
+};
+
+struct WtScene_t {
+    std::string FileName;
+    std::vector<WtObject_t> Objects;
+};
+
+// Reads the scene FileName. Returns 1, or 0 with Error set to one line
+// "FILE:LINE: message" (or "FILE: message" when the file cannot be read).
+int WT_ReadScene(const char *FileName, WtScene_t *Scene, std::string &Error);
+
+// Builds the scene's world into World (fresh, not initialised): one object
+// per scene object, every object marked for update. Returns 1, or 0 with
+// Error set to one line naming the scene line and the fault (a height map
+// that cannot be read); World then holds nothing.
+int WT_BuildWorld(const WtScene_t *Scene, World_t *World, std::string &Error);
+
+// The painting rules of Object applied to a terrain built from its map:
+// each cell takes the texture of the first rule it matches; a cell that
+// matches none keeps the builder's texture 1.
+void WT_PaintTerrain(const WtObject_t *Scene, Object_t *Terrain);
+
+// What a world holds, as text: for every object its vertex and polygon
+// counts, its transform, its bounding box in the world (after an update)
+// and the textures of its polygons with how many use each. Every number of
+// the transform is written in the fewest digits that read back as the same
+// float. FileName and Bytes head the text.
+std::string WT_DescribeWorld(const char *FileName, long Bytes, World_t *World);
+
+// The shortest decimal text that reads back as the float f.
+std::string WT_FloatText(float f);

@@ -1,0 +1,101 @@
+// scene_build.cpp: a scene's world, made by the engine's own builders: the
+// height-map terrain builder for terrains, the cube builder for cubes, then
+// each object's transform and textures as the scene gives them.
+#include "tools/worldtool/scene.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "world/altitude.h"
+
+namespace {
+
+// Mean height and slope (in degrees: the height range of the four corners
+// over the grid spacing) of a terrain cell.
+struct WtCell_t {
+    double Height, Slope;
+};
+
+WtCell_t WT_MeasureCell(const Object_t *Terrain, const Polygon_t *Cell, int Spacing) {
+    double sum = 0, low = 0, high = 0;
+    for (int c = 0; c < 4; c++) {
+        double h = Terrain->Vertex[Cell->Vertex[c]].Local.y;
+        sum += h;
+        low = c ? std::min(low, h) : h;
+        high = c ? std::max(high, h) : h;
+    }
+    const double degrees = 180.0 / 3.14159265358979323846;
+    return {sum / 4, std::atan((high - low) / Spacing) * degrees};
+}
+
+bool WT_Matches(const WtPaint_t &Rule, WtCell_t Cell, int x, int y) {
+    if (Rule.ByHeight && (Cell.Height < Rule.HeightLow || Cell.Height > Rule.HeightHigh))
+        return false;
+    if (Rule.BySlope && (Cell.Slope < Rule.SlopeLow || Cell.Slope > Rule.SlopeHigh)) return false;
+    if (Rule.ByCells &&
+        (x < Rule.CellX0 || x > Rule.CellX1 || y < Rule.CellY0 || y > Rule.CellY1))
+        return false;
+    return true;
+}
+
+int WT_BuildTerrain(const WtObject_t &Scene, Object_t *Object, std::string &Error) {
+    errno = 0;
+    if (!ALT_LoadASCII(Scene.MapPath.c_str(), Object, Scene.PointsX, Scene.PointsY,
+                       Scene.Spacing)) {
+        const char *why = errno ? std::strerror(errno) : "cannot read the height map";
+        Error = Scene.Map + ": " + why;
+        return 0;
+    }
+    WT_PaintTerrain(&Scene, Object);
+    return 1;
+}
+
+// The cube builder's faces: polygon 0 lies at y = -10 (the top, as the
+// world's up is -y), polygon 2 at y = +10, the others around.
+void WT_BuildCube(const WtObject_t &Scene, World_t *World, int Index) {
+    W3D_AddCube(World, Index, Scene.Texture);
+    Polygon_t *face = World->Object[Index].Polygon;
+    const int sides[] = {1, 3, 4, 5};
+    if (Scene.Face[WT_TOP] >= 0) face[0].Texture = Scene.Face[WT_TOP];
+    if (Scene.Face[WT_BOTTOM] >= 0) face[2].Texture = Scene.Face[WT_BOTTOM];
+    if (Scene.Face[WT_SIDES] >= 0)
+        for (int p : sides) face[p].Texture = Scene.Face[WT_SIDES];
+}
+
+} // namespace
+
+void WT_PaintTerrain(const WtObject_t *Scene, Object_t *Terrain) {
+    int columns = Scene->PointsX - 1;
+    for (int p = 0; p < Terrain->PolygonCount; p++) {
+        Polygon_t *cell = &Terrain->Polygon[p];
+        WtCell_t measure = WT_MeasureCell(Terrain, cell, Scene->Spacing);
+        for (const WtPaint_t &rule : Scene->Paint)
+            if (WT_Matches(rule, measure, p % columns, p / columns)) {
+                cell->Texture = rule.Texture;
+                break;
+            }
+    }
+}
+
+int WT_BuildWorld(const WtScene_t *Scene, World_t *World, std::string &Error) {
+    int count = (int)Scene->Objects.size();
+    W3D_Init(World, count);
+    for (int i = 0; i < count; i++) {
+        const WtObject_t &scene = Scene->Objects[i];
+        if (scene.Kind == WT_TERRAIN && !WT_BuildTerrain(scene, &World->Object[i], Error)) {
+            Error = Scene->FileName + ":" + std::to_string(scene.Line) + ": " + Error;
+            World->Count = i; // the objects built so far
+            W3D_Free(World);
+            World->Count = 0, World->Object = nullptr;
+            return 0;
+        }
+        if (scene.Kind == WT_CUBE) WT_BuildCube(scene, World, i);
+        Object_t *object = &World->Object[i];
+        object->Scaling = scene.Scaling;
+        object->Angle = scene.Angle;
+        object->Position = scene.Position;
+    }
+    return 1;
+}

@@ -1,0 +1,349 @@
+// scene_read.cpp: reading a scene file, line by line, refusing the first
+// malformed line with its file and line number.
+//
+// A line is words separated by blanks; a word starting with "#" begins a
+// comment. The first word names the statement, the words behind it are its
+// leading arguments and then options, each a keyword and its numbers.
+// Numbers are read whole, locale-free, and must be finite: decimals are
+// rounded once to the float the world file keeps; whole numbers must lie in
+// their field's range. (The engine's height-map reader takes any byte as the
+// end of a number and reads a field without digits as 0, which is right for
+// its format but would let a typo through here; the height map itself is
+// still read by it.)
+#include "tools/worldtool/scene.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "render/mapping.h"
+
+namespace {
+
+// Limits of what a scene may ask for: a grid of at most 1024 points a side
+// keeps the terrain's vertices and the file's size reasonable; spacings and
+// repeats are bounded so that no coordinate leaves the float's exact
+// integers.
+const int WT_MAX_POINTS = 1024;
+const int WT_MAX_SPACING = 100000;
+const int WT_MAX_REPEAT = 1000;
+
+// One line being read, and where the fault goes.
+struct WtLine_t {
+    const std::string *File;
+    int Number;
+    std::vector<std::string> Words;
+    std::string *Error;
+};
+
+// A keyword and the number words that followed it.
+typedef std::map<std::string, std::vector<std::string>> WtOptions_t;
+
+// An option a statement takes: its keyword and how many numbers follow.
+struct WtOptionShape_t {
+    const char *Keyword;
+    int Numbers;
+};
+
+const WtOptionShape_t TerrainOptions[] = {
+    {"points", 2}, {"spacing", 1}, {"at", 3}, {"scale", 3}, {"angle", 3}};
+const WtOptionShape_t PaintOptions[] = {{"height", 2}, {"slope", 2}, {"cells", 4}};
+const WtOptionShape_t CubeOptions[] = {{"at", 3},     {"scale", 3}, {"angle", 3}, {"top", 1},
+                                       {"bottom", 1}, {"sides", 1}, {"repeat", 4}};
+
+// The word as a message shows it: bytes that are not printable as \xNN,
+// and at most 40 of them.
+std::string WT_Quote(const std::string &Word) {
+    std::string out = "'";
+    for (size_t i = 0; i < Word.size() && i < 40; i++) {
+        unsigned char c = (unsigned char)Word[i];
+        if (c >= 0x20 && c < 0x7F) {
+            out += (char)c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + (Word.size() > 40 ? "...'" : "'");
+}
+
+// Sets the line's error to "FILE:LINE: message" and returns 0.
+int WT_Fail(const WtLine_t &Line, const char *Format, ...) {
+    char message[512];
+    va_list args;
+    va_start(args, Format);
+    std::vsnprintf(message, sizeof message, Format, args);
+    va_end(args);
+    *Line.Error = *Line.File + ":" + std::to_string(Line.Number) + ": " + message;
+    return 0;
+}
+
+// The words of one line, up to a comment. Tabs, carriage returns and the
+// other blanks separate words.
+std::vector<std::string> WT_SplitWords(const std::string &Text) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < Text.size()) {
+        while (i < Text.size() && std::strchr(" \t\r\v\f", Text[i])) i++;
+        if (i == Text.size() || Text[i] == '#') break;
+        size_t start = i;
+        while (i < Text.size() && !std::strchr(" \t\r\v\f", Text[i])) i++;
+        words.push_back(Text.substr(start, i - start));
+    }
+    return words;
+}
+
+// The whole word as a finite number, rounded to float; a leading "+" is
+// allowed.
+bool WT_ParseFloat(const std::string &Word, float *Value) {
+    const char *first = Word.c_str(), *last = first + Word.size();
+    if (first < last && *first == '+') first++;
+    if (first == last || (*first == '-' && Word[0] == '+')) return false;
+    auto result = std::from_chars(first, last, *Value);
+    return result.ec == std::errc() && result.ptr == last && std::isfinite(*Value);
+}
+
+bool WT_ParseInt(const std::string &Word, long *Value) {
+    const char *first = Word.c_str(), *last = first + Word.size();
+    if (first < last && *first == '+') first++;
+    if (first == last || (*first == '-' && Word[0] == '+')) return false;
+    auto result = std::from_chars(first, last, *Value);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+// Reads the options from word Start on, each keyword of Shapes at most once
+// and followed by its numbers. Statement names the statement in messages.
+int WT_ReadOptions(const WtLine_t &Line, size_t Start, const WtOptionShape_t *Shapes, int Count,
+                   WtOptions_t *Options) {
+    const std::string &statement = Line.Words[0];
+    for (size_t w = Start; w < Line.Words.size();) {
+        const std::string &keyword = Line.Words[w];
+        const WtOptionShape_t *shape = nullptr;
+        for (int s = 0; s < Count; s++)
+            if (keyword == Shapes[s].Keyword) shape = &Shapes[s];
+        if (!shape) {
+            std::string known;
+            for (int s = 0; s < Count; s++) known += std::string(s ? ", " : "") + Shapes[s].Keyword;
+            return WT_Fail(Line, "unknown word %s for %s (it takes %s)", WT_Quote(keyword).c_str(),
+                           statement.c_str(), known.c_str());
+        }
+        if (Options->count(keyword))
+            return WT_Fail(Line, "'%s' is given twice", keyword.c_str());
+        std::vector<std::string> &numbers = (*Options)[keyword];
+        for (int n = 0; n < shape->Numbers; n++) {
+            float value;
+            size_t at = w + 1 + n;
+            if (at >= Line.Words.size() || !WT_ParseFloat(Line.Words[at], &value)) {
+                std::string got = at < Line.Words.size()
+                                      ? WT_Quote(Line.Words[at]) + " is not a finite number"
+                                      : "the line ends";
+                return WT_Fail(Line, "'%s' takes %d number%s: %s", keyword.c_str(),
+                               shape->Numbers, shape->Numbers > 1 ? "s" : "", got.c_str());
+            }
+            numbers.push_back(Line.Words[at]);
+        }
+        w += 1 + shape->Numbers;
+    }
+    return 1;
+}
+
+// A whole number in Low to High, from a word; What names it in messages.
+int WT_GetInt(const WtLine_t &Line, const std::string &Word, const char *What, long Low, long High,
+              int *Value) {
+    long v;
+    if (!WT_ParseInt(Word, &v))
+        return WT_Fail(Line, "%s %s is not a whole number", What, WT_Quote(Word).c_str());
+    if (v < Low || v > High)
+        return WT_Fail(Line, "%s %s is outside %ld to %ld", What, Word.c_str(), Low, High);
+    *Value = (int)v;
+    return 1;
+}
+
+// A texture number: one of the tiles of the texture set.
+int WT_GetTexture(const WtLine_t &Line, const std::string &Word, const char *What, int *Texture) {
+    return WT_GetInt(Line, Word, What, 0, TexturesNumber - 1, Texture);
+}
+
+// The three numbers of an option as a point, or Default when not given.
+_3D WT_GetPoint(const WtOptions_t &Options, const char *Keyword, _3D Default) {
+    auto it = Options.find(Keyword);
+    if (it == Options.end()) return Default;
+    float v[3];
+    for (int i = 0; i < 3; i++) WT_ParseFloat(it->second[i], &v[i]);
+    return {v[0], v[1], v[2]};
+}
+
+void WT_GetTransform(const WtOptions_t &Options, WtObject_t *Object) {
+    Object->Position = WT_GetPoint(Options, "at", {0, 0, 0});
+    Object->Scaling = WT_GetPoint(Options, "scale", {1, 1, 1});
+    Object->Angle = WT_GetPoint(Options, "angle", {0, 0, 0});
+}
+
+// The folder part of a path, with its slash, or "" for a bare name.
+std::string WT_Folder(const std::string &Path) {
+    size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? "" : Path.substr(0, slash + 1);
+}
+
+// terrain MAP points NX NY spacing C [at X Y Z] [scale X Y Z] [angle X Y Z]
+int WT_ReadTerrain(const WtLine_t &Line, WtScene_t *Scene) {
+    if (Line.Words.size() < 2) return WT_Fail(Line, "terrain needs a height map file");
+    WtOptions_t options;
+    if (!WT_ReadOptions(Line, 2, TerrainOptions, 5, &options)) return 0;
+    if (!options.count("points") || !options.count("spacing"))
+        return WT_Fail(Line, "terrain needs 'points NX NY' and 'spacing C'");
+    WtObject_t object = {};
+    object.Kind = WT_TERRAIN;
+    object.Line = Line.Number;
+    object.Map = Line.Words[1];
+    object.MapPath = object.Map[0] == '/' ? object.Map : WT_Folder(Scene->FileName) + object.Map;
+    const std::vector<std::string> &points = options["points"];
+    if (!WT_GetInt(Line, points[0], "points", 2, WT_MAX_POINTS, &object.PointsX) ||
+        !WT_GetInt(Line, points[1], "points", 2, WT_MAX_POINTS, &object.PointsY) ||
+        !WT_GetInt(Line, options["spacing"][0], "spacing", 1, WT_MAX_SPACING, &object.Spacing))
+        return 0;
+    WT_GetTransform(options, &object);
+    Scene->Objects.push_back(object);
+    return 1;
+}
+
+// A low and high bound of a painting condition, the low not above the high.
+int WT_GetRange(const WtLine_t &Line, const WtOptions_t &Options, const char *Keyword,
+                bool *Given, float *Low, float *High) {
+    auto it = Options.find(Keyword);
+    *Given = it != Options.end();
+    if (!*Given) return 1;
+    WT_ParseFloat(it->second[0], Low);
+    WT_ParseFloat(it->second[1], High);
+    if (*Low > *High)
+        return WT_Fail(Line, "%s %s %s: the low end is above the high end", Keyword,
+                       it->second[0].c_str(), it->second[1].c_str());
+    return 1;
+}
+
+// cells X0 Y0 X1 Y1: a block of the terrain's cells, corners included.
+int WT_GetCells(const WtLine_t &Line, const WtOptions_t &Options, const WtObject_t &Terrain,
+                WtPaint_t *Rule) {
+    auto it = Options.find("cells");
+    Rule->ByCells = it != Options.end();
+    if (!Rule->ByCells) return 1;
+    const std::vector<std::string> &w = it->second;
+    int lastX = Terrain.PointsX - 2, lastY = Terrain.PointsY - 2;
+    if (!WT_GetInt(Line, w[0], "cells: x", 0, lastX, &Rule->CellX0) ||
+        !WT_GetInt(Line, w[1], "cells: y", 0, lastY, &Rule->CellY0) ||
+        !WT_GetInt(Line, w[2], "cells: x", 0, lastX, &Rule->CellX1) ||
+        !WT_GetInt(Line, w[3], "cells: y", 0, lastY, &Rule->CellY1))
+        return 0;
+    if (Rule->CellX0 > Rule->CellX1 || Rule->CellY0 > Rule->CellY1)
+        return WT_Fail(Line, "cells %s %s %s %s: the first corner lies beyond the second",
+                       w[0].c_str(), w[1].c_str(), w[2].c_str(), w[3].c_str());
+    return 1;
+}
+
+// paint TEXTURE [height LOW HIGH] [slope LOW HIGH] [cells X0 Y0 X1 Y1]
+int WT_ReadPaint(const WtLine_t &Line, WtScene_t *Scene, bool AfterTerrain) {
+    if (!AfterTerrain) return WT_Fail(Line, "paint must follow a terrain line or a paint line");
+    if (Line.Words.size() < 2) return WT_Fail(Line, "paint needs a texture number");
+    WtPaint_t rule = {};
+    WtOptions_t options;
+    WtObject_t &terrain = Scene->Objects.back();
+    if (!WT_GetTexture(Line, Line.Words[1], "texture", &rule.Texture) ||
+        !WT_ReadOptions(Line, 2, PaintOptions, 3, &options) ||
+        !WT_GetRange(Line, options, "height", &rule.ByHeight, &rule.HeightLow,
+                     &rule.HeightHigh) ||
+        !WT_GetRange(Line, options, "slope", &rule.BySlope, &rule.SlopeLow, &rule.SlopeHigh) ||
+        !WT_GetCells(Line, options, terrain, &rule))
+        return 0;
+    terrain.Paint.push_back(rule);
+    return 1;
+}
+
+// cube TEXTURE [at X Y Z] [scale X Y Z] [angle X Y Z] [top T] [bottom T]
+//      [sides T] [repeat N DX DY DZ]
+int WT_ReadCube(const WtLine_t &Line, WtScene_t *Scene) {
+    if (Line.Words.size() < 2) return WT_Fail(Line, "cube needs a texture number");
+    WtObject_t object = {};
+    object.Kind = WT_CUBE;
+    object.Line = Line.Number;
+    WtOptions_t options;
+    if (!WT_GetTexture(Line, Line.Words[1], "texture", &object.Texture) ||
+        !WT_ReadOptions(Line, 2, CubeOptions, 7, &options))
+        return 0;
+    const char *faces[WT_FACES] = {"top", "bottom", "sides"};
+    for (int f = 0; f < WT_FACES; f++) {
+        object.Face[f] = -1;
+        if (options.count(faces[f]) &&
+            !WT_GetTexture(Line, options[faces[f]][0], faces[f], &object.Face[f]))
+            return 0;
+    }
+    WT_GetTransform(options, &object);
+    int copies = 1;
+    _3D step = {0, 0, 0};
+    if (options.count("repeat")) {
+        const std::vector<std::string> &r = options["repeat"];
+        if (!WT_GetInt(Line, r[0], "repeat", 1, WT_MAX_REPEAT, &copies)) return 0;
+        WT_ParseFloat(r[1], &step.x), WT_ParseFloat(r[2], &step.y), WT_ParseFloat(r[3], &step.z);
+    }
+    // Copy k stands k steps from the first, each coordinate rounded once.
+    _3D first = object.Position;
+    for (int k = 0; k < copies; k++) {
+        object.Position = {(float)(first.x + (double)k * step.x),
+                           (float)(first.y + (double)k * step.y),
+                           (float)(first.z + (double)k * step.z)};
+        Scene->Objects.push_back(object);
+    }
+    return 1;
+}
+
+int WT_ReadLine(const WtLine_t &Line, WtScene_t *Scene, bool AfterTerrain) {
+    const std::string &statement = Line.Words[0];
+    if (statement == "terrain") return WT_ReadTerrain(Line, Scene);
+    if (statement == "paint") return WT_ReadPaint(Line, Scene, AfterTerrain);
+    if (statement == "cube") return WT_ReadCube(Line, Scene);
+    return WT_Fail(Line, "unknown statement %s (a line starts with terrain, paint or cube)",
+                   WT_Quote(statement).c_str());
+}
+
+} // namespace
+
+int WT_ReadScene(const char *FileName, WtScene_t *Scene, std::string &Error) {
+    Scene->FileName = FileName;
+    Scene->Objects.clear();
+    FILE *f = std::fopen(FileName, "rb");
+    if (!f) {
+        Error = std::string(FileName) + ": " + std::strerror(errno);
+        return 0;
+    }
+    std::string text;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    int error = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (error) {
+        Error = std::string(FileName) + ": " + std::strerror(error);
+        return 0;
+    }
+    WtLine_t line = {&Scene->FileName, 0, {}, &Error};
+    bool afterTerrain = false;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        line.Number++;
+        line.Words = WT_SplitWords(text.substr(start, end - start));
+        start = end + 1;
+        if (line.Words.empty()) continue;
+        if (!WT_ReadLine(line, Scene, afterTerrain)) return 0;
+        afterTerrain = line.Words[0] == "terrain" || (line.Words[0] == "paint" && afterTerrain);
+    }
+    if (Scene->Objects.empty()) {
+        Error = std::string(FileName) + ": the scene holds no terrain and no cube";
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,54 @@
+// worldtool.cpp: the world builder.
+//
+//   worldtool build SCENE OUT   builds the scene's world and saves it to OUT
+//   worldtool info FILE         tells what a world file holds
+//
+// Every refusal is one line on standard error ("FILE:LINE: message" for a
+// scene) and exit status 1; a refused build writes nothing.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "tools/worldtool/scene.h"
+
+static const char *const Usage = "usage: worldtool build SCENE OUT | worldtool info FILE\n";
+
+static int Refuse(const std::string &what) {
+    std::fprintf(stderr, "worldtool: %s\n", what.c_str());
+    return 1;
+}
+
+static int Build(const char *SceneFile, const char *OutFile) {
+    WtScene_t scene;
+    std::string error;
+    if (!WT_ReadScene(SceneFile, &scene, error)) return Refuse(error);
+    World_t world;
+    if (!WT_BuildWorld(&scene, &world, error)) return Refuse(error);
+    int saved = W3D_Save(OutFile, &world);
+    W3D_Free(&world);
+    if (!saved) return Refuse(std::string(OutFile) + ": cannot write the world file");
+    return 0;
+}
+
+static int Info(const char *FileName) {
+    World_t world;
+    if (!W3D_Load(FileName, &world)) return Refuse(W3D_Error());
+    struct stat st;
+    long bytes = stat(FileName, &st) == 0 ? (long)st.st_size : -1;
+    std::string text = WT_DescribeWorld(FileName, bytes, &world);
+    W3D_Free(&world);
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : Refuse("cannot write the output");
+}
+
+int main(int argc, char **argv) {
+    if (argc == 4 && !std::strcmp(argv[1], "build")) return Build(argv[2], argv[3]);
+    if (argc == 3 && !std::strcmp(argv[1], "info")) return Info(argv[2]);
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    std::fputs(Usage, stderr);
+    return 2;
+}
