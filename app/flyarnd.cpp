@@ -70,6 +70,7 @@ int main(int argc, char **argv) {
     World_t THE_MAP;
     View_t THE_VIEW;
     Options_t options = ParseOptions(argc, argv);
+    if (options.Fps != HOST_DisplayRate) HOST_SetFrameRate(options.Fps);
 
     StartEngine(options);
     // No frame is drawn without a display mode, a depth buffer and textures.

@@ -52,6 +52,9 @@ std::vector<OptionRow> OptionRows(Options_t *o) {
          "VBE modes show the whole screen, the focal distance grows with the width"},
         {"--view", "X Y Z AX AY AZ", ViewValues, &o->View,
          "the camera's start position and angles (256 steps a turn; default 0 -600 0 0 0 0)"},
+        {"--fps", "N", FrameRate, &o->Fps,
+         "frames a second (default: the display's 70 Hz in 13h, 60 Hz in VBE modes, in the "
+         "window; unpaced headless); 0 draws as fast as it can"},
         {"--help", "", HelpFlag, nullptr, "shows this text"},
     };
 }

@@ -72,6 +72,23 @@ uint32_t HOST_Ticks();
 [[noreturn]] void HOST_Exit(int status);
 
 // ---------------------------------------------------------------------------
+// Presentation pace, as the program asks the host for it
+
+// HOST_SetFrameRate(HOST_DisplayRate), the default, leaves the pace to the
+// backend: the window presents each frame at the emulated display's next
+// vertical retrace (HOST_RefreshRate), the headless backend as soon as it
+// comes. 0 presents every frame as soon as it comes, N > 0 at N frames a
+// second: frame k of a graphics mode k/N seconds after its first frame,
+// unless it is late. HOST_FrameRate gives the setting back.
+const int HOST_DisplayRate = -1;
+void HOST_SetFrameRate(int FramesPerSecond);
+int HOST_FrameRate();
+
+// The emulated display's refresh rate in `mode`: 70 Hz in mode 13h (and
+// other BIOS modes), 60 Hz in the VBE modes.
+int HOST_RefreshRate(int mode);
+
+// ---------------------------------------------------------------------------
 // Mouse driver state, fed by the backends and read through interrupt 33h
 
 // Adds motion in mickeys to the driver's counters (positive: right, toward

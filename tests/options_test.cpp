@@ -37,7 +37,7 @@ TEST(Options, NoneKeepThePrograms) {
 
 TEST(Options, EveryOptionStoresItsValue) {
     Parsed p = Parse({"--data", ".", "--mode", "105H", "--view", "1.5", "-600", "2e2", "0", "255.5",
-                      "7"});
+                      "7", "--fps", "0", "--fps", "35"});
     ASSERT_EQ(p.Result, OPT_Run) << p.Message;
     EXPECT_STREQ(p.Options.DataDir, ".");
     EXPECT_EQ(OPT_DataFile(&p.Options, "porsh.pcx"), "./porsh.pcx");
@@ -47,6 +47,7 @@ TEST(Options, EveryOptionStoresItsValue) {
     EXPECT_EQ(p.Options.View.Position.z, 200);
     EXPECT_EQ(p.Options.View.Angle.y, 255.5f);
     EXPECT_EQ(p.Options.View.Angle.z, 7);
+    EXPECT_EQ(p.Options.Fps, 35); // the last one given counts
     EXPECT_EQ(OPT_ReplayArguments(&p.Options), "--mode 105h --view 1.5 -600 200 0 255.5 7 --data .");
 }
 
@@ -54,7 +55,7 @@ TEST(Options, HelpGivesTheUsage) {
     Parsed p = Parse({"--mode", "101h", "--help"});
     ASSERT_EQ(p.Result, OPT_Help);
     EXPECT_EQ(p.Message.rfind("usage: flyarnd [OPTION...]\n", 0), 0u);
-    for (const char *name : {"--data DIR", "--mode", "--view X Y Z AX AY AZ", "F12", "Alt+Enter",
+    for (const char *name : {"--data DIR", "--mode", "--view X Y Z AX AY AZ", "--fps N", "F12", "Alt+Enter",
                              "Ctrl+F10"})
         EXPECT_NE(p.Message.find(name), std::string::npos) << name;
     EXPECT_EQ(p.Message.back(), '\n');
@@ -69,6 +70,10 @@ TEST(Options, RefusedWithOneLineNamingIt) {
         {{"castle.txt"}, "\"castle.txt\": no such option"},
         {{"--mode"}, "--mode: needs 13h|101h|103h|105h|107h"},
         {{"--mode", "12h"}, "--mode: \"12h\" is not a display mode"},
+        {{"--fps", "-1"}, "--fps: \"-1\" is not a whole number from 0 to 1000"},
+        {{"--fps", "2.5"}, "--fps: \"2.5\" is not a whole number"},
+        {{"--fps", "1001"}, "--fps: \"1001\" is not a whole number"},
+        {{"--fps", "60x"}, "--fps: \"60x\" is not a whole number"},
         {{"--view", "0", "0", "0", "0", "0"}, "--view: needs X Y Z AX AY AZ"},
         {{"--view", "0", "nan", "0", "0", "0", "0"}, "--view: \"nan\" is not a coordinate"},
         {{"--view", "0", "2e6", "0", "0", "0", "0"}, "--view: \"2e6\" is not a coordinate"},

@@ -12,6 +12,7 @@
 // can see which mode the program left the display in.
 #include "platform/headless/headless.h"
 #include "platform/host.h"
+#include "platform/pace.h"
 
 #include <cerrno>
 #include <climits>
@@ -107,6 +108,7 @@ void BACKEND_KeyQueueEmpty() {
 }
 
 void BACKEND_ModeChanged(int mode) {
+    PACE_Start(PACE_HeadlessSetting(mode));
     const char *path = std::getenv("FLY_MODES");
     if (!path) return;
     FILE *f = std::fopen(path, "ab");

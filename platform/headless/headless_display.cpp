@@ -8,6 +8,7 @@
 // the frame goes there as frame_NNNNN.png, through the DAC.
 #include "platform/headless/headless.h"
 #include "platform/host.h"
+#include "platform/pace.h"
 
 #include <png.h>
 
@@ -69,6 +70,7 @@ void HEADLESS_ShowDisplay() {
     if (HOST_TakeDacChanged() && capture)
         WriteFile(std::string(capture) + "/palette.raw", d.Dac, 768);
     if (!HOST_TakeDisplayChanged() || d.Width == 0) return;
+    PACE_Frame(); // at once unless the program asked for a rate
     if (capture) WriteFile(FramePath(capture, "raw"), d.Memory, (size_t)d.Width * d.Height);
     if (png) WritePng(FramePath(png, "png"), d);
     FrameNumber++;

@@ -11,6 +11,7 @@
 // Keys pressed in the window or (when standard input is a terminal) in the
 // terminal are queued; closing the window counts as a key press.
 #include "platform/host.h"
+#include "platform/pace.h"
 #include "platform/sdl/sdl_local.h"
 
 #include "math/arith.h"
@@ -205,6 +206,7 @@ void BACKEND_Poll() {
     if (!Sdl.Shown) return;
     bool frame = HOST_TakeDisplayChanged();
     bool palette = HOST_TakeDacChanged();
+    if (frame && Sdl.Graphics) PACE_Frame(); // waits for the frame's retrace
     if (frame || palette || Sdl.Redraw) Draw();
     if (frame) Sdl.Presented = true;
 }
@@ -231,6 +233,7 @@ void BACKEND_ModeChanged(int mode) {
         return;
     }
     ShowWindow();
+    PACE_Start(PACE_WindowSetting(mode));
     SDL_SetRelativeMouseMode(SDL_TRUE); // may be refused; the mouse then moves freely
     Sdl.RestX = Sdl.RestY = 0;
     Sdl.Redraw = true;

@@ -5,7 +5,9 @@
 #    exit 2, and the display mode never changes;
 #  - --data reads the data files from another folder, --view with the
 #    program's own start view and --mode 13h draw the frames of no options,
-#    another --view and --mode draw other frames, VBE modes at their size.
+#    another --view and --mode draw other frames, VBE modes at their size;
+#  - --fps N paces the headless flight (it takes at least its frames' time)
+#    without changing its frames.
 # Usage: options.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -32,6 +34,7 @@ refusals=(
     "--mode"
     "--view 0 -600 0"
     "--view 0 -600 0 0 300 0"
+    "--fps fast"
     "--data $tmp/none"
     "--data $build/porsh.pcx"
     "extra"
@@ -74,5 +77,13 @@ cmp -s "$tmp/plain/frame_00000.raw" "$tmp/moved/frame_00000.raw" && fail "--view
 frames vbe --mode 103h
 [ "$(stat -c %s "$tmp/vbe/frame_00000.raw")" -eq $((800 * 600)) ] || fail "--mode 103h is not 800x600"
 grep -qx 103 "$tmp/modes" || fail "--mode 103h did not set mode 103h"
+
+printf '0 0 2\n%.0s' {1..26} >"$tmp/script"
+frames unpaced
+frames paced --fps 50
+diff -r "$tmp/unpaced" "$tmp/paced" >/dev/null || fail "--fps changed the frames"
+FLY_SCRIPT=$tmp/script fly --fps 50 >"$tmp/out"
+read -r _ _ _ seconds _ < <(tail -n 1 "$tmp/out")
+awk -v s="$seconds" 'BEGIN { exit !(s >= 0.45) }' || fail "--fps 50: 26 frames in $seconds s"
 
 echo "options test passed"
