@@ -41,8 +41,9 @@ struct Frame {
         H = {1562, 35, 20};
         V = {-40, -1562, 31};
         light = 20;
-        TEX_PrepareSpans();
+        setup = {A, B, C, D, O, H, V, light};
     }
+    ENG3D_Setup_t setup; // the same plane setup as a record, for the fast path
     void Clear() { std::fill(depth.begin(), depth.end(), TEX_ZEMPTY); }
 };
 
@@ -64,7 +65,7 @@ void BM_HLine(benchmark::State &state) {
         for (int y = 0; y < 200; y++)
             for (int x = 0; x + len <= 320; x += len) {
                 if (fast)
-                    TEX_HLineFast(x, x + len, y, 1);
+                    TEX_HLineFast(&f.setup, x, x + len, y, 1);
                 else
                     TEX_HLine(x, x + len, y, 1);
             }
@@ -85,7 +86,7 @@ void BM_HLineDivisions(benchmark::State &state) {
         state.PauseTiming();
         f.Clear();
         state.ResumeTiming();
-        for (int y = 0; y < 200; y++) TEX_HLineFast(0, 320, y, 1);
+        for (int y = 0; y < 200; y++) TEX_HLineFast(&f.setup, 0, 320, y, 1);
     }
     TEX_SpanSingle = saved;
     TEX_SpanWide = savedWide;
@@ -101,7 +102,7 @@ void BM_Triangle(benchmark::State &state) {
         f.Clear();
         state.ResumeTiming();
         if (fast)
-            POLY3D_TriangleFast({10, 10}, {300, 60}, {120, 190}, 1);
+            POLY3D_TriangleFast(&f.setup, {10, 10}, {300, 60}, {120, 190}, 1);
         else
             POLY3D_Triangle({10, 10}, {300, 60}, {120, 190}, 1);
     }
@@ -161,13 +162,16 @@ void BM_SetPlane(benchmark::State &state) {
     M3D_Init();
     Quad q(100, 120);
     bool fast = state.range(0) != 0;
+    ENG3D_Setup_t setup;
     for (auto _ : state) {
         if (fast) {
-            if (ENG3D_SetFacing(&q.polygon, &q.object)) ENG3D_SetTexturing(&q.polygon, &q.object);
+            if (ENG3D_SetFacing(&q.polygon, &q.object, &setup))
+                ENG3D_SetTexturing(&q.polygon, &q.object, &setup);
+            benchmark::DoNotOptimize(setup);
         } else {
             ENG3D_SetPlane(&q.polygon, &q.object);
+            benchmark::DoNotOptimize(O);
         }
-        benchmark::DoNotOptimize(O);
     }
 }
 BENCHMARK(BM_SetPlane)->Arg(0)->Arg(1)->ArgName("fast");

@@ -73,12 +73,11 @@ static ENG3D_Drawn_t Drawn[ENG3D_BLOCK];
 
 static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road,
                           const ENG3D_Plane_t *Plane, int last, ENG3D_Drawn_t *Out) {
-    if (last < 6 || !ENG3D_SetFacingFrom(Polygon, Object, Plane)) return 0;
+    if (last < 6 || !ENG3D_SetFacingFrom(Polygon, Object, Plane, &Out->Setup)) return 0;
     if (last < 7 || !ENG3D_ClipOnRoad(Polygon, Object, road, &Out->Clip)) return 0;
     if (last < 8) return 0;
-    ENG3D_SetTexturing(Polygon, Object);
+    ENG3D_SetTexturing(Polygon, Object, &Out->Setup);
     Out->Clip.Texture = Polygon->Texture;
-    ENG3D_KeepPlane(Out);
     return 1;
 }
 
@@ -127,8 +126,10 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
                         BenchSetUpFast(Polygon, Object, roads[k], &planes[k], last, &Drawn[drawn]);
             }
             if (last < 9) continue;
-            for (int k = 0; k < drawn; k++)
-                ENG3D_DrawKept(&Drawn[ENG3D_InTurn(k, drawn, reversed)]);
+            for (int k = 0; k < drawn; k++) {
+                const ENG3D_Drawn_t &kept = Drawn[ENG3D_InTurn(k, drawn, reversed)];
+                POLY3D_DrawFast(&kept.Clip, &kept.Setup);
+            }
         }
     }
     TEX_Reversed = 0;

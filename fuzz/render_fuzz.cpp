@@ -5,7 +5,7 @@
 // The first byte chooses the level; the rest feeds that level's choices
 // (missing bytes read as 0):
 //   0: one span of a random plane setup, tile and depth buffer: TEX_HLine
-//      against TEX_PrepareSpans + TEX_HLineFast under every span setting;
+//      against TEX_HLineFast under every span setting;
 //   1: a screen polygon of 3 to 8 points, drawn directly (its x inside the
 //      frame, its y anywhere) or after view clipping (anywhere, which both
 //      clippers must agree on first): POLY3D_Draw against POLY3D_DrawFast;
@@ -312,6 +312,10 @@ template <typename Draw> static void RandomBuffers(RF_Input *in, Draw refDraw) {
             Depth0[k] = (ZBUFTYPE)((uint32_t)zbuffer[k] + Next(&s) % 3 - 1);
 }
 
+// The plane setup of the straightforward path's globals as the record that
+// the fast functions take, made by RunBothWays.
+static ENG3D_Setup_t Setup;
+
 // The reference once, then the fast function under every span setting the
 // processor allows, each from the same start state.
 template <typename Ref, typename Fast>
@@ -324,7 +328,7 @@ static void RunBothWays(const char *level, Ref ref, Fast fast) {
         for (uint16_t wide = 0; wide < wides; wide++) {
             LoadStart();
             TEX_SpanSingle = single, TEX_SpanWide = wide;
-            TEX_PrepareSpans();
+            Setup = {A, B, C, D, O, H, V, light};
             fast();
             char setting[64];
             std::snprintf(setting, sizeof setting, " (TEX_SpanSingle %d, TEX_SpanWide %d)", single,
@@ -347,7 +351,7 @@ static void SpanLevel(RF_Input *in) {
     RandomTile(in, t);
     RandomBuffers(in, [&] { TEX_HLine(x1, x2, y, t); });
     RunBothWays(
-        "span", [&] { TEX_HLine(x1, x2, y, t); }, [&] { TEX_HLineFast(x1, x2, y, t); });
+        "span", [&] { TEX_HLine(x1, x2, y, t); }, [&] { TEX_HLineFast(&Setup, x1, x2, y, t); });
     std::memcpy(Textures[t].Picture, TileKept[t], RF_TILE);
 }
 
@@ -448,7 +452,7 @@ static void PolygonLevel(RF_Input *in) {
         },
         [&] {
             POLY3D_Trace.Count = 0, POLY3D_Trace.Record = trace;
-            POLY3D_DrawFast(&poly);
+            POLY3D_DrawFast(&poly, &Setup);
             if (trace) SameTrace(&refTrace);
         });
     POLY3D_Trace.Record = 0;

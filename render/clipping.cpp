@@ -21,34 +21,6 @@ static void Clip2DEmit(Polygon2D_t *Polygon, bool in1, bool in2, _2D I, _2D V2) 
     }
 }
 
-// Slope dy/dx of the edge; only called when dx is not 0.
-static double Clip2DSlope(_2D V1, _2D V2) {
-    return (double)(V2.y - V1.y) / (double)(V2.x - V1.x);
-}
-
-// Crossing with the vertical line x = side (the ends' x differ).
-_2D CLIP_AtX(_2D V1, _2D V2, int16_t side) {
-    double m = Clip2DSlope(V1, V2);
-    _2D I;
-    I.x = side;
-    I.y = ARITH_Low16(ARITH_Trunc(m * (side - V1.x) + V1.y));
-    return I;
-}
-
-// Crossing with the horizontal line y = side (the ends' y differ); a
-// vertical edge crosses at its own x, with no division.
-_2D CLIP_AtY(_2D V1, _2D V2, int16_t side) {
-    _2D I;
-    I.y = side;
-    if (V2.x == V1.x) {
-        I.x = V1.x;
-    } else {
-        double m = Clip2DSlope(V1, V2);
-        I.x = ARITH_Low16(ARITH_Trunc((side - V1.y) / m + V1.x));
-    }
-    return I;
-}
-
 void CLIP_Left(Polygon2D_t *Polygon, _2D V1, _2D V2) {
     bool in1 = V1.x >= TopLeft.x, in2 = V2.x >= TopLeft.x;
     _2D I = {0, 0};

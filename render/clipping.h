@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "math/arith.h"
 #include "math/defs2d.h"
 #include "render/zclip3d.h"
 
@@ -44,11 +45,36 @@ void CLIP_Bottom(Polygon2D_t *Polygon, _2D V1, _2D V2);
 // The four sides, in the order of CLIP_Polygon's passes.
 enum CLIP_Side { CLIP_SIDE_LEFT, CLIP_SIDE_RIGHT, CLIP_SIDE_TOP, CLIP_SIDE_BOTTOM };
 
-// The crossing of the edge from V1 to V2 with the vertical line x = side
-// (the ends' x differ) or the horizontal line y = side (the ends' y
-// differ), as the passes compute it.
-_2D CLIP_AtX(_2D V1, _2D V2, int16_t side);
-_2D CLIP_AtY(_2D V1, _2D V2, int16_t side);
+// The steps of one edge, shared by CLIP_Polygon's passes and the fast
+// clipper (render/fast/clip.cpp) so that both compute the same points.
+
+// Slope dy/dx of the edge; only called when dx is not 0.
+inline double CLIP_Slope(_2D V1, _2D V2) {
+    return (double)(V2.y - V1.y) / (double)(V2.x - V1.x);
+}
+
+// Crossing with the vertical line x = side (the ends' x differ).
+inline _2D CLIP_AtX(_2D V1, _2D V2, int16_t side) {
+    double m = CLIP_Slope(V1, V2);
+    _2D I;
+    I.x = side;
+    I.y = ARITH_Low16(ARITH_Trunc(m * (side - V1.x) + V1.y));
+    return I;
+}
+
+// Crossing with the horizontal line y = side (the ends' y differ); a
+// vertical edge crosses at its own x, with no division.
+inline _2D CLIP_AtY(_2D V1, _2D V2, int16_t side) {
+    _2D I;
+    I.y = side;
+    if (V2.x == V1.x) {
+        I.x = V1.x;
+    } else {
+        double m = CLIP_Slope(V1, V2);
+        I.x = ARITH_Low16(ARITH_Trunc((side - V1.y) / m + V1.x));
+    }
+    return I;
+}
 
 // Appends one point. A full polygon is marked by a count beyond the
 // capacity, which the passes turn into a refusal.

@@ -57,16 +57,18 @@ static void PlaneTextureVectors(const Polygon_t *Polygon) {
     O.z = PlaneTexel(Nx * My - Ny * Mx);
 }
 
-// Flat shading: the unit normal against the light direction, 32 levels per
-// unit plus the ambient level, clamped to the light table's rows 1 to 32.
-static void PlaneLight(_3D q0, _3D q1, _3D q2) {
-    _3D normal = VEC_CrossProduct(VEC_Difference(q1, q0), VEC_Difference(q2, q0));
+uint16_t ENG3D_LightLevel(_3D normal) {
     VEC_Normalize(normal);
     double d = VEC_DotProduct(normal, LightSource.World);
     int32_t level = ARITH_Trunc(d * 32 + AmbientLight);
     if (level > 32) level = 32;
     if (level < 1) level = 1;
-    light = (uint16_t)level;
+    return (uint16_t)level;
+}
+
+// Flat shading of the face through the three points.
+static void PlaneLight(_3D q0, _3D q1, _3D q2) {
+    light = ENG3D_LightLevel(VEC_CrossProduct(VEC_Difference(q1, q0), VEC_Difference(q2, q0)));
 }
 
 void ENG3D_SetPlane(Polygon_t *Polygon, Object_t *Object) {

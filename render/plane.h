@@ -27,6 +27,11 @@ extern uint16_t AmbientLight;
 // polygon's texture reference points.
 void ENG3D_SetPlane(Polygon_t *Polygon, Object_t *Object);
 
+// Flat shading: the normal scaled to unit length against the light
+// direction, 32 levels per unit plus the ambient level, clamped to the light
+// table's rows 1 to 32.
+uint16_t ENG3D_LightLevel(_3D normal);
+
 // D = -(A x1 + B y1 + C z1) of the plane through q0, q1, q2, the eye's side
 // of it, formed in double and stored as float, as ENG3D_SetPlane forms it
 // from a polygon's first three corners: all a back face needs.

@@ -133,6 +133,10 @@ class RenderFast : public RenderFrame {
         RenderFrame::TearDown();
     }
 
+    // The plane setup's globals as the record the fast path takes: made by
+    // ExpectSame before it runs the fast function.
+    ENG3D_Setup_t setup;
+
     template <typename Ref, typename Fast> void ExpectSame(Ref ref, Fast fast, const char *what) {
         std::vector<uint8_t> screen0 = screen;
         std::vector<ZBUFTYPE> depth0 = depth;
@@ -149,7 +153,7 @@ class RenderFast : public RenderFrame {
                 SCREENBUFFER = screen.data(), zbuffer = depth.data();
                 TEX_SpanSingle = single;
                 TEX_SpanWide = (uint16_t)wide;
-                TEX_PrepareSpans();
+                setup = {A, B, C, D, O, H, V, light};
                 fast();
                 ASSERT_EQ(screen, screenRef) << what << " single " << single << " wide " << wide;
                 ASSERT_EQ(depth, depthRef) << what << " single " << single << " wide " << wide;
@@ -166,7 +170,7 @@ TEST_F(RenderFast, SpansMatchTheStraightforwardRenderer) {
         int t = (int)(rng() % TEX_SLOTS);
         std::string what = "span " + std::to_string(n) + " (" + std::to_string(x1) + ", " +
                            std::to_string(x2) + ", " + std::to_string(y) + ")";
-        ExpectSame([&] { TEX_HLine(x1, x2, y, t); }, [&] { TEX_HLineFast(x1, x2, y, t); },
+        ExpectSame([&] { TEX_HLine(x1, x2, y, t); }, [&] { TEX_HLineFast(&setup, x1, x2, y, t); },
                    what.c_str());
         if (HasFatalFailure()) return;
     }
@@ -192,7 +196,7 @@ TEST_F(RenderFast, QuotientEdgesMatch) {
             O = k[0], H = k[1], V = k[2];
             A = 0, B = 0, C = -2500, D = 250000;
             ExpectSame([&] { TEX_HLine(100, 220, 100, 2); },
-                       [&] { TEX_HLineFast(100, 220, 100, 2); }, "edge case");
+                       [&] { TEX_HLineFast(&setup, 100, 220, 100, 2); }, "edge case");
             if (HasFatalFailure()) return;
         }
 }
@@ -213,12 +217,12 @@ TEST_F(RenderFast, QuotientsNearTheSinglePrecisionBoundMatch) {
         O = k[0], H = k[1], V = {0, 0, 0};
         A = 0, B = 0, C = -2500, D = 250000;
         std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
-        ExpectSame([&] { TEX_HLine(100, 220, 100, 2); }, [&] { TEX_HLineFast(100, 220, 100, 2); },
+        ExpectSame([&] { TEX_HLine(100, 220, 100, 2); }, [&] { TEX_HLineFast(&setup, 100, 220, 100, 2); },
                    "span");
         if (HasFatalFailure()) return;
         _2D p1 = {100, 100}, p2 = {220, 100}, p3 = {100, 102};
         ExpectSame([&] { POLY3D_Triangle(p1, p2, p3, 2); },
-                   [&] { POLY3D_TriangleFast(p1, p2, p3, 2); }, "triangle");
+                   [&] { POLY3D_TriangleFast(&setup, p1, p2, p3, 2); }, "triangle");
         if (HasFatalFailure()) return;
     }
 }
@@ -236,7 +240,7 @@ TEST_F(RenderFast, SpanTailsAndBufferEdgesMatch) {
             int x1 = e[0] - (len - 1) % 17 - 1, x2 = e[0], y = e[1];
             std::string what = "span (" + std::to_string(x1) + ", " + std::to_string(x2) + ", " +
                                std::to_string(y) + ")";
-            ExpectSame([&] { TEX_HLine(x1, x2, y, 3); }, [&] { TEX_HLineFast(x1, x2, y, 3); },
+            ExpectSame([&] { TEX_HLine(x1, x2, y, 3); }, [&] { TEX_HLineFast(&setup, x1, x2, y, 3); },
                        what.c_str());
             if (HasFatalFailure()) return;
             // The same span as the one row of a triangle, which the fast
@@ -244,7 +248,7 @@ TEST_F(RenderFast, SpanTailsAndBufferEdgesMatch) {
             _2D p1 = {(int16_t)x1, (int16_t)y}, p2 = {(int16_t)x2, (int16_t)y};
             _2D p3 = {(int16_t)x1, (int16_t)(y + 1)};
             ExpectSame([&] { POLY3D_Triangle(p1, p2, p3, 3); },
-                       [&] { POLY3D_TriangleFast(p1, p2, p3, 3); }, what.c_str());
+                       [&] { POLY3D_TriangleFast(&setup, p1, p2, p3, 3); }, what.c_str());
             if (HasFatalFailure()) return;
         }
 }
@@ -261,7 +265,7 @@ TEST_F(RenderFast, WideSpansOverRowEndsMatch) {
         RandomPlane(rng, n % 4 == 3);
         const _2D *p = corners[n % 4];
         ExpectSame([&] { POLY3D_Triangle(p[0], p[1], p[2], 5); },
-                   [&] { POLY3D_TriangleFast(p[0], p[1], p[2], 5); }, "triangle");
+                   [&] { POLY3D_TriangleFast(&setup, p[0], p[1], p[2], 5); }, "triangle");
         if (HasFatalFailure()) return;
     }
 }
@@ -299,12 +303,12 @@ TEST_F(RenderFast, TileOpacityIsForgottenAfterAFrame) {
     RandomPlane(rng, false);
     UseOpaqueTile(true);
     TEX_TakeOpacity();
-    TEX_PrepareSpans();
-    POLY3D_DrawFast(&poly);
+    setup = {A, B, C, D, O, H, V, light};
+    POLY3D_DrawFast(&poly, &setup);
     TEX_DropOpacity();
     UseOpaqueTile(false);
     std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
-    ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly); }, "after the frame");
+    ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); }, "after the frame");
 }
 
 TEST_F(RenderFast, LitTilesFollowChangedTilesAndLightRows) {
@@ -321,7 +325,7 @@ TEST_F(RenderFast, LitTilesFollowChangedTilesAndLightRows) {
     UseOpaqueTile(true);
     auto frame = [&] {
         TEX_TakeOpacity();
-        POLY3D_DrawFast(&poly);
+        POLY3D_DrawFast(&poly, &setup);
         TEX_DropOpacity();
     };
     auto afresh = [&](const char *what) {
@@ -365,7 +369,7 @@ TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
             [&] {
                 POLY3D_Trace = {};
                 POLY3D_Trace.Record = trace;
-                POLY3D_DrawFast(&poly);
+                POLY3D_DrawFast(&poly, &setup);
             },
             "polygon");
         POLY3D_Trace.Record = 0;
@@ -398,8 +402,8 @@ TEST_F(RenderFast, ReversedOrderKeepsTheFirstOfEqualDepths) {
                 },
                 [&] {
                     TEX_Reversed = 1;
-                    light = 20, POLY3D_DrawFast(&second);
-                    light = 5, POLY3D_DrawFast(&first);
+                    setup.light = 20, POLY3D_DrawFast(&second, &setup);
+                    setup.light = 5, POLY3D_DrawFast(&first, &setup);
                     TEX_Reversed = 0;
                 },
                 c > 0 ? "polygons at TEX_ZEMPTY" : "overlapping polygons");
@@ -455,7 +459,7 @@ TEST_F(RenderFast, QuadsMatch) {
         }
         poly.Texture = (int)(rng() % TEX_SLOTS);
         std::string what = "quad " + std::to_string(n);
-        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly); }, what.c_str());
+        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); }, what.c_str());
         if (HasFatalFailure()) return;
     }
 }
@@ -481,7 +485,7 @@ TEST_F(RenderFast, FansMatch) {
                               (int16_t)std::lround(y0 + ry * std::sin(dir * t[k]))};
         poly.Texture = (int)(rng() % TEX_SLOTS);
         std::string what = "fan " + std::to_string(n);
-        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly); }, what.c_str());
+        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); }, what.c_str());
         if (HasFatalFailure()) return;
     }
 }
@@ -709,25 +713,22 @@ TEST(RenderFastPlane, FacingPassMatchesRoadsAndFacing) {
                     met[1]++;
                     continue;
                 }
-                uint16_t drawn = ENG3D_SetFacing(&poly[p], o);
-                float rA = A, rB = B, rC = C, rD = D;
-                uint16_t rEdge = edgeon;
-                if (backface || D == 0) {
-                    met[backface ? 2 : 3]++;
+                ENG3D_Setup_t ref;
+                uint16_t drawn = ENG3D_SetFacing(&poly[p], o, &ref);
+                if (ref.D < 0 || ref.D == 0) {
+                    met[ref.D < 0 ? 2 : 3]++;
                     continue;
                 }
                 met[0]++;
                 ASSERT_LT(k, kept);
                 ASSERT_EQ(which[k], p) << round;
                 ASSERT_EQ(keptRoads[k], roads[p - 50]);
-                ENG3D_Plane_t rPlane = {rA, rB, rC, rD};
+                ENG3D_Plane_t rPlane = {ref.A, ref.B, ref.C, ref.D};
                 ASSERT_EQ(0, std::memcmp(&planes[k], &rPlane, sizeof rPlane)) << round << " " << p;
-                A = B = C = D = 7, edgeon = 7, backface = 7;
-                ASSERT_EQ(drawn, ENG3D_SetFacingFrom(&poly[p], o, &planes[k]));
-                ASSERT_TRUE(!std::memcmp(&A, &rA, 4) && !std::memcmp(&B, &rB, 4) &&
-                            !std::memcmp(&C, &rC, 4) && !std::memcmp(&D, &rD, 4));
-                ASSERT_EQ(edgeon, rEdge);
-                ASSERT_EQ(backface, 0);
+                ENG3D_Setup_t from;
+                from.A = from.B = from.C = from.D = 7;
+                ASSERT_EQ(drawn, ENG3D_SetFacingFrom(&poly[p], o, &planes[k], &from));
+                ASSERT_EQ(0, std::memcmp(&from, &ref, 4 * sizeof(float)));
                 k++;
             }
             ASSERT_EQ(k, kept) << round;
@@ -746,22 +747,18 @@ TEST(RenderFastPlane, FacingAndTexturingMatchThePlaneSetup) {
         q.poly.P.Aligned = q.v[1].Aligned, q.poly.M.Aligned = q.v[0].Aligned;
         q.poly.N.Aligned = q.v[2].Aligned;
         ENG3D_SetPlane(&q.poly, &q.obj);
-        float rA = A, rB = B, rC = C, rD = D;
-        __3D rO = O, rH = H, rV = V;
-        uint16_t rBack = backface, rEdge = edgeon, rLight = light;
-        uint16_t drawn = ENG3D_SetFacing(&q.poly, &q.obj);
-        ASSERT_EQ(drawn, !rBack && !rEdge) << n;
-        ASSERT_EQ(backface, rBack);
-        ASSERT_EQ(0, std::memcmp(&D, &rD, sizeof D));
-        if (rBack) continue;
-        ASSERT_EQ(edgeon, rEdge);
-        ASSERT_TRUE(!std::memcmp(&A, &rA, 4) && !std::memcmp(&B, &rB, 4) &&
-                    !std::memcmp(&C, &rC, 4));
+        ENG3D_Setup_t fast;
+        uint16_t drawn = ENG3D_SetFacing(&q.poly, &q.obj, &fast);
+        ASSERT_EQ(drawn, !backface && !edgeon) << n;
+        ASSERT_EQ(0, std::memcmp(&fast.D, &D, sizeof D));
+        if (backface) continue;
+        ASSERT_TRUE(!std::memcmp(&fast.A, &A, 4) && !std::memcmp(&fast.B, &B, 4) &&
+                    !std::memcmp(&fast.C, &C, 4));
         if (!drawn) continue;
-        ENG3D_SetTexturing(&q.poly, &q.obj);
-        ASSERT_TRUE(!std::memcmp(&O, &rO, sizeof O) && !std::memcmp(&H, &rH, sizeof H) &&
-                    !std::memcmp(&V, &rV, sizeof V));
-        ASSERT_EQ(light, rLight);
+        ENG3D_SetTexturing(&q.poly, &q.obj, &fast);
+        ASSERT_TRUE(!std::memcmp(&fast.O, &O, sizeof O) && !std::memcmp(&fast.H, &H, sizeof H) &&
+                    !std::memcmp(&fast.V, &V, sizeof V));
+        ASSERT_EQ(fast.light, light);
     }
 }
 
@@ -777,10 +774,10 @@ TEST(RenderFastPlane, TextureVectorsOutOfRangeMatch) {
         q.poly.M.Aligned = {q.v[0].Aligned.x, q.v[0].Aligned.y * k, q.v[0].Aligned.z};
         q.poly.N.Aligned = {q.v[2].Aligned.x * k, q.v[2].Aligned.y * k, q.v[2].Aligned.z};
         ENG3D_SetPlane(&q.poly, &q.obj);
-        __3D rO = O, rH = H, rV = V;
-        ENG3D_SetTexturing(&q.poly, &q.obj);
-        ASSERT_TRUE(!std::memcmp(&O, &rO, sizeof O) && !std::memcmp(&H, &rH, sizeof H) &&
-                    !std::memcmp(&V, &rV, sizeof V))
+        ENG3D_Setup_t fast;
+        ENG3D_SetTexturing(&q.poly, &q.obj, &fast);
+        ASSERT_TRUE(!std::memcmp(&fast.O, &O, sizeof O) && !std::memcmp(&fast.H, &H, sizeof H) &&
+                    !std::memcmp(&fast.V, &V, sizeof V))
             << n;
     }
 }
@@ -830,10 +827,10 @@ TEST(RenderFastPlane, LightLevelsMatchNearTheClamps) {
         }
         poly.P = v[1], poly.M = v[0], poly.N = v[2];
         ENG3D_SetPlane(&poly, &obj);
-        uint16_t ref = light;
-        light = 0;
-        ENG3D_SetTexturing(&poly, &obj);
-        ASSERT_EQ(ref, light) << n << " d " << d << " ambient " << AmbientLight;
+        ENG3D_Setup_t fast;
+        fast.light = 0;
+        ENG3D_SetTexturing(&poly, &obj, &fast);
+        ASSERT_EQ(fast.light, light) << n << " d " << d << " ambient " << AmbientLight;
     }
     LightSource.World = savedLight;
     AmbientLight = savedAmbient;

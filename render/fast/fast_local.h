@@ -41,21 +41,22 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View);
 // drawn.
 #define ENG3D_BLOCK 256
 
-// A polygon set up and clipped, waiting to be drawn: what the span
-// renderer takes from the plane setup, and its screen polygon.
-struct ENG3D_Drawn_t {
+// A polygon's plane setup as the fast path hands it on: what
+// ENG3D_SetPlane leaves in the globals of the same names (render/plane.h)
+// for the straightforward path, and all that the span drawers read of the
+// polygon: its plane A x + B y + C z + D = 0 in camera space, its texture
+// vectors and its light level.
+struct ENG3D_Setup_t {
     float A, B, C, D;
     __3D O, H, V;
     uint16_t light;
-    Polygon2D_t Clip;
 };
 
-// Keeps the plane setup's globals in *Out.
-void ENG3D_KeepPlane(ENG3D_Drawn_t *Out);
-
-// Draws a kept polygon with its plane setup back in the globals, where the
-// span renderer reads it.
-void ENG3D_DrawKept(ENG3D_Drawn_t *In);
+// A polygon set up and clipped, waiting to be drawn.
+struct ENG3D_Drawn_t {
+    ENG3D_Setup_t Setup;
+    Polygon2D_t Clip;
+};
 
 // Whether the fast frame draws World from its last polygon to its first
 // (with TEX_Reversed), once its vertices are in camera space: where the
@@ -199,20 +200,22 @@ inline int VertCullRoad(const Polygon_t *Polygon) {
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
                          uint8_t *Roads, ENG3D_Plane_t *Planes);
 
-// The first half of ENG3D_SetPlane: sets D and backface and, for a polygon
-// facing the eye, A, B, C and edgeon, as ENG3D_SetPlane would. Returns 1
-// when the polygon is to be drawn (facing the eye, with area), 0 otherwise.
-uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object);
+// The first half of ENG3D_SetPlane into *Out: D and, for a polygon facing
+// the eye, A, B and C, as ENG3D_SetPlane forms them. Returns 1 when the
+// polygon is to be drawn (facing the eye, with area: neither backface nor
+// edgeon would be set), 0 otherwise.
+uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out);
 
 // ENG3D_SetFacing for a polygon whose plane, as ENG3D_AlignAndFacing gives
-// it, is *Plane (D neither below 0 nor 0): the same globals and result,
+// it, is *Plane (D neither below 0 nor 0): the same plane and result,
 // without forming the plane again. A polygon of fewer than three corners,
 // whose plane is not formed there, takes ENG3D_SetFacing itself.
-uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane);
+uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane,
+                             ENG3D_Setup_t *Out);
 
-// The second half: the texture vectors and the light level, as
-// ENG3D_SetPlane sets them. Only needed for a polygon that is drawn.
-void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object);
+// The second half into *Out: the texture vectors and the light level, as
+// ENG3D_SetPlane forms them. Only needed for a polygon that is drawn.
+void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out);
 
 // ---------------------------------------------------------------------------
 // Clipping paths (clip.cpp)
@@ -263,21 +266,11 @@ const uint8_t *TileLit(int texture, int level);
 // ---------------------------------------------------------------------------
 // Spans (spans.cpp: four pixels at a time; spans_wide.cpp: eight)
 
-// Takes the plane setup's globals of the current polygon (plane, texture
-// vectors, light level) for TEX_HLineFast, with the values that all its
-// spans share (depth step, steps of the texture numerators, light table
-// row). Call after the plane setup of the polygon and before its spans.
-void TEX_PrepareSpans();
-
-// Computes the depth terms of the rows From to To for the current polygon
-// (after TEX_PrepareSpans), so that its spans on those rows divide nothing
-// for their depth.
-void TEX_PrepareRows(int From, int To);
-
-// TEX_HLine, several pixels at a time, each pixel's texture column and row
-// still its own exact quotient: the same pixels and depths as TEX_HLine
-// with the globals that TEX_PrepareSpans saw.
-void TEX_HLineFast(int x1, int x2, int y, int texture);
+// TEX_HLine of the polygon whose plane setup is *Setup, several pixels at
+// a time, each pixel's texture column and row still its own exact
+// quotient: the same pixels and depths as TEX_HLine with that setup in the
+// globals.
+void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int texture);
 
 // How TEX_HLineFast divides: 1 (the default) in single precision with an
 // exact check, falling back to double precision where the check cannot
@@ -294,22 +287,8 @@ extern uint16_t TEX_SpanWide;
 // processor once.
 bool SpanWideNow();
 
-// What every span of the current polygon shares, from TEX_PrepareSpans.
-struct SpanPlane_t {
-    double F, Dz_, NegD, B, C; // focal distance, depth step, -D, B, C
-    int32_t Dz;                // depth step in fixed point
-    int32_t Hx, Hy, Hz;        // steps of a, b, c per pixel
-    const uint8_t *Shade;      // light table row
-    int32_t Level;             // its index
-    __3D O, H, V;              // texture vectors
-};
-extern SpanPlane_t Span;
-
-// The depth's row term ((B j) / F + C) / -D of the current polygon for the
-// rows RowFrom to RowTo, made by TEX_PrepareRows.
+// Rows a polygon's spans may lie on at the most.
 #define SPAN_ROWS 4096
-extern double RowTerm[SPAN_ROWS + 1];
-extern int32_t RowFrom, RowTo;
 
 // Spans to draw: pixels X1[k] to X2[k] - 1 of row Y[k], with room for a
 // last group of eight. Where the rows come from a polygon's two triangles,
@@ -350,9 +329,15 @@ struct SpanContext_t {
     bool Ties;   // TEX_Reversed: equal depths are drawn too (SpanBeaten)
 };
 
-// The context of the spans of the current polygon (TEX_PrepareSpans) with
-// tile `texture`; `scan` as TileOpaque takes it.
-void SpanContext(SpanContext_t &x, int texture, bool scan = true);
+// The context of the spans of the polygon whose plane setup is *Setup,
+// with tile `texture`; `scan` as TileOpaque takes it. It holds no row's
+// depth term (SpanPrepareRows).
+void SpanContext(SpanContext_t &x, const ENG3D_Setup_t *Setup, int texture, bool scan = true);
+
+// The depth terms of the rows From to To into the context, so that its
+// spans on those rows divide nothing for their depth; for the four-pixel
+// road, as the eight-pixel one forms them eight spans at a time.
+void SpanPrepareRows(SpanContext_t &x, int From, int To);
 
 // The four-pixel road's lane offsets and steps, made only where that road
 // is taken: the eight-pixel one forms its own.
@@ -397,11 +382,12 @@ __attribute__((target("avx2"))) FORCE_INLINE __m256d WideRowTerm(const SpanConte
 // ---------------------------------------------------------------------------
 // The rasterizer (raster.cpp)
 
-// POLY3D_Draw through TEX_HLineFast, with the span values of the current
-// plane setup prepared once (TEX_PrepareSpans); the same pixels.
-void POLY3D_DrawFast(Polygon2D_t *Polygon);
+// POLY3D_Draw of the polygon whose plane setup is *Setup, through the fast
+// span drawers: the same pixels as POLY3D_Draw with that setup in the
+// globals.
+void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup);
 
 // POLY3D_Triangle with the sides stepped row by row instead of divided
 // afresh, its spans drawn as TEX_HLineFast draws them; the same spans and
-// pixels. TEX_PrepareSpans must have run for the current plane setup.
-void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c);
+// pixels.
+void POLY3D_TriangleFast(const ENG3D_Setup_t *Setup, _2D p1, _2D p2, _2D p3, int8_t c);

@@ -74,18 +74,6 @@ bool ENG3D_Reversed(const World_t *World) {
     return depth[0] / counted[0] > depth[1] / counted[1];
 }
 
-void ENG3D_KeepPlane(ENG3D_Drawn_t *Out) {
-    Out->A = A, Out->B = B, Out->C = C, Out->D = D;
-    Out->O = O, Out->H = H, Out->V = V, Out->light = light;
-}
-
-void ENG3D_DrawKept(ENG3D_Drawn_t *In) {
-    A = In->A, B = In->B, C = In->C, D = In->D;
-    O = In->O, H = In->H, V = In->V, light = In->light;
-    backface = 0, edgeon = 0;
-    POLY3D_DrawFast(&In->Clip);
-}
-
 // A polygon that its corners' codes and its D did not pass over, on the
 // road they chose, set up and clipped into *Out through the fast
 // functions: the rest of the facing test, the screen points of a polygon
@@ -96,11 +84,10 @@ static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int road,
                                const ENG3D_Plane_t *Plane, ENG3D_Drawn_t *Out) {
     unsigned t = (unsigned)Polygon->Texture;
     if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return 0;
-    if (!ENG3D_SetFacingFrom(Polygon, Object, Plane)) return 0;
+    if (!ENG3D_SetFacingFrom(Polygon, Object, Plane, &Out->Setup)) return 0;
     if (!ENG3D_ClipOnRoad(Polygon, Object, road, &Out->Clip)) return 0;
-    ENG3D_SetTexturing(Polygon, Object);
+    ENG3D_SetTexturing(Polygon, Object, &Out->Setup);
     Out->Clip.Texture = Polygon->Texture;
-    ENG3D_KeepPlane(Out);
     return 1;
 }
 
@@ -136,8 +123,10 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
             for (int k = 0; k < kept; k++)
                 drawn += Eng3DSetUpFast(&Object->Polygon[which[k]], Object, roads[k], &planes[k],
                                         &Drawn[drawn]);
-            for (int k = 0; k < drawn; k++)
-                ENG3D_DrawKept(&Drawn[ENG3D_InTurn(k, drawn, reversed)]);
+            for (int k = 0; k < drawn; k++) {
+                const ENG3D_Drawn_t &kept = Drawn[ENG3D_InTurn(k, drawn, reversed)];
+                POLY3D_DrawFast(&kept.Clip, &kept.Setup);
+            }
         }
     }
     TEX_Reversed = 0;

@@ -15,6 +15,43 @@
 alignas(32) Poly3DRows_t HalfRows;
 alignas(32) double HalfRowTerms[SPAN_ROWS + 8];
 
+// SpanContext, inline where the rasterizer sets up a polygon.
+static FORCE_INLINE void SpanContextOf(SpanContext_t &x, const ENG3D_Setup_t *Setup, int texture,
+                                       bool scan) {
+    // The values every span of the polygon shares: depth step, steps of
+    // the texture numerators, light table row.
+    x.F = Focal_Distance;
+    x.NegD = -(double)Setup->D;
+    x.Dz_ = ((double)Setup->A / x.F) / x.NegD;
+    x.Dz = ARITH_Trunc(x.Dz_ * 1048576);
+    x.B = Setup->B, x.C = Setup->C;
+    x.O = Setup->O, x.H = Setup->H, x.V = Setup->V;
+    x.Hx = ARITH_Mul(-64, x.H.x), x.Hy = ARITH_Mul(64, x.H.y), x.Hz = x.H.z;
+    x.Mapping = Textures[texture].Picture, x.Shade = LightTable[Setup->light];
+    x.Depth = zbuffer, x.Screen = SCREENBUFFER;
+    x.Width = MODEINFO.XResolution, x.Height = MODEINFO.YResolution;
+    x.Size = (int32_t)MEMORYSIZE;
+    x.Ox = Origin.x, x.Oy = Origin.y;
+    x.Rows = nullptr, x.RowFrom = 0, x.RowTo = -1;
+    x.Ja = ARITH_Mul(-64, x.V.x), x.Jb = ARITH_Mul(64, x.V.y), x.Jc = x.V.z;
+    int32_t ox = x.Ox, oy = x.Oy;
+    x.Ka = ARITH_Sub(ARITH_Sub(ARITH_Mul(-64, x.O.x), ARITH_Mul(x.Hx, ox)), ARITH_Mul(x.Ja, oy));
+    x.Kb = ARITH_Sub(ARITH_Sub(ARITH_Mul(64, x.O.y), ARITH_Mul(x.Hy, ox)), ARITH_Mul(x.Jb, oy));
+    x.Kc = ARITH_Sub(ARITH_Sub(x.O.z, ARITH_Mul(x.Hz, ox)), ARITH_Mul(x.Jc, oy));
+    x.Wide = SpanWideNow();
+    x.Single = TEX_SpanSingle != 0;
+    x.Steps = false;
+    int32_t level = Setup->light;
+    x.Opaque = x.Wide && level < TEX_LEVELS && TileOpaque(texture, scan);
+    x.Lit = x.Opaque ? TileLit(texture, level) : nullptr;
+    x.Ties = TEX_Reversed != 0;
+    if (!x.Wide) SpanLaneSteps(x);
+}
+
+void SpanContext(SpanContext_t &x, const ENG3D_Setup_t *Setup, int texture, bool scan) {
+    SpanContextOf(x, Setup, texture, scan);
+}
+
 struct Poly3DSide_t {
     int32_t x0, y0, dx, dy;
     bool direct;
@@ -438,19 +475,18 @@ static void Poly3DTriangleFast(SpanContext_t &x, _2D p1, _2D p2, _2D p3, int8_t 
     if (yB != yM) Poly3DHalfFast(x, xT, yT, xB - xT, yB - yT, xM, yM, xB - xM, yB - yM, yM, yB, c);
 }
 
-void POLY3D_TriangleFast(_2D p1, _2D p2, _2D p3, int8_t c) {
+void POLY3D_TriangleFast(const ENG3D_Setup_t *Setup, _2D p1, _2D p2, _2D p3, int8_t c) {
     SpanContext_t x;
-    SpanContext(x, ARITH_ULow16(c));
+    SpanContextOf(x, Setup, ARITH_ULow16(c), true);
     Poly3DTriangleFast(x, p1, p2, p3, c);
 }
 
-void POLY3D_DrawFast(Polygon2D_t *Polygon) {
-    TEX_PrepareSpans();
+void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup) {
     int n = Polygon->PointsCount;
     if (n < 3) return;
     int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
     SpanContext_t x;
-    SpanContext(x, ARITH_ULow16(c));
+    SpanContextOf(x, Setup, ARITH_ULow16(c), true);
     // The eight-pixel road forms the depth terms eight spans at a time.
     if (!x.Wide) {
         int32_t top = Polygon->Points[0].y, bottom = top;
@@ -458,8 +494,7 @@ void POLY3D_DrawFast(Polygon2D_t *Polygon) {
             top = std::min(top, (int32_t)Polygon->Points[i].y);
             bottom = std::max(bottom, (int32_t)Polygon->Points[i].y);
         }
-        TEX_PrepareRows(top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
-        x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
+        SpanPrepareRows(x, top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
     }
     const _2D *p = Polygon->Points;
     if (!x.Wide || POLY3D_Trace.Record || x.Height > SPAN_ROWS) {

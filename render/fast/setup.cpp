@@ -75,34 +75,33 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
 // ---------------------------------------------------------------------------
 // Plane setup
 
-uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object) {
+uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out) {
     const Vertex_t *vertex = Object->Vertex;
     const int *corner = Polygon->Vertex;
     const _3D &q0 = vertex[corner[0]].Aligned;
     const _3D &q1 = vertex[corner[1]].Aligned;
     const _3D &q2 = vertex[corner[2]].Aligned;
-    D = ENG3D_PlaneD(q0, q1, q2);
-    backface = D < 0 ? 1 : 0;
-    if (backface) return 0;
+    Out->D = ENG3D_PlaneD(q0, q1, q2);
+    if (Out->D < 0) return 0; // facing away
     ENG3D_Plane_t plane;
     ENG3D_PlaneNormal(q0, q1, q2, plane);
-    A = plane.A, B = plane.B, C = plane.C;
-    edgeon = (D == 0 || (A == 0 && B == 0 && C == 0)) ? 1 : 0;
+    Out->A = plane.A, Out->B = plane.B, Out->C = plane.C;
+    bool edgeon = Out->D == 0 || (plane.A == 0 && plane.B == 0 && plane.C == 0);
     return !edgeon;
 }
 
-uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane) {
-    if (Polygon->Count < 3) return ENG3D_SetFacing(Polygon, Object);
-    A = Plane->A, B = Plane->B, C = Plane->C, D = Plane->D;
-    backface = 0;
-    edgeon = (A == 0 && B == 0 && C == 0) ? 1 : 0;
+uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane,
+                             ENG3D_Setup_t *Out) {
+    if (Polygon->Count < 3) return ENG3D_SetFacing(Polygon, Object, Out);
+    Out->A = Plane->A, Out->B = Plane->B, Out->C = Plane->C, Out->D = Plane->D;
+    bool edgeon = Plane->A == 0 && Plane->B == 0 && Plane->C == 0;
     return !edgeon;
 }
 
 // PlaneTextureVectors with the nine divisions by 640 made two at a time
 // (cvttpd gives INT32_MIN for NaN and values out of range, as ARITH_Trunc
 // does); the products and sums are the same.
-static void PlaneTextureVectorsFast(const Polygon_t *Polygon) {
+static void PlaneTextureVectorsFast(const Polygon_t *Polygon, ENG3D_Setup_t *Out) {
     const _3D &p = Polygon->P.Aligned, &m = Polygon->M.Aligned, &n = Polygon->N.Aligned;
     double f = Focal_Distance;
     // VEC_Difference's floats, then the x and y components scaled, as floats.
@@ -120,6 +119,7 @@ static void PlaneTextureVectorsFast(const Polygon_t *Polygon) {
     __m128i vyz = _mm_cvttpd_epi32(_mm_div_pd(_mm_set_pd(Nz * Mx - Nx * Mz, Mz * Px - Mx * Pz), d));
     __m128i oxy = _mm_cvttpd_epi32(_mm_div_pd(_mm_set_pd(Mx * Py - My * Px, Py * Nx - Px * Ny), d));
     __m128i oz = _mm_cvttpd_epi32(_mm_div_sd(_mm_set_sd(Nx * My - Ny * Mx), d));
+    __3D &H = Out->H, &V = Out->V, &O = Out->O;
     H.x = _mm_cvtsi128_si32(hxy), H.y = _mm_cvtsi128_si32(_mm_srli_si128(hxy, 4));
     H.z = _mm_cvtsi128_si32(hzvx), V.x = _mm_cvtsi128_si32(_mm_srli_si128(hzvx, 4));
     V.y = _mm_cvtsi128_si32(vyz), V.z = _mm_cvtsi128_si32(_mm_srli_si128(vyz, 4));
@@ -133,8 +133,9 @@ static void PlaneTextureVectorsFast(const Polygon_t *Polygon) {
 // d < (2 - AmbientLight) / 32 gives 1, and d = (n . L) / |n| is compared
 // through squares, with a margin far above the rounding of the float
 // steps of PlaneLight (normals of ordinary size and a light direction of
-// about unit length only). Anything else takes PlaneLight's own steps.
-static void PlaneLightFast(const _3D &q0, const _3D &q1, const _3D &q2) {
+// about unit length only). Anything else takes PlaneLight's own steps
+// (ENG3D_LightLevel).
+static uint16_t PlaneLightFast(const _3D &q0, const _3D &q1, const _3D &q2) {
     // VEC_Difference's floats, formed here.
     _3D e1 = {(float)((double)q1.x - q0.x), (float)((double)q1.y - q0.y),
               (float)((double)q1.z - q0.z)};
@@ -150,26 +151,16 @@ static void PlaneLightFast(const _3D &q0, const _3D &q1, const _3D &q2) {
     double lsum = std::fabs((double)l.x) + std::fabs((double)l.y) + std::fabs((double)l.z);
     double high = (32.0 - AmbientLight) / 32 + 1e-4, low = (2.0 - AmbientLight) / 32 - 1e-4;
     if (nn > 1e-30 && nn < 1e30 && lsum <= 2 && high > 0 && low < 0) {
-        if (s > 0 && s * s >= high * high * nn) {
-            light = 32;
-            return;
-        }
-        if (s < 0 && s * s > low * low * nn) {
-            light = 1;
-            return;
-        }
+        if (s > 0 && s * s >= high * high * nn) return 32;
+        if (s < 0 && s * s > low * low * nn) return 1;
     }
-    VEC_Normalize(n);
-    double d = VEC_DotProduct(n, l);
-    int32_t level = ARITH_Trunc(d * 32 + AmbientLight);
-    if (level > 32) level = 32;
-    if (level < 1) level = 1;
-    light = (uint16_t)level;
+    return ENG3D_LightLevel(n);
 }
 
-void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object) {
+void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out) {
     const Vertex_t *vertex = Object->Vertex;
     const int *corner = Polygon->Vertex;
-    PlaneTextureVectorsFast(Polygon);
-    PlaneLightFast(vertex[corner[0]].Aligned, vertex[corner[1]].Aligned, vertex[corner[2]].Aligned);
+    PlaneTextureVectorsFast(Polygon, Out);
+    Out->light = PlaneLightFast(vertex[corner[0]].Aligned, vertex[corner[1]].Aligned,
+                                vertex[corner[2]].Aligned);
 }

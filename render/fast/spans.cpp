@@ -31,10 +31,9 @@
 #include "render/fast/fast_local.h"
 #include "video/video.h"
 
-SpanPlane_t Span;
-
-double RowTerm[SPAN_ROWS + 1];
-int32_t RowFrom = 0, RowTo = -1;
+// The depth's row terms ((B j) / F + C) / -D of the rows that
+// SpanPrepareRows made, for the four-pixel road.
+static double RowTerm[SPAN_ROWS + 1];
 
 uint16_t TEX_SpanSingle = 1;
 uint16_t TEX_SpanWide = 2;
@@ -49,29 +48,15 @@ static __m128i SpanOffsets(int32_t s) {
     return _mm_set_epi32(ARITH_Mul(s, 3), ARITH_Mul(s, 2), s, 0);
 }
 
-void TEX_PrepareSpans() {
-    Span.F = Focal_Distance;
-    Span.NegD = -(double)D;
-    Span.Dz_ = ((double)A / Span.F) / Span.NegD;
-    Span.Dz = ARITH_Trunc(Span.Dz_ * 1048576);
-    Span.B = B;
-    Span.C = C;
-    Span.Hx = ARITH_Mul(-64, H.x);
-    Span.Hy = ARITH_Mul(64, H.y);
-    Span.Hz = H.z;
-    Span.Shade = LightTable[light], Span.Level = light;
-    Span.O = O, Span.H = H, Span.V = V;
-    RowFrom = 0, RowTo = -1;
-}
-
 // Two rows per division.
-void TEX_PrepareRows(int From, int To) {
-    RowFrom = From < 0 ? 0 : From;
-    RowTo = To >= SPAN_ROWS ? SPAN_ROWS - 1 : To;
-    __m128d b = _mm_set1_pd(Span.B), f = _mm_set1_pd(Span.F);
-    __m128d c = _mm_set1_pd(Span.C), negD = _mm_set1_pd(Span.NegD);
-    for (int32_t y = RowFrom; y <= RowTo; y += 2) {
-        __m128d j = _mm_set_pd(y + 1 - Origin.y, y - Origin.y);
+void SpanPrepareRows(SpanContext_t &x, int From, int To) {
+    x.Rows = RowTerm;
+    x.RowFrom = From < 0 ? 0 : From;
+    x.RowTo = To >= SPAN_ROWS ? SPAN_ROWS - 1 : To;
+    __m128d b = _mm_set1_pd(x.B), f = _mm_set1_pd(x.F);
+    __m128d c = _mm_set1_pd(x.C), negD = _mm_set1_pd(x.NegD);
+    for (int32_t y = x.RowFrom; y <= x.RowTo; y += 2) {
+        __m128d j = _mm_set_pd(y + 1 - x.Oy, y - x.Oy);
         __m128d t = _mm_div_pd(_mm_add_pd(_mm_div_pd(_mm_mul_pd(b, j), f), c), negD);
         _mm_storeu_pd(&RowTerm[y], t); // RowTerm has room for the pair's second row
     }
@@ -82,30 +67,6 @@ void SpanLaneSteps(SpanContext_t &x) {
     x.Lc = SpanOffsets(x.Hz), x.Lz = SpanOffsets(x.Dz);
     x.Sa = _mm_set1_epi32(ARITH_Mul(x.Hx, 4)), x.Sb = _mm_set1_epi32(ARITH_Mul(x.Hy, 4));
     x.Sc = _mm_set1_epi32(ARITH_Mul(x.Hz, 4)), x.Sz = _mm_set1_epi32(ARITH_Mul(x.Dz, 4));
-}
-
-void SpanContext(SpanContext_t &x, int texture, bool scan) {
-    x.Mapping = Textures[texture].Picture, x.Shade = Span.Shade;
-    x.Depth = zbuffer, x.Screen = SCREENBUFFER;
-    x.Width = MODEINFO.XResolution, x.Height = MODEINFO.YResolution;
-    x.Size = (int32_t)MEMORYSIZE;
-    x.Ox = Origin.x, x.Oy = Origin.y;
-    x.O = Span.O, x.H = Span.H, x.V = Span.V;
-    x.Dz_ = Span.Dz_, x.B = Span.B, x.F = Span.F, x.C = Span.C, x.NegD = Span.NegD;
-    x.Rows = RowTerm, x.RowFrom = RowFrom, x.RowTo = RowTo;
-    x.Hx = Span.Hx, x.Hy = Span.Hy, x.Hz = Span.Hz, x.Dz = Span.Dz;
-    x.Ja = ARITH_Mul(-64, x.V.x), x.Jb = ARITH_Mul(64, x.V.y), x.Jc = x.V.z;
-    int32_t ox = x.Ox, oy = x.Oy;
-    x.Ka = ARITH_Sub(ARITH_Sub(ARITH_Mul(-64, x.O.x), ARITH_Mul(x.Hx, ox)), ARITH_Mul(x.Ja, oy));
-    x.Kb = ARITH_Sub(ARITH_Sub(ARITH_Mul(64, x.O.y), ARITH_Mul(x.Hy, ox)), ARITH_Mul(x.Jb, oy));
-    x.Kc = ARITH_Sub(ARITH_Sub(x.O.z, ARITH_Mul(x.Hz, ox)), ARITH_Mul(x.Jc, oy));
-    x.Wide = SpanWideNow();
-    x.Single = TEX_SpanSingle != 0;
-    x.Steps = false;
-    x.Opaque = x.Wide && Span.Level < TEX_LEVELS && TileOpaque(texture, scan);
-    x.Lit = x.Opaque ? TileLit(texture, Span.Level) : nullptr;
-    x.Ties = TEX_Reversed != 0;
-    if (!x.Wide) SpanLaneSteps(x);
 }
 
 // Where |a| < 2^24, the correctly rounded float quotient of the floats of
@@ -303,11 +264,11 @@ void SpanRowsNarrow(const SpanContext_t &x, const Poly3DRows_t &rows, int n) {
     for (int k = 0; k < n; k++) SpanDraw(x, rows.X1[k], rows.X2[k], rows.Y[k]);
 }
 
-void TEX_HLineFast(int x1, int x2, int y, int texture) {
+void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int texture) {
     int32_t X1 = ARITH_ULow16(x1), X2 = ARITH_ULow16(x2), Y = ARITH_ULow16(y);
     if (X2 <= X1) return;
     SpanContext_t x;
-    SpanContext(x, ARITH_ULow16(texture), false);
+    SpanContext(x, Setup, ARITH_ULow16(texture), false);
     SpanStepsWithin(x, X1, X2 - 1);
     // A short span alone costs the eight-pixel road more to set up than it
     // saves; the pixels are the same either way.
