@@ -28,6 +28,16 @@
 #include "render/zclip3d.h"
 #include "world/world3d.h"
 
+// The AVX and AVX2 roads exist on x86 alone, each chosen at run time where
+// the processor has it. Elsewhere (WebAssembly) the compiler maps the SSE2
+// intrinsics of the four-pixel road onto the machine's 128-bit vectors, and
+// that road draws every span.
+#if defined(__x86_64__) || defined(__i386__)
+#define FAST_X86 1
+#else
+#define FAST_X86 0
+#endif
+
 #define FORCE_INLINE inline __attribute__((always_inline))
 
 // ---------------------------------------------------------------------------
@@ -369,6 +379,7 @@ void SpanDrawNarrow(const SpanContext_t &x, int32_t x1, int32_t x2, int32_t y);
 void SpanRowsWide(const SpanContext_t &x, Poly3DRows_t &rows, int n);
 void SpanRowsWideSplit(const SpanContext_t &x, Poly3DRows_t &rows, int n);
 
+#if FAST_X86
 // The depth's row terms ((B j) / F + C) / -D of four rows j.
 __attribute__((target("avx2"))) FORCE_INLINE __m256d WideRowTerm(const SpanContext_t &x,
                                                                  __m128i j) {
@@ -378,6 +389,7 @@ __attribute__((target("avx2"))) FORCE_INLINE __m256d WideRowTerm(const SpanConte
                       _mm256_set1_pd(x.C)),
         _mm256_set1_pd(x.NegD));
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // The rasterizer (raster.cpp)

@@ -10,6 +10,7 @@
 
 uint16_t TEX_Reversed = 0;
 
+#if FAST_X86
 // Entries from z[i] on, 32 bytes per store, up to the last whole 32 bytes;
 // returns where it stopped.
 __attribute__((target("avx2"), noinline)) static uint32_t ClearWide(ZBUFTYPE *z, uint32_t i,
@@ -23,6 +24,7 @@ __attribute__((target("avx2"), noinline)) static uint32_t ClearWide(ZBUFTYPE *z,
     }
     return i;
 }
+#endif
 
 // Whole vector stores once the pointer is aligned, as the plain loop is not
 // vectorized at every optimization level; 32 bytes at a time with AVX2.
@@ -30,7 +32,9 @@ void TEX_ClearZBufferFast() {
     ZBUFTYPE *z = zbuffer;
     uint32_t n = MEMORYSIZE, i = 0;
     for (; i < n && ((uintptr_t)(z + i) & 31); i++) z[i] = TEX_ZEMPTY;
+#if FAST_X86
     if (SpanWideNow()) i = ClearWide(z, i, n);
+#endif
     const __m128i empty = _mm_set1_epi32(TEX_ZEMPTY);
     for (; i + 16 <= n; i += 16) {
         _mm_store_si128((__m128i *)(z + i), empty);

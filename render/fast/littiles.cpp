@@ -43,12 +43,18 @@ void TEX_DropOpacity() {
     OpacityHeld = false;
 }
 
+#if FAST_X86
 __attribute__((target("avx2"))) static bool TileOpaqueNow(const uint8_t *tile) {
     __m256i least = _mm256_set1_epi8(-1);
     for (int k = 0; k < 64 * 64; k += 32)
         least = _mm256_min_epu8(least, _mm256_loadu_si256((const __m256i *)(tile + k)));
     return !_mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256()));
 }
+#else
+static bool TileOpaqueNow(const uint8_t *tile) {
+    return !std::memchr(tile, 0, 64 * 64);
+}
+#endif
 
 // Tile t compared with its copy; where it differs, what was known of it is
 // made afresh or forgotten.

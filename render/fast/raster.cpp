@@ -90,7 +90,9 @@ static FORCE_INLINE void Poly3DSideNext(Poly3DSide_t &s) {
 }
 
 static FORCE_INLINE void Poly3DDrawRows(const SpanContext_t &x, int n) {
+#if FAST_X86
     if (x.Wide) return SpanRowsWide(x, HalfRows, n);
+#endif
     SpanRowsNarrow(x, HalfRows, n);
 }
 
@@ -224,6 +226,7 @@ static bool Poly3DTriangleLean(const SpanContext_t &x, _2D T, _2D M, _2D B) {
     return true;
 }
 
+#if FAST_X86
 // ---------------------------------------------------------------------------
 // Two triangles of a polygon's fan drawn as one (the whole of a polygon of
 // four corners): they share the polygon's plane, texture vectors and
@@ -466,6 +469,8 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &x, con
     return true;
 }
 
+#endif
+
 static void Poly3DTriangleFast(SpanContext_t &x, _2D p1, _2D p2, _2D p3, int8_t c) {
     SpanStepsWithin(x, std::min({p1.x, p2.x, p3.x}), std::max({p1.x, p2.x, p3.x}));
     Poly3DSortByY(p1, p2, p3);
@@ -497,10 +502,11 @@ void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup) {
         SpanPrepareRows(x, top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
     }
     const _2D *p = Polygon->Points;
-    if (!x.Wide || POLY3D_Trace.Record || x.Height > SPAN_ROWS) {
+    if (!FAST_X86 || !x.Wide || POLY3D_Trace.Record || x.Height > SPAN_ROWS) {
         for (int i = 1; i < n - 1; i++) Poly3DTriangleFast(x, p[0], p[i], p[i + 1], c);
         return;
     }
+#if FAST_X86
     // The fan two triangles at a time, (p0 pi pi+1) and (p0 pi+1 pi+2),
     // together where no pixel lies in both and otherwise one after the
     // other; a last one alone. The first pair's corners lie in order.
@@ -513,4 +519,5 @@ void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup) {
         Poly3DTriangleFast(x, p[0], p[i + 1], p[i + 2], c);
     }
     if (i + 1 < n) Poly3DTriangleFast(x, p[0], p[i], p[i + 1], c);
+#endif
 }

@@ -39,7 +39,11 @@ uint16_t TEX_SpanSingle = 1;
 uint16_t TEX_SpanWide = 2;
 
 bool SpanWideNow() {
+#if FAST_X86
     if (TEX_SpanWide == 2) TEX_SpanWide = __builtin_cpu_supports("avx2") ? 1 : 0;
+#else
+    TEX_SpanWide = 0;
+#endif
     return TEX_SpanWide == 1;
 }
 
@@ -272,12 +276,14 @@ void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int textur
     SpanStepsWithin(x, X1, X2 - 1);
     // A short span alone costs the eight-pixel road more to set up than it
     // saves; the pixels are the same either way.
+#if FAST_X86
     if (x.Wide && X2 - X1 >= 16) {
         HalfRows.X1[0] = X1, HalfRows.X2[0] = X2, HalfRows.Y[0] = Y;
         SpanRowsWide(x, HalfRows, 1);
-    } else {
-        if (x.Wide) SpanLaneSteps(x);
-        SpanDraw(x, X1, X2, Y);
+        return;
     }
+    if (x.Wide) SpanLaneSteps(x);
+#endif
+    SpanDraw(x, X1, X2, Y);
 }
 

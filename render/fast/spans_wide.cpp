@@ -23,6 +23,8 @@
 #include "math/arith.h"
 #include "render/fast/fast_local.h"
 
+#if FAST_X86
+
 __attribute__((target("avx2"))) static FORCE_INLINE __m256i WideVouched(__m256 f, __m256i &q) {
     q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f - 1.0f / 2097152)));
     __m256i far = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f + 1.0f / 2097152)));
@@ -447,3 +449,4 @@ void SpanRowsWideSplit(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
     SpanRowsWideAs<true>(x, rows, n);
 }
 
+#endif

@@ -66,6 +66,7 @@ static void TrAlignVerticesSse2(Object_t &Object, const Matrix_t matrix) {
         TrMultiply(Object.Vertex[v].World, columns, Object.Vertex[v].Aligned);
 }
 
+#if FAST_X86
 // With AVX the three components of a vertex are formed in one register of
 // four doubles, row r of the matrix in lanes 0 to 2: again the same
 // products and sums in the same order. The fourth lane is never stored.
@@ -87,11 +88,13 @@ __attribute__((target("avx"))) static void TrAlignVerticesAvx(Object_t &Object,
     }
 }
 
+#endif
+
 void TR_AlignVerticesFast(Object_t &Object, const Matrix_t matrix) {
-    if (M3D_UseAvx())
-        TrAlignVerticesAvx(Object, matrix);
-    else
-        TrAlignVerticesSse2(Object, matrix);
+#if FAST_X86
+    if (M3D_UseAvx()) return TrAlignVerticesAvx(Object, matrix);
+#endif
+    TrAlignVerticesSse2(Object, matrix);
 }
 
 void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
@@ -157,6 +160,7 @@ static void VertCullSse2(const Vertex_t *vertex, int count, int first) {
     }
 }
 
+#if FAST_X86
 // Two vertices' (x, y) as doubles in one register of four, and their z
 // twice each beside them.
 __attribute__((target("avx"))) static inline void VertCullLoad2(const Vertex_t *v, __m256d &xy,
@@ -221,13 +225,16 @@ __attribute__((target("avx"))) static void VertCullAvx(const Vertex_t *vertex, i
     }
     if (v < count) VertCullSse2(&vertex[v], 1, v);
 }
+#endif
 
 uint16_t ENG3D_CodeVertices(Object_t *Object) {
     CodedObject = nullptr;
     if (Object->VertexCount < 0 || Object->VertexCount > VERTCULL_MAX) return 0;
+#if FAST_X86
     if (M3D_UseAvx())
         VertCullAvx(Object->Vertex, Object->VertexCount);
     else
+#endif
         VertCullSse2(Object->Vertex, Object->VertexCount, 0);
     if (!RoadTableFilled) VertCullFillRoads();
     CodedObject = Object;
