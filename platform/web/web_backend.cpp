@@ -1,0 +1,120 @@
+// web_backend.cpp: the web backend: the emulated display in a canvas of a
+// browser page, its mouse and keyboard, for the flythrough in a tab.
+//
+// The page (page.js beside this file) lays out the screen: the text console
+// in mode 3, a canvas in the graphics modes, each the largest 4:3 rectangle
+// that fits the window. Each poll takes the input the page queued since the
+// last one and, when the display memory or the DAC changed, puts the
+// visible frame through the DAC into the canvas.
+//
+// main's loops block as they do on the other hosts. Every key test that
+// finds the queue empty yields to the browser (Emscripten's ASYNCIFY
+// unwinds and later rewinds the stack) and resumes at the next animation
+// frame, so the frame loop runs at the display's refresh and the start-up
+// key wait rests between frames.
+#include "platform/host.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+// The kinds of input event that page.js queues, each with up to two values.
+enum WebEvent { WebNoEvent, WebKey, WebMotion, WebButtons };
+
+const int UnitsPerMickey = 2; // pointer motion units per mickey, as in the window
+
+struct WebBackend {
+    bool Graphics = false;
+    int RestX = 0, RestY = 0; // motion not yet worth a mickey
+    std::vector<uint32_t> Pixels;
+};
+WebBackend Web;
+} // namespace
+
+// clang-format off
+EM_JS(void, WebShowMode, (int graphics, int width, int height), {
+    FlyPage.showMode(graphics, width, height);
+});
+
+EM_JS(void, WebPresent, (const uint32_t *pixels, int width, int height), {
+    FlyPage.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+});
+
+// The page's next queued input event into event[0..2]; 0 when none waits.
+EM_JS(int, WebTakeEvent, (int *event), {
+    return FlyPage.takeEvent(HEAP32.subarray(event >> 2, (event >> 2) + 3));
+});
+
+EM_ASYNC_JS(void, WebYield, (), {
+    await FlyPage.nextFrame();
+});
+// clang-format on
+
+// Whole mickeys out of `units` of motion plus what was left over before.
+static int Mickeys(int units, int &rest) {
+    int64_t total = (int64_t)rest + units;
+    rest = (int)(total % UnitsPerMickey);
+    return (int)(total / UnitsPerMickey);
+}
+
+static void TakeInput() {
+    int event[3];
+    while (int kind = WebTakeEvent(event)) {
+        switch (kind) {
+        case WebKey: // its code
+            HOST_PushKey(event[0]);
+            break;
+        case WebMotion: // dx, dy in the pointer's units
+            if (Web.Graphics)
+                HOST_MouseMotion(Mickeys(event[0], Web.RestX), Mickeys(event[1], Web.RestY));
+            break;
+        case WebButtons: // bit 0 left, bit 1 right, bit 2 middle
+            HOST_MouseButtons(Web.Graphics ? event[0] : 0);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The visible display memory through the DAC, as the canvas's RGBA bytes.
+static void Present() {
+    HOST_Display d;
+    HOST_GetDisplay(&d);
+    if (d.Width <= 0 || d.Height <= 0) return;
+    uint32_t colours[256];
+    for (int i = 0; i < 256; i++) {
+        const uint8_t *e = &d.Dac[i * 3];
+        colours[i] = 0xFF000000u | (uint32_t)HOST_DacTo8(e[2]) << 16 |
+                     (uint32_t)HOST_DacTo8(e[1]) << 8 | HOST_DacTo8(e[0]);
+    }
+    size_t count = (size_t)d.Width * d.Height;
+    Web.Pixels.resize(count);
+    for (size_t i = 0; i < count; i++) Web.Pixels[i] = colours[d.Memory[i]];
+    WebPresent(Web.Pixels.data(), d.Width, d.Height);
+}
+
+void BACKEND_Poll() {
+    TakeInput();
+    bool frame = HOST_TakeDisplayChanged();
+    bool palette = HOST_TakeDacChanged();
+    if (Web.Graphics && (frame || palette)) Present();
+}
+
+void BACKEND_KeyQueueEmpty() {
+    WebYield();
+    TakeInput();
+}
+
+void BACKEND_ModeChanged(int mode) {
+    Web.Graphics = mode != 3;
+    Web.RestX = Web.RestY = 0;
+    HOST_Display d;
+    HOST_GetDisplay(&d);
+    WebShowMode(Web.Graphics, d.Width, d.Height);
+    if (!Web.Graphics) HOST_MouseButtons(0);
+}
+
+void BACKEND_Shutdown() {}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the flythrough as a web page with Emscripten: a static folder,
+# build-web/page/ (index.html, page.js, flyarnd.js, flyarnd.wasm and
+# flyarnd.data with the data files), that any static file server can serve.
+#
+#   scripts/web.sh                 build the page and print its folder
+#   scripts/web.sh --serve [PORT]  build it and serve it on localhost (8000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+serve=0 port=8000
+case "${1:-}" in
+  "") ;;
+  --serve)
+    serve=1
+    if [ $# -ge 2 ]; then port=$2; fi
+    if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+      echo "web.sh: port '$port' is not a number from 1 to 65535" >&2
+      exit 2
+    fi ;;
+  *)
+    echo "web.sh: unknown option '$1'; usage: scripts/web.sh [--serve [PORT]]" >&2
+    exit 2 ;;
+esac
+
+scripts/bootstrap.sh
+
+# The data files come from the native generator in the release build tree.
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build build --target datafiles >/dev/null
+
+# Emscripten's JavaScript optimizer needs Debian's acorn, which a node that
+# is not Debian's own does not find by itself.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+if [ ! -f build-web/build.ninja ]; then
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DWEB_DATA="$PWD/build" >/dev/null
+fi
+cmake --build build-web
+echo "web.sh: the page is in build-web/page/"
+
+if [ "$serve" = 1 ]; then
+  echo "web.sh: serving it at http://127.0.0.1:$port/ (Ctrl+C stops)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/page
+fi
