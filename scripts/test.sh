@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and end-to-end tests in a
 # release build, the same tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then every fuzz target for a short fixed run.
+# UndefinedBehaviorSanitizer, the web page in headless Chromium, then every
+# fuzz target for a short fixed run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -27,6 +28,12 @@ if [ -z "$release_hash" ] || [ "$release_hash" != "$asan_hash" ]; then
   exit 1
 fi
 echo "frame hash $release_hash in both builds"
+
+echo "== the web page in headless Chromium"
+# The flythrough built with Emscripten, flown in the browser and compared
+# with the headless build's frames.
+scripts/web.sh >/dev/null
+python3 tests/e2e/web_page.py build build-web/page
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz targets (short runs)"

@@ -60,9 +60,11 @@ const FlyPage = (() => {
     consoleText.textContent = lines.join('\n') + '\n'; // the cursor on the next line
   }
 
-  // One line of the program's output (standard output or error).
+  // One line of the program's output (standard output or error), wrapped
+  // at the 80th column as the text mode wraps it.
   function print(text, error) {
-    lines.push(text);
+    for (let i = 0; i === 0 || i < text.length; i += TextColumns)
+      lines.push(text.slice(i, i + TextColumns));
     if (lines.length > TextRows) lines = lines.slice(-TextRows);
     showConsole();
     if (error) console.error(text); else console.log(text);

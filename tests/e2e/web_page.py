@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""The flythrough's web page in headless Chromium, against the headless build.
+
+    web_page.py BUILD PAGE
+
+BUILD is the native release build folder (flyarnd-headless and the data
+files), PAGE the folder scripts/web.sh wrote. The page is served from
+localhost and driven through ChromeDriver (WebDriver, with the DevTools
+protocol's input events for the keys and the pointer). It must show the
+console's two lines, start on a key, show the start view exactly as the
+headless frame 0 through the palette, turn exactly as the headless flight
+after the same mickeys, move while the right button is held (to a frame of
+the headless flight that flies on from there), and end on a key with the
+report line; an option in the page's address that the command line refuses
+must be refused on the page with the same line. A screenshot of the page in
+flight is left in PAGE/../.
+Needs Debian's chromium and chromium-driver: their absence fails the test.
+"""
+import base64
+import functools
+import http.server
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+TIMEOUT = 20  # seconds for any one thing the page must do
+
+
+def fail(what):
+    print("web_page: FAIL: " + what, file=sys.stderr)
+    sys.exit(1)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriver:
+    """Just enough of a WebDriver client for one headless Chromium session."""
+
+    def __init__(self, driver, browser):
+        self.base = "http://127.0.0.1:%d" % free_port()
+        port = self.base.rsplit(":", 1)[1]
+        self.proc = subprocess.Popen([driver, "--port=" + port], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.session = None
+        deadline = time.time() + TIMEOUT
+        while True:
+            try:
+                self.call("GET", "/status")
+                break
+            except OSError:
+                if time.time() > deadline:
+                    self.quit()
+                    fail("chromedriver did not answer")
+                time.sleep(0.05)
+        # Without the background-networking flags Chromium keeps trying hosts
+        # that a closed network refuses; as root it only starts unsandboxed.
+        args = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--window-size=960,780"]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
+        options = {"binary": browser, "args": args}
+        caps = {"capabilities": {"alwaysMatch": {"browserName": "chrome",
+                                                 "goog:chromeOptions": options}}}
+        self.session = self.call("POST", "/session", caps)["value"]["sessionId"]
+
+    def call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=60) as reply:
+            return json.loads(reply.read())
+
+    def command(self, method, path, body=None):
+        return self.call(method, "/session/%s%s" % (self.session, path), body)["value"]
+
+    def open(self, url):
+        self.command("POST", "/url", {"url": url})
+
+    def js(self, script, *args):
+        return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def devtools(self, cmd, params):
+        return self.command("POST", "/goog/cdp/execute", {"cmd": cmd, "params": params})
+
+    def key(self, key, code, keycode):
+        for kind in ("keyDown", "keyUp"):
+            params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode}
+            if kind == "keyDown":
+                params["text"] = key
+            self.devtools("Input.dispatchKeyEvent", params)
+
+    def mouse(self, kind, x, y, button="none", buttons=0):
+        self.devtools("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y,
+                                                   "button": button, "buttons": buttons,
+                                                   "clickCount": 1 if button != "none" else 0})
+
+    def screenshot(self, path):
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self.command("GET", "/screenshot")))
+
+    def quit(self):
+        try:
+            if self.session:
+                self.call("DELETE", "/session/" + self.session)
+        except OSError:
+            pass
+        finally:
+            self.proc.terminate()
+            self.proc.wait()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def headless_flight(build, lines, folder):
+    """Flies `lines` headless; returns its standard output, the frames and the palette."""
+    script = os.path.join(folder, "flight.txt")
+    with open(script, "w") as f:
+        f.write("".join("%d %d %d\n" % line for line in lines))
+    env = dict(os.environ, FLY_SCRIPT=script, FLY_CAPTURE=folder)
+    run = subprocess.run([os.path.abspath(os.path.join(build, "flyarnd-headless"))], cwd=build,
+                         env=env, capture_output=True, text=True, timeout=120)
+    if run.returncode != 0:
+        fail("flyarnd-headless: exit %d: %s" % (run.returncode, run.stderr.strip()))
+    frames = []
+    for k in range(len(lines)):
+        with open(os.path.join(folder, "frame_%05d.raw" % k), "rb") as f:
+            frames.append(f.read())
+    with open(os.path.join(folder, "palette.raw"), "rb") as f:
+        palette = f.read()
+    return run.stdout, frames, palette
+
+
+def refusal(build, args):
+    """The line on standard error with which the headless build refuses `args`."""
+    run = subprocess.run([os.path.abspath(os.path.join(build, "flyarnd-headless"))] + args,
+                         cwd=build, capture_output=True, text=True, timeout=60)
+    if run.returncode != 2:
+        fail("flyarnd-headless %s: exit %d, not 2" % (" ".join(args), run.returncode))
+    return run.stderr.strip()
+
+
+def through_dac(frame, palette):
+    """A frame of palette indexes as RGB bytes, each 6-bit value widened as the DAC shows it."""
+    rgb = bytes(((v << 2) | (v >> 4)) for v in palette)
+    return b"".join(rgb[i * 3:i * 3 + 3] for i in frame)
+
+
+CANVAS_RGB = """
+const c = document.getElementById('canvas');
+const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+let s = '';
+for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+return [c.width, c.height, btoa(s)];
+"""
+
+
+class Page:
+    def __init__(self, driver):
+        self.d = driver
+
+    def wait(self, what, script, *args):
+        deadline = time.time() + TIMEOUT
+        while True:
+            value = self.d.js(script, *args)
+            if value:
+                return value
+            if time.time() > deadline:
+                fail("the page did not %s (console: %r)" % (what, self.console()))
+            time.sleep(0.02)
+
+    def console(self):
+        return self.d.js("return document.getElementById('console').textContent")
+
+    def presented(self):
+        return self.d.js("return FlyPage.presented")
+
+    def frames_pass(self, count):
+        """Waits until `count` more frames were put into the canvas."""
+        until = self.presented() + count
+        self.wait("present %d more frames" % count, "return FlyPage.presented >= arguments[0]",
+                  until)
+
+    def canvas(self):
+        width, height, data = self.d.js(CANVAS_RGB)
+        return width, height, base64.b64decode(data)
+
+    def expect_frame(self, what, frame, palette):
+        width, height, rgb = self.canvas()
+        if (width, height) != (320, 200):
+            fail("%s: the canvas is %dx%d, not 320x200" % (what, width, height))
+        want = through_dac(frame, palette)
+        if rgb != want:
+            wrong = sum(1 for i in range(0, len(want), 3) if rgb[i:i + 3] != want[i:i + 3])
+            fail("%s: %d of %d pixels differ from the headless frame" % (what, wrong,
+                                                                          width * height))
+
+
+def main():
+    if len(sys.argv) != 3:
+        print("usage: web_page.py BUILD PAGE", file=sys.stderr)
+        sys.exit(2)
+    build, page_dir = sys.argv[1], sys.argv[2]
+    browser = os.environ.get("CHROMIUM") or shutil.which("chromium")
+    driver = os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver")
+    if not browser or not driver:
+        fail("chromium and chromedriver are needed (scripts/bootstrap.sh installs them)")
+    if not os.path.isfile(os.path.join(page_dir, "flyarnd.wasm")):
+        fail("%s has no flyarnd.wasm (scripts/web.sh builds the page)" % page_dir)
+
+    # The headless flight the page must match: the start view, a turn of
+    # (13, -9) mickeys (right and down), then the right button held.
+    turn = (13, -9)
+    ahead = 120
+    with tempfile.TemporaryDirectory() as folder:
+        lines = [(0, 0, 0), (turn[0], turn[1], 0)] + [(0, 0, 2)] * ahead
+        stdout, frames, palette = headless_flight(build, lines, folder)
+    prompt = stdout.splitlines()[:2]
+
+    server = serve(page_dir)
+    d = WebDriver(driver, browser)
+    try:
+        p = Page(d)
+        d.open("http://127.0.0.1:%d/" % server.server_address[1])
+        p.wait("show the prompt", "return document.getElementById('console').textContent"
+               ".includes('Press any key')")
+        if p.console().splitlines() != prompt:
+            fail("the console shows %r, the headless build %r" % (p.console(), prompt))
+        # The pointer's position before the capture: moves are measured from it.
+        x, y = 480, 300
+        d.mouse("mouseMoved", x, y)
+
+        d.key("a", "KeyA", 65)
+        p.wait("switch to graphics", "return document.getElementById('screen')"
+               ".classList.contains('graphics') && FlyPage.presented > 0")
+        p.wait("capture the pointer", "return document.pointerLockElement !== null")
+        p.frames_pass(2)
+        p.expect_frame("the start view", frames[0], palette)
+
+        # 13 mickeys are 26 units, sent as 25 and 1: the remainder must carry.
+        d.mouse("mouseMoved", x + 25, y + 2 * turn[1])
+        d.mouse("mouseMoved", x + 26, y + 2 * turn[1])
+        x, y = x + 26, y + 2 * turn[1]
+        p.frames_pass(3)
+        p.expect_frame("after a turn of %d, %d mickeys" % turn, frames[1], palette)
+
+        d.mouse("mousePressed", x, y, "right", 2)
+        p.frames_pass(8)
+        d.mouse("mouseReleased", x, y, "right", 0)
+        p.frames_pass(3)
+        d.screenshot(os.path.join(os.path.dirname(os.path.abspath(page_dir)), "web_page.png"))
+        _, _, rgb = p.canvas()
+        steps = [k for k in range(1, ahead + 1) if rgb == through_dac(frames[1 + k], palette)]
+        if not steps:
+            fail("with the right button held the view is no frame of the headless flight")
+        if steps[0] >= ahead:
+            fail("the right button flew on past the headless flight's %d steps" % ahead)
+
+        d.key("q", "KeyQ", 81)
+        p.wait("end the program", "return FlyPage.exitStatus !== null")
+        status = d.js("return FlyPage.exitStatus")
+        report = p.console().strip()
+        if status != 0 or not re.fullmatch(r"\d+ frames in +\d+\.\d{3} seconds; FPS=\d+\.\d+",
+                                           report):
+            fail("the program ended with status %s and the console %r" % (status, report))
+
+        # A refused option in the address: the command line's line and status.
+        refused = refusal(build, ["--mode", "12h"])
+        d.open("http://127.0.0.1:%d/?mode=12h" % server.server_address[1])
+        p.wait("refuse ?mode=12h", "return FlyPage.exitStatus !== null")
+        shown = p.console().strip().replace("\n", "")  # the text mode wraps at 80 columns
+        status = d.js("return FlyPage.exitStatus")
+        if status != 2 or shown != refused:
+            fail("?mode=12h: status %s and %r, the command line gives 2 and %r" %
+                 (status, shown, refused))
+        print("web_page: prompt, start view, turn, %d steps ahead, the report line (%s) "
+              "and a refused option" % (steps[0], report))
+    finally:
+        d.quit()
+        server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
