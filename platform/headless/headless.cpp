@@ -3,10 +3,12 @@
 // There is no window and no keyboard. The start-up key wait is answered by
 // one key press. The mouse is played from the flight script named by
 // FLY_SCRIPT: one line "mx my buttons" per frame of the frame loop (blank
-// lines and lines starting with '#' are skipped). Each time the key queue is
-// polled while it is empty, the next line's motion and buttons reach the
-// mouse driver and the answer is "no key"; after the last line a key press
-// is queued, so a script of N lines draws exactly N frames. With FLY_MODES
+// lines and lines starting with '#' are skipped), read as the flight goes.
+// Each time the key queue is polled while it is empty, the next line's
+// motion and buttons reach the mouse driver and the answer is "no key";
+// after the last line a key press is queued, so a script of N lines draws
+// exactly N frames. The first line is read at start, so that a script that
+// cannot be read is refused before the display mode changes. With FLY_MODES
 // naming a file, every video mode set is appended to it as one line of its
 // hexadecimal number (13 for the graphics mode, 3 for text), so that a test
 // can see which mode the program left the display in.
@@ -15,7 +17,6 @@
 #include "platform/pace.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,70 +26,52 @@
 namespace {
 struct HeadlessInput {
     bool Started = false;
-    std::vector<ScriptLine_t> Script;
-    size_t Next = 0;
+    Script_t Script;
+    bool HaveNext = false; // Next holds a line not yet played
+    ScriptLine_t Next;
 };
 HeadlessInput Input;
 } // namespace
 
 void HEADLESS_Fail(const char *what) {
+    HOST_Display display;
+    HOST_GetDisplay(&display);
+    if (display.Mode != 3) { // the video BIOS's text mode, as the program's own end sets it
+        HOST_Regs regs = {};
+        regs.eax = 3;
+        HOST_RealModeInt(0x10, &regs);
+    }
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
     std::exit(2);
 }
 
-// Reads one decimal integer of the int range at *text and moves past it.
-static bool ParseInt(const char *&text, int &value) {
-    char *end;
-    errno = 0;
-    long long number = std::strtoll(text, &end, 10);
-    if (end == text || errno == ERANGE || number < INT_MIN || number > INT_MAX) return false;
-    value = (int)number;
-    text = end;
-    return true;
-}
-
-// Parses one script line into `line`; false when it is not three integers
-// (each within the int range), with nothing but blanks after them.
-static bool ParseScriptLine(const char *text, ScriptLine_t &line) {
-    if (!ParseInt(text, line.Mx) || !ParseInt(text, line.My) || !ParseInt(text, line.Buttons))
-        return false;
-    return text[std::strspn(text, " \t\r\n")] == '\0';
-}
-
-bool HEADLESS_ReadScript(const char *path, std::vector<ScriptLine_t> &lines, std::string &error) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f) {
-        error = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    char text[512];
-    int number = 0;
-    while (std::fgets(text, sizeof text, f)) {
-        number++;
-        const char *p = text + std::strspn(text, " \t\r\n");
-        if (*p == '\0' || *p == '#') continue;
-        ScriptLine_t line;
-        if (!ParseScriptLine(p, line)) {
-            std::fclose(f);
-            error = std::string(path) + ": line " + std::to_string(number) +
-                    ": expected three integers \"mx my buttons\"";
-            return false;
-        }
-        lines.push_back(line);
-    }
-    std::fclose(f);
-    return true;
-}
-
-static void LoadScript(const char *path) {
+// Reads the script's next frame line into Input.Next, when the frame loop
+// asks for it (the first one at start); at its end the script is closed. A
+// fault ends the program.
+static void ReadNext() {
     std::string error;
-    if (!HEADLESS_ReadScript(path, Input.Script, error)) HEADLESS_Fail(error.c_str());
+    switch (SCRIPT_Next(Input.Script, Input.Next, error)) {
+    case SCRIPT_FRAME:
+        Input.HaveNext = true;
+        return;
+    case SCRIPT_END:
+        Input.HaveNext = false;
+        SCRIPT_Close(Input.Script);
+        return;
+    case SCRIPT_ERROR:
+        HEADLESS_Fail(error.c_str());
+    }
 }
 
 static void StartInput() {
     Input.Started = true;
-    if (const char *path = std::getenv("FLY_SCRIPT")) LoadScript(path);
+    HEADLESS_CheckOutputs();
+    if (const char *path = std::getenv("FLY_SCRIPT")) {
+        std::string error;
+        if (!SCRIPT_Open(path, Input.Script, error)) HEADLESS_Fail(error.c_str());
+        ReadNext();
+    }
     HOST_PushKey(' '); // answers the start-up key wait
 }
 
@@ -98,13 +81,14 @@ void BACKEND_Poll() {
 }
 
 void BACKEND_KeyQueueEmpty() {
-    if (Input.Next < Input.Script.size()) {
-        const ScriptLine_t &line = Input.Script[Input.Next++];
-        HOST_MouseMotion(line.Mx, line.My);
-        HOST_MouseButtons(line.Buttons);
-    } else {
+    if (!Input.HaveNext && Input.Script.File) ReadNext();
+    if (!Input.HaveNext) {
         HOST_PushKey(' ');
+        return;
     }
+    HOST_MouseMotion(Input.Next.Mx, Input.Next.My);
+    HOST_MouseButtons(Input.Next.Buttons);
+    Input.HaveNext = false;
 }
 
 void BACKEND_ModeChanged(int mode) {

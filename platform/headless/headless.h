@@ -1,19 +1,7 @@
 // headless.h: internals of the headless backend.
 #pragma once
 
-#include <string>
-#include <vector>
-
-// One frame of a flight script: mouse motion in mickeys and the buttons held.
-struct ScriptLine_t {
-    int Mx, My, Buttons;
-};
-
-// Reads the flight script at path: one line "mx my buttons" per frame, blank
-// lines and lines starting with '#' skipped. False, with `error` naming the
-// file (and the line) and the fault, when it cannot be read or a line is not
-// three integers of the int range.
-bool HEADLESS_ReadScript(const char *path, std::vector<ScriptLine_t> &lines, std::string &error);
+#include "platform/headless/script.h"
 
 // Shows the display memory if it changed since the last call: writes the
 // FLY_CAPTURE and FLY_PNG frames (headless_display.cpp).
@@ -23,5 +11,10 @@ void HEADLESS_ShowDisplay();
 // DAC); ends the program with one line when it cannot be written.
 void HEADLESS_WritePng(const char *path);
 
-// Ends the program with one line "<program>: <what>" on standard error.
+// Refuses FLY_CAPTURE or FLY_PNG set to an empty value or to something that
+// is not a folder, before any frame is drawn (headless_display.cpp).
+void HEADLESS_CheckOutputs();
+
+// Ends the program with the display back in text mode and one line
+// "<program>: <what>" on standard error; exit status 2.
 [[noreturn]] void HEADLESS_Fail(const char *what);

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 static int FrameNumber = 0;
@@ -25,12 +27,18 @@ static int FrameNumber = 0;
     HEADLESS_Fail((path + ": " + why).c_str());
 }
 
-static void WriteFile(const std::string &path, const uint8_t *bytes, size_t size) {
-    FILE *f = std::fopen(path.c_str(), "wb");
+// Writes the file whole or ends the program with its name and the cause; a
+// file that could not be written whole is removed.
+static void WriteFile(const std::string &path, const void *bytes, size_t size) {
+    FILE *f = std::fopen(path.c_str(), "wbe");
     if (!f) FailFile(path, std::strerror(errno));
-    bool ok = std::fwrite(bytes, 1, size, f) == size;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) FailFile(path, "cannot be written");
+    int cause = 0;
+    if (std::fwrite(bytes, 1, size, f) != size) cause = errno;
+    if (std::fclose(f) != 0 && !cause) cause = errno;
+    if (cause) {
+        unlink(path.c_str());
+        FailFile(path, std::strerror(cause));
+    }
 }
 
 static std::string FramePath(const char *folder, const char *extension) {
@@ -39,6 +47,8 @@ static std::string FramePath(const char *folder, const char *extension) {
     return std::string(folder) + name;
 }
 
+// The frame through the DAC as a PNG, encoded in memory so that a failed
+// write is reported with its cause.
 static void WritePng(const std::string &path, const HOST_Display &d) {
     std::vector<uint8_t> rgb((size_t)d.Width * d.Height * 3);
     for (size_t i = 0; i < (size_t)d.Width * d.Height; i++) {
@@ -51,9 +61,32 @@ static void WritePng(const std::string &path, const HOST_Display &d) {
     image.width = (png_uint_32)d.Width;
     image.height = (png_uint_32)d.Height;
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
-        FailFile(path, image.message);
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> encoded;
+    bool ok = png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr);
+    if (ok) {
+        encoded.resize(size);
+        ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr);
+    }
+    if (!ok) FailFile(path, image.message);
     png_image_free(&image);
+    WriteFile(path, encoded.data(), size);
+}
+
+// FLY_CAPTURE or FLY_PNG, when set, must name a folder.
+static void CheckFolder(const char *variable) {
+    const char *folder = std::getenv(variable);
+    if (!folder) return;
+    std::string name = variable;
+    if (!*folder) HEADLESS_Fail((name + " is set but empty; it names the folder for the frames").c_str());
+    struct stat info;
+    if (stat(folder, &info) != 0) FailFile(name + ": " + folder, std::strerror(errno));
+    if (!S_ISDIR(info.st_mode)) FailFile(name + ": " + folder, std::strerror(ENOTDIR));
+}
+
+void HEADLESS_CheckOutputs() {
+    CheckFolder("FLY_CAPTURE");
+    CheckFolder("FLY_PNG");
 }
 
 void HEADLESS_WritePng(const char *path) {

@@ -1,0 +1,46 @@
+// script.h: the flight script reader of the headless backend and the
+// benchmark.
+//
+// A flight script is text, one line "mx my buttons" per frame (three
+// integers of the int range: the mouse motion in mickeys and the buttons
+// held); blank lines and lines whose first non-blank byte is '#' are
+// skipped. A line may be of any length. The reader takes the file byte by
+// byte as the flight goes, so an endless source (a FIFO fed by a program)
+// flies in constant memory; a NUL byte, a read error or a folder ends the
+// reading with an error naming the file and the line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One frame of a flight script: mouse motion in mickeys and the buttons held.
+struct ScriptLine_t {
+    int Mx, My, Buttons;
+};
+
+// A flight script open for reading.
+struct Script_t {
+    FILE *File = nullptr;
+    std::string Path;
+    long Line = 0; // number of the last line taken from the file
+};
+
+// What SCRIPT_Next found.
+enum ScriptResult_t { SCRIPT_FRAME, SCRIPT_END, SCRIPT_ERROR };
+
+// Opens the script at path. False, with `error` ("PATH: cause"), when it
+// cannot be opened or is a folder.
+bool SCRIPT_Open(const char *path, Script_t &script, std::string &error);
+
+// Reads up to the next frame line: SCRIPT_FRAME with `line` filled,
+// SCRIPT_END after the last one, or SCRIPT_ERROR with `error` naming the
+// file (and the line) and the fault.
+ScriptResult_t SCRIPT_Next(Script_t &script, ScriptLine_t &line, std::string &error);
+
+// Closes the file; the script may be opened again.
+void SCRIPT_Close(Script_t &script);
+
+// Reads the whole script at path into `lines` (the benchmark flies it
+// several times). False, with `error` as above, on any fault.
+bool HEADLESS_ReadScript(const char *path, std::vector<ScriptLine_t> &lines, std::string &error);
