@@ -65,6 +65,7 @@ static void StartEngine(const Options_t &options) {
 }
 
 int main(int argc, char **argv) {
+    HOST_StartProcess(); // standard streams, signals: before anything opens a file
     short buttons = 0, mx = 0, my = 0;
     int32_t frames = 0;
     World_t THE_MAP;

@@ -71,6 +71,20 @@ uint32_t HOST_Ticks();
 // window back. Nothing the program allocated is released.
 [[noreturn]] void HOST_Exit(int status);
 
+// The process around the program; main calls it first. Opens /dev/null on
+// any of descriptors 0, 1 and 2 that is closed, so that no file or
+// connection opened later takes the place of a standard stream; turns
+// SIGTERM, SIGINT and SIGHUP (unless ignored when the program started) into
+// a key press, so that a signal ends the flight as a key would, the program
+// then ending by that signal (status 128 + its number) once main returns;
+// and at exit refuses to pass a lost line of standard output (a full
+// device, a closed pipe, a closed descriptor) for success: one line on
+// standard error and status 1. A second call does nothing.
+void HOST_StartProcess();
+
+// The signal that asked the program to end, or 0.
+int HOST_EndSignal();
+
 // ---------------------------------------------------------------------------
 // Presentation pace, as the program asks the host for it
 

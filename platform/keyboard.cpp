@@ -8,8 +8,12 @@
 
 static std::deque<int> KeyQueue;
 
+// The key press that a signal asking the program to end stands for.
+static const int SignalKey = 27;
+
 bool HOST_KeyWaiting() {
     BACKEND_Poll();
+    if (KeyQueue.empty() && HOST_EndSignal()) KeyQueue.push_back(SignalKey);
     if (KeyQueue.empty()) BACKEND_KeyQueueEmpty();
     return !KeyQueue.empty();
 }

@@ -10,8 +10,8 @@
 static bool Changed = false;
 static struct termios Saved;
 
-// A signal that ends the program gives the terminal back first. Only
-// async-signal-safe calls here.
+// A signal that ends the program at once gives the terminal back first.
+// Only async-signal-safe calls here.
 static void RestoreAndDie(int sig) {
     tcsetattr(STDIN_FILENO, TCSANOW, &Saved);
     std::signal(sig, SIG_DFL);
@@ -26,8 +26,14 @@ bool SDLTERM_Start() {
     keys.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) return false;
     Changed = true;
+    // Signals that the program turns into a key press (HOST_StartProcess)
+    // keep their handler: the terminal is then restored at exit.
     const int endings[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    for (int sig : endings) std::signal(sig, RestoreAndDie);
+    for (int sig : endings) {
+        struct sigaction now;
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+            std::signal(sig, RestoreAndDie);
+    }
     return true;
 }
 

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The flythrough against hostile input and host conditions: flight scripts
+# that are no scripts, endless sources, frame folders that are unset or
+# full, standard streams that are closed or full, signals. Every case ends as its row says (exit status, standard error, the
+# report line), within 10 seconds and under 200 MB of memory: address space
+# in the release build, resident memory in the sanitizer build (which
+# reserves much address space of its own). Where a graphics mode was set,
+# the display is back in text mode at the end.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export prog=$build/flyarnd-headless
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86:hard_rss_limit_mb=200
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=86
+sanitized=0
+grep -qs '^ENGINE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && sanitized=1
+
+cp "$build/porsh.pcx" "$build/porsh.tab" "$build/castle.txt" "$tmp/"
+cd "$tmp"
+long_comment="#$(printf 'x%.0s' {1..700})0 0 2"
+long_frame="$(printf ' %.0s' {1..700})0 0 2$(printf ' %.0s' {1..700})"
+printf '%s\n%s\n%s\n' "$long_comment" "$long_frame" "$long_comment" >long.txt
+printf '0 0 2\0junk\n' >nul.txt
+head -c 100000 /dev/zero >nuls.txt
+printf '0 0 0\n0 0 2\nfly\n' >bad3.txt
+printf '0 0 0\n3 -1 2\n' >two.txt
+mkdir folder full-raw full-png
+ln -s /dev/full full-raw/frame_00001.raw
+ln -s /dev/full full-png/frame_00000.png
+
+# Case table: NAME | COMMAND (evaluated in the case's folder $d; $prog is the
+# program) | EXIT STATUS | STANDARD ERROR: "-" for none, else the one line
+# (an extended regular expression) | STANDARD OUTPUT: "N frames" for the
+# report line of N frames (a regular expression), "no report" for none. A
+# signal ends the flight as a key would, then the program by that signal.
+cases=(
+    "script lines over 511 bytes|FLY_SCRIPT=long.txt \$prog|0|-|1 frames"
+    "script with a NUL byte|FLY_SCRIPT=nul.txt \$prog|2|flyarnd-headless: nul.txt: line 1: NUL byte|no report"
+    "script of 100 KB of NUL|FLY_SCRIPT=nuls.txt \$prog|2|flyarnd-headless: nuls.txt: line 1: NUL byte|no report"
+    "script bad at line 3|FLY_SCRIPT=bad3.txt \$prog|2|flyarnd-headless: bad3.txt: line 3: expected three integers \"mx my buttons\"|no report"
+    "script is a folder|FLY_SCRIPT=folder \$prog|2|flyarnd-headless: folder: Is a directory|no report"
+    "script is /dev/zero|FLY_SCRIPT=/dev/zero \$prog|2|flyarnd-headless: /dev/zero: line 1: NUL byte|no report"
+    "script read error|FLY_SCRIPT=/proc/self/mem \$prog|2|flyarnd-headless: /proc/self/mem: Input/output error|no report"
+    "SIGTERM flying an endless FIFO|yes '1 0 0' \| FLY_SCRIPT=/dev/stdin timeout --preserve-status 3 \$prog|143|-|[0-9]+ frames"
+    "SIGINT during a flight|yes '1 0 0' \| FLY_SCRIPT=/dev/stdin timeout -s INT --preserve-status 1 \$prog|130|-|[0-9]+ frames"
+    "SIGHUP during a flight|yes '1 0 0' \| FLY_SCRIPT=/dev/stdin timeout -s HUP --preserve-status 1 \$prog|129|-|[0-9]+ frames"
+    "standard output on a full device|FLY_SCRIPT=two.txt \$prog >/dev/full|1|flyarnd-headless: standard output: No space left on device|no report"
+    "standard output a closed pipe|set -o pipefail; { sleep 0.5; FLY_SCRIPT=two.txt \$prog; } \| true|1|flyarnd-headless: standard output: Broken pipe|no report"
+    "standard output closed|FLY_SCRIPT=two.txt \$prog >\&-|1|flyarnd-headless: standard output: Bad file descriptor|no report"
+    "all standard streams closed|FLY_SCRIPT=two.txt \$prog <\&- >\&- 2>\&-|1|-|no report"
+    "FLY_PNG empty|FLY_SCRIPT=two.txt FLY_PNG= \$prog|2|flyarnd-headless: FLY_PNG is set but empty; it names the folder for the frames|no report"
+    "FLY_CAPTURE empty|FLY_SCRIPT=two.txt FLY_CAPTURE= \$prog|2|flyarnd-headless: FLY_CAPTURE is set but empty; it names the folder for the frames|no report"
+    "FLY_PNG not a folder|FLY_SCRIPT=two.txt FLY_PNG=two.txt \$prog|2|flyarnd-headless: FLY_PNG: two.txt: Not a directory|no report"
+    "disk full writing raw frames|FLY_SCRIPT=two.txt FLY_CAPTURE=full-raw \$prog|2|flyarnd-headless: full-raw/frame_00001.raw: No space left on device|no report"
+    "disk full writing PNG frames|FLY_SCRIPT=two.txt FLY_PNG=full-png \$prog|2|flyarnd-headless: full-png/frame_00000.png: No space left on device|no report"
+)
+
+failed=0
+fail() { echo "hostile: $name: $*"; failed=1; }
+n=0
+for entry in "${cases[@]}"; do
+    IFS='|' read name command status err out <<<"$entry" # "\|" is a | of the command
+    n=$((n + 1))
+    d=$tmp/case$n
+    mkdir "$d"
+    cp -r "$tmp"/*.txt "$tmp"/*.pcx "$tmp"/*.tab "$tmp"/folder "$tmp"/full-* "$d/"
+    got=0
+    start=$SECONDS
+    (
+        cd "$d"
+        [ "$sanitized" = 1 ] || ulimit -v 204800
+        export FLY_MODES=$d/modes.log
+        timeout -k 1 10 bash -c "$command" >"$d/out" 2>"$d/err"
+    ) || got=$?
+    [ $((SECONDS - start)) -le 10 ] || fail "took $((SECONDS - start)) seconds"
+    [ "$got" = "$status" ] || fail "exit status $got, expected $status"
+    if [ "$err" = - ]; then
+        [ ! -s "$d/err" ] || fail "standard error: $(head -c 1000 "$d/err")"
+    else
+        line=$(head -c 1000 "$d/err")
+        [[ $(wc -l <"$d/err") -eq 1 && $line =~ ^$err$ ]] ||
+            fail "standard error is not the one line '$err': $line"
+    fi
+    if [ "$out" = "no report" ]; then
+        ! grep -q ' frames in ' "$d/out" || fail "a report line: $(grep ' frames in ' "$d/out")"
+    else
+        grep -qE "^$out in +[0-9]+\.[0-9]{3} seconds; FPS=" "$d/out" ||
+            fail "no report line of $out: $(tail -n 1 "$d/out")"
+    fi
+    if [ -s "$d/modes.log" ]; then
+        last_mode=$(tail -n 1 "$d/modes.log")
+        [ "$last_mode" = 3 ] || fail "the display was left in mode '$last_mode', not 3"
+    fi
+    echo "$name: exit $got, $(head -n 1 "$d/err")$(grep ' frames in ' "$d/out" || true)"
+done
+[ "$failed" -eq 0 ] || exit 1
+echo "hostile: $n cases: ok"
