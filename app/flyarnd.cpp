@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/flyworld.h"
 #include "app/mouse.h"
 #include "app/move.h"
 #include "app/options.h"
@@ -64,6 +65,25 @@ static void StartEngine(const Options_t &options) {
     if (ENG3D_Ready()) Focal_Distance = (uint16_t)(200 * MODEINFO.XResolution / 320);
 }
 
+// The world of one terrain object from the height map, turned half a turn
+// about x so that its heights rise upward on the screen.
+static void BuildTerrain(const Options_t &options, World_t *world) {
+    W3D_Init(world, 1);
+    std::string map = OPT_DataFile(&options, MapFile);
+    if (!ALT_LoadASCII(map.c_str(), world->Object, 33, 33, 50)) {
+        int error = errno;
+        world->Count = 0; // the object slot was never filled
+        W3D_Free(world);
+        std::string what =
+            map + ": " + (error ? std::strerror(error) : "cannot read the height map");
+        Fail(what.c_str());
+    }
+    Object_t *terrain = &world->Object[0];
+    terrain->Scaling = {1, 1, 1};
+    terrain->Angle = {128, 0, 0};
+    terrain->Position = {0, 0, 0};
+}
+
 int main(int argc, char **argv) {
     HOST_StartProcess(); // standard streams, signals: before anything opens a file
     short buttons = 0, mx = 0, my = 0;
@@ -73,25 +93,25 @@ int main(int argc, char **argv) {
     Options_t options = ParseOptions(argc, argv);
     if (options.Fps != HOST_DisplayRate) HOST_SetFrameRate(options.Fps);
 
+    // A world file is read and checked before the display mode changes.
+    std::string refusal;
+    if (options.World && !FLYWORLD_Load(options.World, &THE_MAP, refusal)) {
+        std::fprintf(stderr, "flyarnd: %s\n", refusal.c_str());
+        HOST_Exit(1);
+    }
     StartEngine(options);
     // No frame is drawn without a display mode, a depth buffer and textures.
-    if (!ENG3D_Ready()) Fail(ENG3D_Error());
-    W3D_Init(&THE_MAP, 1);
-    std::string map = OPT_DataFile(&options, MapFile);
-    if (!ALT_LoadASCII(map.c_str(), THE_MAP.Object, 33, 33, 50)) {
-        int error = errno;
-        THE_MAP.Count = 0; // the object slot was never filled
-        W3D_Free(&THE_MAP);
-        std::string what = map + ": " +
-                           (error ? std::strerror(error) : "cannot read the height map");
-        Fail(what.c_str());
+    if (!ENG3D_Ready()) {
+        if (options.World) W3D_Free(&THE_MAP);
+        Fail(ENG3D_Error());
     }
-    Object_t *terrain = &THE_MAP.Object[0];
-    terrain->Scaling = {1, 1, 1};
-    terrain->Angle = {128, 0, 0};
-    terrain->Position = {0, 0, 0};
-    THE_VIEW.Position = options.View.Position; // (0, -600, 0) unless --view
-    THE_VIEW.Angle = options.View.Angle;       // (0, 0, 0) unless --view
+    if (options.World) {
+        if (!options.ViewGiven) FLYWORLD_StartView(&THE_MAP, &options.View);
+    } else {
+        BuildTerrain(options, &THE_MAP);
+    }
+    THE_VIEW.Position = options.View.Position; // (0, -600, 0) unless --view or --world
+    THE_VIEW.Angle = options.View.Angle;       // (0, 0, 0) unless --view or --world
 
     HOST_Ticks(); // fixes the clock's zero: only the frame loop is timed
     while (!HOST_KeyWaiting()) {

@@ -16,12 +16,12 @@
 
 namespace {
 enum ValueKind {
-    HelpFlag,  // no value: asks for the usage text
-    Folder,    // an existing folder (const char *)
-    FileName,  // a file to write (const char *)
-    ModeName,  // a display mode by its name (int)
+    HelpFlag,   // no value: asks for the usage text
+    Folder,     // an existing folder (const char *)
+    FileName,   // a file to read or write (const char *)
+    ModeName,   // a display mode by its name (int)
     ViewValues, // X Y Z AX AY AZ (View_t)
-    FrameRate, // frames a second, 0 for unpaced (int)
+    FrameRate,  // frames a second, 0 for unpaced (int)
 };
 
 struct OptionRow {
@@ -36,8 +36,8 @@ struct ModeRow {
     const char *Name;
     int Number;
 };
-const ModeRow Modes[] = {{"13h", 0x13},   {"101h", 0x101}, {"103h", 0x103},
-                         {"105h", 0x105}, {"107h", 0x107}};
+const ModeRow Modes[] = {
+    {"13h", 0x13}, {"101h", 0x101}, {"103h", 0x103}, {"105h", 0x105}, {"107h", 0x107}};
 const char *const ModeList = "13h, 101h, 103h, 105h or 107h";
 
 const int MaxRate = 1000;
@@ -55,6 +55,9 @@ std::vector<OptionRow> OptionRows(Options_t *o) {
         {"--fps", "N", FrameRate, &o->Fps,
          "frames a second (default: the display's 70 Hz in 13h, 60 Hz in VBE modes, in the "
          "window; unpaced headless); 0 draws as fast as it can"},
+        {"--world", "FILE", FileName, &o->World,
+         "flies the world file FILE (made by tools/worldtool) instead of the height map; "
+         "without --view the camera starts where the whole world is in view"},
         {"--help", "", HelpFlag, nullptr, "shows this text"},
     };
 }
@@ -79,8 +82,8 @@ bool ParseView(char **values, View_t &view, std::string &why) {
     double v[6];
     for (int i = 0; i < 6; i++) {
         bool angle = i >= 3;
-        if (!ParseNumber(values[i], v[i]) || (angle ? v[i] < 0 || v[i] >= 256
-                                                     : std::fabs(v[i]) > MaxCoordinate)) {
+        if (!ParseNumber(values[i], v[i]) ||
+            (angle ? v[i] < 0 || v[i] >= 256 : std::fabs(v[i]) > MaxCoordinate)) {
             why = Quoted(values[i]) + (angle ? " is not an angle from 0 to 256 (exclusive)"
                                              : " is not a coordinate from -1000000 to 1000000");
             return false;
@@ -129,8 +132,7 @@ bool StoreValue(const OptionRow &row, char **values, std::string &why) {
         return ParseView(values, *(View_t *)row.Field, why);
     case FrameRate: {
         double rate;
-        if (!ParseNumber(value, rate) || rate != std::floor(rate) || rate < 0 ||
-            rate > MaxRate) {
+        if (!ParseNumber(value, rate) || rate != std::floor(rate) || rate < 0 || rate > MaxRate) {
             why = Quoted(value) + " is not a whole number from 0 to " + std::to_string(MaxRate);
             return false;
         }
@@ -185,6 +187,7 @@ OPT_Result OPT_Parse(int argc, char **argv, Options_t *Options, std::string *Mes
             return OPT_Refused;
         }
         help = help || row->Kind == HelpFlag;
+        parsed.ViewGiven = parsed.ViewGiven || row->Kind == ViewValues;
         i += count;
     }
     if (help) {
@@ -213,5 +216,6 @@ std::string OPT_ReplayArguments(const Options_t *Options) {
                   v.Position.z, v.Angle.x, v.Angle.y, v.Angle.z);
     std::string text = "--mode " + mode + " --view " + view;
     if (Options->DataDir) text += std::string(" --data ") + Options->DataDir;
+    if (Options->World) text += std::string(" --world ") + Options->World;
     return text;
 }

@@ -15,9 +15,11 @@ struct Options_t {
     const char *DataDir = nullptr; // folder of the data files; nullptr: the current folder
     int Mode = 0x13;               // display mode: 13h or a VBE mode number
     View_t View = {{0, -600, 0}, {0, 0, 0}}; // the camera's start
-    int Fps = -1;                  // -1: the backend's own pace; 0: unpaced; N: N a second
-    const char *Record = nullptr;  // --record FILE: the flight as a replayable script
-    const char *Gif = nullptr;     // --gif FILE: the flight as an animated GIF
+    bool ViewGiven = false;                  // --view was given
+    const char *World = nullptr;  // --world FILE: fly this world file, not the height map
+    int Fps = -1;                 // -1: the backend's own pace; 0: unpaced; N: N a second
+    const char *Record = nullptr; // --record FILE: the flight as a replayable script
+    const char *Gif = nullptr;    // --gif FILE: the flight as an animated GIF
 };
 
 // OPT_Parse's answer.

@@ -3,12 +3,12 @@
 // (through the flythrough's own steering) goes to standard error, one line
 // per segment, for checking where the flight goes.
 //
-//   bench/flightgen castle|large_low|large_away [HEIGHTS]
+//   bench/flightgen castle|large_low|large_away|demo [HEIGHTS]
 //
-// The flights over the large world start with two comment lines that
-// flybench reads: "# world large" and "# start X Y Z AX AY AZ" (the
-// camera's position and angles); the castle flight starts where the
-// flythrough does and has neither.
+// The flights over the large world and the demo world start with two
+// comment lines that flybench reads: "# world large" (or "demo") and
+// "# start X Y Z AX AY AZ" (the camera's position and angles); the castle
+// flight starts where the flythrough does and has neither.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -112,18 +112,43 @@ static const Segment LargeAway[] = {
 };
 static const View_t LargeAwayStart = {{0, -900, -7500}, {0, 128, 0}};
 
+// Start: where the flythrough starts over the demo world (build/demo.w3d)
+// without --view: the whole world in view, far off and above, looking
+// along +z and down. The flight comes in over the village and up the road,
+// climbs over the gatehouse, circles over the courtyard looking down at the
+// roofs, backs off west over the moat looking at the castle, and flies down
+// over the hill to the village.
+static const Segment Demo[] = {
+    {"the whole world from afar", 20, 0, 0, 0, 0},
+    {"approach over the village", 110, 0, 0, 2, 1},
+    {"level out, flying on", 16, 0, 1, 2, 1},
+    {"up the road toward the gate", 20, 0, 0, 2, 1},
+    {"tilt up, flying on", 12, 0, 1, 2, 1},
+    {"climb over the gatehouse", 16, 0, 0, 2, 1},
+    {"tilt down to the courtyard", 48, 0, -1, 0, 0},
+    {"circle over the courtyard", 128, 2, 0, 0, 0},
+    {"ease the tilt", 20, 0, 1, 0, 0},
+    {"turn to face east", 32, 2, 0, 0, 0},
+    {"back off west over the moat", 30, 0, 0, 1, 1},
+    {"turn toward the village", 16, 2, 0, 0, 0},
+    {"down over the hill", 45, 0, 0, 2, 1},
+    {"look round over the village", 64, -2, 0, 0, 0},
+};
+static const View_t DemoStart = {{-25, -1442.78125f, -2665.04785f}, {240, 0, 0}};
+
 struct Flight {
     const char *Name;
     const Segment *Segments;
     size_t Count;
     View_t Start;
-    bool Large;
+    const char *World; // the world the "# world" line names; nullptr: the castle's terrain
 };
 
 static const Flight Flights[] = {
-    {"castle", Castle, sizeof Castle / sizeof *Castle, {{0, -600, 0}, {0, 0, 0}}, false},
-    {"large_low", LargeLow, sizeof LargeLow / sizeof *LargeLow, LargeLowStart, true},
-    {"large_away", LargeAway, sizeof LargeAway / sizeof *LargeAway, LargeAwayStart, true},
+    {"castle", Castle, sizeof Castle / sizeof *Castle, {{0, -600, 0}, {0, 0, 0}}, nullptr},
+    {"large_low", LargeLow, sizeof LargeLow / sizeof *LargeLow, LargeLowStart, "large"},
+    {"large_away", LargeAway, sizeof LargeAway / sizeof *LargeAway, LargeAwayStart, "large"},
+    {"demo", Demo, sizeof Demo / sizeof *Demo, DemoStart, "demo"},
 };
 
 // The ground's height map named by the second argument, for the clearance
@@ -158,14 +183,14 @@ int main(int argc, char **argv) {
     for (const Flight &f : Flights)
         if (argc > 1 && std::strcmp(argv[1], f.Name) == 0) flight = &f;
     if (!flight) {
-        std::fprintf(stderr, "usage: flightgen castle|large_low|large_away [HEIGHTS]\n");
+        std::fprintf(stderr, "usage: flightgen castle|large_low|large_away|demo [HEIGHTS]\n");
         return 2;
     }
     if (argc > 2) LoadHeights(argv[2]);
     View_t view = flight->Start;
-    if (flight->Large)
-        std::printf("# world large\n# start %g %g %g %g %g %g\n", view.Position.x, view.Position.y,
-                    view.Position.z, view.Angle.x, view.Angle.y, view.Angle.z);
+    if (flight->World)
+        std::printf("# world %s\n# start %.9g %.9g %.9g %g %g %g\n", flight->World, view.Position.x,
+                    view.Position.y, view.Position.z, view.Angle.x, view.Angle.y, view.Angle.z);
     int frames = 0;
     double lowest = 1e30;
     for (size_t k = 0; k < flight->Count; k++) {

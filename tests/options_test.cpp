@@ -32,6 +32,8 @@ TEST(Options, NoneKeepThePrograms) {
     EXPECT_EQ(p.Options.View.Angle.x, 0);
     EXPECT_EQ(p.Options.Record, nullptr);
     EXPECT_EQ(p.Options.Gif, nullptr);
+    EXPECT_EQ(p.Options.World, nullptr);
+    EXPECT_FALSE(p.Options.ViewGiven);
     EXPECT_EQ(OPT_DataFile(&p.Options, "castle.txt"), "castle.txt");
 }
 
@@ -49,6 +51,14 @@ TEST(Options, EveryOptionStoresItsValue) {
     EXPECT_EQ(p.Options.View.Angle.z, 7);
     EXPECT_EQ(p.Options.Fps, 35); // the last one given counts
     EXPECT_EQ(OPT_ReplayArguments(&p.Options), "--mode 105h --view 1.5 -600 200 0 255.5 7 --data .");
+    EXPECT_TRUE(p.Options.ViewGiven);
+
+    // A world file is not looked at by the parser; its replay flies it again.
+    p = Parse({"--world", "demo.w3d"});
+    ASSERT_EQ(p.Result, OPT_Run) << p.Message;
+    EXPECT_STREQ(p.Options.World, "demo.w3d");
+    EXPECT_FALSE(p.Options.ViewGiven);
+    EXPECT_EQ(OPT_ReplayArguments(&p.Options), "--mode 13h --view 0 -600 0 0 0 0 --world demo.w3d");
 }
 
 TEST(Options, HelpGivesTheUsage) {
@@ -80,6 +90,8 @@ TEST(Options, RefusedWithOneLineNamingIt) {
         {{"--view", "0", "0", "0", "0", "256", "0"}, "--view: \"256\" is not an angle"},
         {{"--view", "0", "0", "0", "-1", "0", "0"}, "--view: \"-1\" is not an angle"},
         {{"--data", "no/such/folder"}, "--data: \"no/such/folder\": No such file"},
+        {{"--world"}, "--world: needs FILE"},
+        {{"--world", ""}, "--world: needs a file name"},
     };
     for (const auto &c : cases) {
         Parsed p = Parse(c.Args);

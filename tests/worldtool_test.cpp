@@ -26,9 +26,7 @@ class WorldToolTest : public ::testing::Test {
         // cell (1, 1) also has the corner 400.
         Write("map.txt", "0 0 0\n0 100 0\n0 0 400\n");
     }
-    void TearDown() override {
-        EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
-    }
+    void TearDown() override { EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str())); }
     void Write(const std::string &name, const std::string &text) {
         std::ofstream(dir + name, std::ios::binary) << text;
     }
@@ -115,8 +113,8 @@ TEST_F(WorldToolTest, PaintingRulesFirstMatchWins) {
     };
     for (const auto &c : cases) {
         World_t world;
-        ASSERT_EQ("", Build(std::string("terrain map.txt points 3 3 spacing 40\n") + c.rules,
-                            &world))
+        ASSERT_EQ("",
+                  Build(std::string("terrain map.txt points 3 3 spacing 40\n") + c.rules, &world))
             << c.rules;
         for (int p = 0; p < 4; p++)
             EXPECT_EQ(c.texture[p], world.Object[0].Polygon[p].Texture) << c.rules << "cell " << p;
@@ -140,26 +138,31 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         {"terrain", "terrain needs a height map file", 1},
         {"terrain map.txt points 3 3", "terrain needs 'points NX NY' and 'spacing C'", 1},
         {"terrain map.txt spacing 3", "terrain needs 'points NX NY' and 'spacing C'", 1},
-        {"terrain map.txt points 3 spacing 40", "'points' takes 2 numbers: 'spacing' is not a "
-                                                "finite number",
+        {"terrain map.txt points 3 spacing 40",
+         "'points' takes 2 numbers: 'spacing' is not a "
+         "finite number",
          1},
         {"terrain map.txt points 3 3 spacing", "'spacing' takes 1 number: the line ends", 1},
         {"terrain map.txt points 3 3 spacing 40 spacing 4", "'spacing' is given twice", 1},
-        {"terrain map.txt points 3 3 spacing 40 size 4", "unknown word 'size' for terrain (it "
-                                                         "takes points, spacing, at, scale, angle)",
+        {"terrain map.txt points 3 3 spacing 40 size 4",
+         "unknown word 'size' for terrain (it "
+         "takes points, spacing, at, scale, angle)",
          1},
         {"terrain map.txt points 1 3 spacing 40", "points 1 is outside 2 to 1024", 1},
         {"terrain map.txt points 3 2000 spacing 40", "points 2000 is outside 2 to 1024", 1},
         {"terrain map.txt points 3.5 3 spacing 40", "points '3.5' is not a whole number", 1},
         {"terrain map.txt points 3 3 spacing 0", "spacing 0 is outside 1 to 100000", 1},
-        {"terrain map.txt points 3 3 spacing 40 at 1 2 nan", "'at' takes 3 numbers: 'nan' is not "
-                                                            "a finite number",
+        {"terrain map.txt points 3 3 spacing 40 at 1 2 nan",
+         "'at' takes 3 numbers: 'nan' is not "
+         "a finite number",
          1},
-        {"terrain map.txt points 3 3 spacing 40 scale 1 1e39 1", "'scale' takes 3 numbers: "
-                                                                "'1e39' is not a finite number",
+        {"terrain map.txt points 3 3 spacing 40 scale 1 1e39 1",
+         "'scale' takes 3 numbers: "
+         "'1e39' is not a finite number",
          1},
-        {"terrain map.txt points 3 3 spacing 40 angle 1 2 0x10", "'angle' takes 3 numbers: '0x10' "
-                                                                "is not a finite number",
+        {"terrain map.txt points 3 3 spacing 40 angle 1 2 0x10",
+         "'angle' takes 3 numbers: '0x10' "
+         "is not a finite number",
          1},
         {"paint 3", "paint must follow a terrain line or a paint line", 1},
         {terrain + "cube 1\npaint 3", "paint must follow a terrain line or a paint line", 3},
@@ -171,19 +174,22 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         {terrain + "paint 3 height 10 5", "height 10 5: the low end is above the high end", 2},
         {terrain + "paint 3 slope 50 40", "slope 50 40: the low end is above the high end", 2},
         {terrain + "paint 3 cells 0 0 2 1", "cells: x 2 is outside 0 to 1", 2},
-        {terrain + "paint 3 cells 1 0 0 1", "cells 1 0 0 1: the first corner lies beyond the "
-                                            "second",
+        {terrain + "paint 3 cells 1 0 0 1",
+         "cells 1 0 0 1: the first corner lies beyond the "
+         "second",
          2},
-        {terrain + "paint 3 at 1 2 3", "unknown word 'at' for paint (it takes height, slope, "
-                                       "cells)",
+        {terrain + "paint 3 at 1 2 3",
+         "unknown word 'at' for paint (it takes height, slope, "
+         "cells)",
          2},
         {"cube", "cube needs a texture number", 1},
         {"cube 3 top 20", "top 20 is outside 0 to 14", 1},
         {"cube 3 sides 1.5", "sides '1.5' is not a whole number", 1},
         {"cube 3 repeat 0 1 1 1", "repeat 0 is outside 1 to 1000", 1},
         {"cube 3 repeat 2 1 1", "'repeat' takes 4 numbers: the line ends", 1},
-        {"cube 3 at 1 2 3 4", "unknown word '4' for cube (it takes at, scale, angle, top, bottom, "
-                              "sides, repeat)",
+        {"cube 3 at 1 2 3 4",
+         "unknown word '4' for cube (it takes at, scale, angle, top, bottom, "
+         "sides, repeat)",
          1},
         {"cube 3 at 1 2 --3", "'at' takes 3 numbers: '--3' is not a finite number", 1},
         {"cube 3 at 1 2 +-3", "'at' takes 3 numbers: '+-3' is not a finite number", 1},
@@ -201,7 +207,8 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
 // the line of its terrain).
 TEST_F(WorldToolTest, RefusesScenesThatCannotBeBuilt) {
     World_t world;
-    EXPECT_EQ(dir + "scene.txt: the scene holds no terrain and no cube", Build("# empty\n", &world));
+    EXPECT_EQ(dir + "scene.txt: the scene holds no terrain and no cube",
+              Build("# empty\n", &world));
     WtScene_t scene;
     std::string error;
     EXPECT_EQ(0, WT_ReadScene((dir + "none.txt").c_str(), &scene, error));

@@ -44,10 +44,9 @@ std::string WT_DescribeWorld(const char *FileName, long Bytes, World_t *World) {
         vertices += World->Object[i].VertexCount;
         polygons += World->Object[i].PolygonCount;
     }
-    std::string text = std::string(FileName) + ": " + std::to_string(World->Count) +
-                       " objects, " + std::to_string(vertices) + " vertices, " +
-                       std::to_string(polygons) + " polygons, " + std::to_string(Bytes) +
-                       " bytes\n";
+    std::string text = std::string(FileName) + ": " + std::to_string(World->Count) + " objects, " +
+                       std::to_string(vertices) + " vertices, " + std::to_string(polygons) +
+                       " polygons, " + std::to_string(Bytes) + " bytes\n";
     for (int i = 0; i < World->Count; i++) text += WT_DescribeObject(i, &World->Object[i]);
     return text;
 }

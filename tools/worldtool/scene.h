@@ -18,11 +18,11 @@
 // in the height map's units, before the object's transform.
 struct WtPaint_t {
     int Texture;
-    bool ByHeight;                 // the mean height of the corners lies in
-    float HeightLow, HeightHigh;   // HeightLow to HeightHigh, both included
-    bool BySlope;                  // the slope, in degrees, lies in
-    float SlopeLow, SlopeHigh;     // SlopeLow to SlopeHigh, both included
-    bool ByCells;                  // the cell (column x, row y of the grid)
+    bool ByHeight;                      // the mean height of the corners lies in
+    float HeightLow, HeightHigh;        // HeightLow to HeightHigh, both included
+    bool BySlope;                       // the slope, in degrees, lies in
+    float SlopeLow, SlopeHigh;          // SlopeLow to SlopeHigh, both included
+    bool ByCells;                       // the cell (column x, row y of the grid)
     int CellX0, CellY0, CellX1, CellY1; // lies in these, both included
 };
 
@@ -34,7 +34,7 @@ enum WtFace_t { WT_TOP, WT_BOTTOM, WT_SIDES, WT_FACES };
 // One object of the scene, in the order of the lines.
 struct WtObject_t {
     WtKind_t Kind;
-    int Line;           // the scene line that made it
+    int Line; // the scene line that made it
     _3D Position, Scaling, Angle;
     // Terrain: the height map (as the scene names it, and the path to open)
     // and its grid, then the painting rules in the order given.

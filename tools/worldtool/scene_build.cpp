@@ -34,8 +34,7 @@ bool WT_Matches(const WtPaint_t &Rule, WtCell_t Cell, int x, int y) {
     if (Rule.ByHeight && (Cell.Height < Rule.HeightLow || Cell.Height > Rule.HeightHigh))
         return false;
     if (Rule.BySlope && (Cell.Slope < Rule.SlopeLow || Cell.Slope > Rule.SlopeHigh)) return false;
-    if (Rule.ByCells &&
-        (x < Rule.CellX0 || x > Rule.CellX1 || y < Rule.CellY0 || y > Rule.CellY1))
+    if (Rule.ByCells && (x < Rule.CellX0 || x > Rule.CellX1 || y < Rule.CellY0 || y > Rule.CellY1))
         return false;
     return true;
 }

@@ -132,8 +132,7 @@ int WT_ReadOptions(const WtLine_t &Line, size_t Start, const WtOptionShape_t *Sh
             return WT_Fail(Line, "unknown word %s for %s (it takes %s)", WT_Quote(keyword).c_str(),
                            statement.c_str(), known.c_str());
         }
-        if (Options->count(keyword))
-            return WT_Fail(Line, "'%s' is given twice", keyword.c_str());
+        if (Options->count(keyword)) return WT_Fail(Line, "'%s' is given twice", keyword.c_str());
         std::vector<std::string> &numbers = (*Options)[keyword];
         for (int n = 0; n < shape->Numbers; n++) {
             float value;
@@ -142,8 +141,8 @@ int WT_ReadOptions(const WtLine_t &Line, size_t Start, const WtOptionShape_t *Sh
                 std::string got = at < Line.Words.size()
                                       ? WT_Quote(Line.Words[at]) + " is not a finite number"
                                       : "the line ends";
-                return WT_Fail(Line, "'%s' takes %d number%s: %s", keyword.c_str(),
-                               shape->Numbers, shape->Numbers > 1 ? "s" : "", got.c_str());
+                return WT_Fail(Line, "'%s' takes %d number%s: %s", keyword.c_str(), shape->Numbers,
+                               shape->Numbers > 1 ? "s" : "", got.c_str());
             }
             numbers.push_back(Line.Words[at]);
         }
@@ -213,8 +212,8 @@ int WT_ReadTerrain(const WtLine_t &Line, WtScene_t *Scene) {
 }
 
 // A low and high bound of a painting condition, the low not above the high.
-int WT_GetRange(const WtLine_t &Line, const WtOptions_t &Options, const char *Keyword,
-                bool *Given, float *Low, float *High) {
+int WT_GetRange(const WtLine_t &Line, const WtOptions_t &Options, const char *Keyword, bool *Given,
+                float *Low, float *High) {
     auto it = Options.find(Keyword);
     *Given = it != Options.end();
     if (!*Given) return 1;
@@ -254,8 +253,7 @@ int WT_ReadPaint(const WtLine_t &Line, WtScene_t *Scene, bool AfterTerrain) {
     WtObject_t &terrain = Scene->Objects.back();
     if (!WT_GetTexture(Line, Line.Words[1], "texture", &rule.Texture) ||
         !WT_ReadOptions(Line, 2, PaintOptions, 3, &options) ||
-        !WT_GetRange(Line, options, "height", &rule.ByHeight, &rule.HeightLow,
-                     &rule.HeightHigh) ||
+        !WT_GetRange(Line, options, "height", &rule.ByHeight, &rule.HeightLow, &rule.HeightHigh) ||
         !WT_GetRange(Line, options, "slope", &rule.BySlope, &rule.SlopeLow, &rule.SlopeHigh) ||
         !WT_GetCells(Line, options, terrain, &rule))
         return 0;

@@ -1,0 +1,218 @@
+// The demo world as the flythrough flies it with --world: built from the
+// committed scene, saved, loaded back with the flythrough's checks, and
+// flown along the committed demo flight through both renderer paths.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/flyworld.h"
+#include "app/mouse.h"
+#include "app/move.h"
+#include "platform/host.h"
+#include "render/eng3d.h"
+#include "render/mapping.h"
+#include "tools/datagen/datagen.h"
+#include "tools/worldtool/scene.h"
+#include "video/video.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const size_t CheckedFrames = 150; // the sanitizer build is many times slower
+#else
+const size_t CheckedFrames = 100000;
+#endif
+
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The flight's frames (mx, my, buttons) and its "# start" view.
+struct DemoFlight_t {
+    std::vector<int> Lines;
+    View_t Start;
+};
+
+DemoFlight_t ReadFlight() {
+    DemoFlight_t flight = {};
+    std::istringstream in(ReadText(ENGINE_SOURCE_DIR "/bench/flights/demo.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        _3D &p = flight.Start.Position, &a = flight.Start.Angle;
+        if (std::sscanf(line.c_str(), "# start %f %f %f %f %f %f", &p.x, &p.y, &p.z, &a.x, &a.y,
+                        &a.z) == 6 ||
+            line[0] == '#')
+            continue;
+        int mx, my, b;
+        if (std::sscanf(line.c_str(), "%d %d %d", &mx, &my, &b) == 3)
+            flight.Lines.insert(flight.Lines.end(), {mx, my, b});
+    }
+    return flight;
+}
+
+class DemoWorld : public ::testing::Test {
+  protected:
+    std::string dir;
+    World_t world{};
+
+    void SetUp() override {
+        dir = ::testing::TempDir() + "demo_world_" + std::to_string(getpid()) + "/";
+        ASSERT_EQ(0, std::system(("mkdir -p " + dir).c_str()));
+        ASSERT_EQ(1, GEN_WriteAll(dir.c_str()));
+        std::ofstream(dir + "demo.scene", std::ios::binary)
+            << ReadText(ENGINE_SOURCE_DIR "/tools/worldtool/demo.scene");
+        WtScene_t scene;
+        std::string error;
+        ASSERT_EQ(1, WT_ReadScene((dir + "demo.scene").c_str(), &scene, error)) << error;
+        World_t built;
+        ASSERT_EQ(1, WT_BuildWorld(&scene, &built, error)) << error;
+        ASSERT_EQ(1, W3D_Save((dir + "demo.w3d").c_str(), &built));
+        W3D_Free(&built);
+        ASSERT_EQ(1, FLYWORLD_Load((dir + "demo.w3d").c_str(), &world, error)) << error;
+        TopLeft = {0, 0}, DownRight = {0, 0};
+        ENG3D_Start((dir + "porsh.pcx").c_str(), (dir + "porsh.tab").c_str());
+        ASSERT_EQ(1, ENG3D_Ready());
+    }
+    void TearDown() override {
+        if (world.Object) W3D_Free(&world);
+        ENG3D_End();
+        ENG3D_FastPath = 1;
+        EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
+    }
+
+    // The flythrough's loop from View over the flight; calls Frame after
+    // every frame is drawn.
+    template <typename F> void Fly(const DemoFlight_t &flight, View_t view, F Frame) {
+        for (int o = 0; o < world.Count; o++) world.Object[o].NeedUpdate = 1;
+        for (size_t f = 0; f < flight.Lines.size() / 3 && f < CheckedFrames; f++) {
+            short mx, my, buttons;
+            HOST_MouseMotion(flight.Lines[3 * f], flight.Lines[3 * f + 1]);
+            HOST_MouseButtons(flight.Lines[3 * f + 2]);
+            MOUSE_Get(&mx, &my, &buttons);
+            MOUSE_Relative(&mx, &my);
+            MOVE_Turn(&view, mx, my);
+            if (buttons & 2) MOVE_Forward(&view, 20);
+            if (buttons & 1) MOVE_Forward(&view, -20);
+            W3D_Update(&world);
+            VID_ClearScreen();
+            ENG3D_DisplayView(&world, &view);
+            VID_Display();
+            Frame();
+        }
+    }
+
+    static uint64_t FrameHash() {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t i = 0; i < MEMORYSIZE; i++) h = (h ^ SCREENBUFFER[i]) * 1099511628211ull;
+        return h;
+    }
+};
+
+// The flight starts where --world puts the camera when no --view is given,
+// and from there the whole world lies inside the frame: something drawn,
+// nothing on its border.
+TEST_F(DemoWorld, FlightStartsAtTheWholeWorld) {
+    DemoFlight_t flight = ReadFlight();
+    View_t start;
+    FLYWORLD_StartView(&world, &start);
+    EXPECT_EQ(0, std::memcmp(&start, &flight.Start, sizeof start))
+        << start.Position.x << " " << start.Position.y << " " << start.Position.z;
+    VID_ClearScreen();
+    ENG3D_DisplayView(&world, &start);
+    int drawn = 0, border = 0;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++) {
+            bool edge = x == 0 || y == 0 || x == 319 || y == 199;
+            drawn += SCREENBUFFER[y * 320 + x] != 0;
+            border += edge && SCREENBUFFER[y * 320 + x] != 0;
+        }
+    EXPECT_GT(drawn, 5000);
+    EXPECT_EQ(0, border);
+}
+
+// Both paths draw the same frames, and those are the committed ones (one
+// hash a frame, in tests/demo_flight.sums). Where a change of the renderer
+// or of the demo world changes them on purpose, DEMO_SUMS_OUT=FILE writes
+// the new ones.
+TEST_F(DemoWorld, FramesOfBothPathsMatchTheCommittedSums) {
+    DemoFlight_t flight = ReadFlight();
+    ASSERT_GT(flight.Lines.size(), 1500u);
+    std::vector<uint64_t> sums[2];
+    for (uint16_t fast = 0; fast < 2; fast++) {
+        ENG3D_FastPath = fast;
+        Fly(flight, flight.Start, [&] { sums[fast].push_back(FrameHash()); });
+    }
+    ASSERT_EQ(sums[0].size(), sums[1].size());
+    for (size_t f = 0; f < sums[0].size(); f++) ASSERT_EQ(sums[0][f], sums[1][f]) << "frame " << f;
+    if (const char *out = std::getenv("DEMO_SUMS_OUT")) {
+        FILE *f = std::fopen(out, "w");
+        ASSERT_NE(nullptr, f);
+        for (uint64_t h : sums[0]) std::fprintf(f, "%016llx\n", (unsigned long long)h);
+        std::fclose(f);
+    }
+    std::istringstream committed(ReadText(ENGINE_SOURCE_DIR "/tests/demo_flight.sums"));
+    for (size_t f = 0; f < sums[0].size(); f++) {
+        std::string word;
+        ASSERT_TRUE(committed >> word) << "the committed sums end at frame " << f;
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)sums[0][f]);
+        ASSERT_EQ(word, hash) << "frame " << f;
+    }
+}
+
+// The flight shows most of the texture set: with every tile one flat
+// colour of its own and no lighting, each pixel names the tile it shows.
+TEST_F(DemoWorld, FlightShowsAtLeastTenTextures) {
+    for (int t = 0; t < TexturesNumber; t++)
+        std::memset(Textures[t].Picture, t + 1, (size_t)Textures[t].Width * Textures[t].Height);
+    for (int level = 0; level < TEX_LEVELS; level++)
+        for (int c = 0; c < 256; c++) LightTable[level][c] = (uint8_t)c;
+    DemoFlight_t flight = ReadFlight();
+    std::set<int> seen;
+    ENG3D_FastPath = 0;
+    Fly(flight, flight.Start, [&] {
+        for (uint32_t i = 0; i < MEMORYSIZE; i++)
+            if (SCREENBUFFER[i]) seen.insert(SCREENBUFFER[i] - 1);
+    });
+    std::string list;
+    for (int t : seen) list += " " + std::to_string(t);
+    EXPECT_GE(seen.size(), 10u) << "textures in view:" << list;
+    std::printf("textures in view along the demo flight:%s\n", list.c_str());
+}
+
+// A world whose polygon names a texture without a tile is refused with the
+// object and the polygon; a malformed file with the loader's reason.
+TEST(FlyWorld, RefusesWhatTheRendererCannotDraw) {
+    std::string path = ::testing::TempDir() + "flyworld_" + std::to_string(getpid()) + ".w3d";
+    World_t world;
+    W3D_Init(&world, 2);
+    W3D_AddCube(&world, 0, 3);
+    W3D_AddCube(&world, 1, 14);
+    world.Object[1].Polygon[4].Texture = TexturesNumber;
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &world));
+    W3D_Free(&world);
+    std::string error;
+    World_t loaded = {7, nullptr};
+    EXPECT_EQ(0, FLYWORLD_Load(path.c_str(), &loaded, error));
+    EXPECT_EQ(path + ": object 1, polygon 4: texture 15 has no tile (the texture set has 15, 0 to "
+                     "14)",
+              error);
+    EXPECT_EQ(7, loaded.Count);
+    std::ofstream(path, std::ios::binary) << "\x01";
+    EXPECT_EQ(0, FLYWORLD_Load(path.c_str(), &loaded, error));
+    EXPECT_EQ(path + ": the file ends within the object count", error);
+    std::remove(path.c_str());
+}
+
+} // namespace
