@@ -191,7 +191,7 @@ Object_t GridObject(int n, std::vector<Vertex_t> &vertex, std::vector<Polygon_t>
 }
 
 // The vertices of a 33 x 33 grid in front of the eye, around the view,
-// coded and projected; then the roads of its 32 x 32 quads.
+// coded and projected; then the cases of its 32 x 32 quads.
 void BM_CodeVertices(benchmark::State &state) {
     const int n = 33;
     std::vector<Vertex_t> vertex(n * n);
@@ -205,11 +205,11 @@ void BM_CodeVertices(benchmark::State &state) {
     TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
     uint16_t saved = M3D_Avx;
     M3D_Avx = state.range(0) && __builtin_cpu_supports("avx") ? 1 : 0;
-    std::vector<uint8_t> roads(polygon.size());
+    std::vector<uint8_t> cases(polygon.size());
     for (auto _ : state) {
         ENG3D_CodeVertices(&object);
-        ENG3D_Roads(&object, 0, (int)polygon.size(), roads.data());
-        benchmark::DoNotOptimize(roads.data());
+        ENG3D_ClipCases(&object, 0, (int)polygon.size(), cases.data());
+        benchmark::DoNotOptimize(cases.data());
     }
     M3D_Avx = saved;
     TopLeft = savedTL, DownRight = savedDR, Origin = savedO;

@@ -18,7 +18,7 @@ static Polygon2D_t Clip;
 
 // Straightforward: clear, align, plane, clip, raster. Fast: clear, the
 // camera matrix and the vertices, the vertices' codes, the texture points
-// of a block of polygons aligned in one pass with their roads and their
+// of a block of polygons aligned in one pass with their cases and their
 // back-face test (counted as alignment), the rest of the facing test,
 // clipping, texturing (the rest of the plane setup), then the block's
 // raster.
@@ -71,10 +71,10 @@ static void BenchPolygonRef(Polygon_t *Polygon, Object_t *Object, int last) {
 
 static ENG3D_Drawn_t Drawn[ENG3D_BLOCK];
 
-static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int road,
+static int BenchSetUpFast(Polygon_t *Polygon, Object_t *Object, int clipCase,
                           const ENG3D_Plane_t *Plane, int last, ENG3D_Drawn_t *Out) {
     if (last < 6 || !ENG3D_SetFacingFrom(Polygon, Object, Plane, &Out->Setup)) return 0;
-    if (last < 7 || !ENG3D_ClipOnRoad(Polygon, Object, road, &Out->Clip)) return 0;
+    if (last < 7 || !ENG3D_ClipByCase(Polygon, Object, clipCase, &Out->Clip)) return 0;
     if (last < 8) return 0;
     ENG3D_SetTexturing(Polygon, Object, &Out->Setup);
     Out->Clip.Texture = Polygon->Texture;
@@ -96,7 +96,7 @@ static void BenchFrameRef(World_t *World, View_t *View, int last) {
 }
 
 static void BenchFrameFast(World_t *World, View_t *View, int last) {
-    static uint8_t roads[ENG3D_BLOCK];
+    static uint8_t cases[ENG3D_BLOCK];
     static int which[ENG3D_BLOCK];
     static ENG3D_Plane_t planes[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
@@ -105,7 +105,7 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
     ENG3D_CameraMatrix(View, matrix);
     for (int o = 0; o < World->Count; o++) TR_AlignVerticesFast(World->Object[o], matrix);
     if (last < 4) return;
-    TEX_TakeOpacity();
+    TEX_BeginFrame();
     bool reversed = ENG3D_Reversed(World);
     TEX_Reversed = reversed;
     for (int i = 0; i < World->Count; i++) {
@@ -117,13 +117,13 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
             if (last < 5) continue;
-            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, roads, planes);
+            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, cases, planes);
             int drawn = 0;
             for (int k = 0; k < kept; k++) {
                 Polygon_t *Polygon = &Object->Polygon[which[k]];
                 if (TEX_Loaded(Polygon->Texture))
                     drawn +=
-                        BenchSetUpFast(Polygon, Object, roads[k], &planes[k], last, &Drawn[drawn]);
+                        BenchSetUpFast(Polygon, Object, cases[k], &planes[k], last, &Drawn[drawn]);
             }
             if (last < 9) continue;
             for (int k = 0; k < drawn; k++) {
@@ -133,7 +133,7 @@ static void BenchFrameFast(World_t *World, View_t *View, int last) {
         }
     }
     TEX_Reversed = 0;
-    TEX_DropOpacity();
+    TEX_EndFrame();
 }
 
 void BENCH_Frame(World_t *World, View_t *View, uint16_t fast, int last) {

@@ -77,8 +77,9 @@ static bool Clip2DPass(const Polygon2D_t *In, Polygon2D_t *Out, CLIP_Side side) 
 void CLIP_Polygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
     Clipped->PointsCount = 0;
     TmpPoly.PointsCount = 0;
-    bool fits =
-        Clip2DPass(Polygon, &TmpPoly, CLIP_SIDE_LEFT) && Clip2DPass(&TmpPoly, Clipped, CLIP_SIDE_RIGHT) &&
-        Clip2DPass(Clipped, &TmpPoly, CLIP_SIDE_TOP) && Clip2DPass(&TmpPoly, Clipped, CLIP_SIDE_BOTTOM);
+    bool fits = Clip2DPass(Polygon, &TmpPoly, CLIP_SIDE_LEFT) &&
+                Clip2DPass(&TmpPoly, Clipped, CLIP_SIDE_RIGHT) &&
+                Clip2DPass(Clipped, &TmpPoly, CLIP_SIDE_TOP) &&
+                Clip2DPass(&TmpPoly, Clipped, CLIP_SIDE_BOTTOM);
     if (!fits) Clipped->PointsCount = 0;
 }

@@ -119,7 +119,7 @@ class RenderFast : public RenderFrame {
         transparent = tile;
     }
     // The tile with its transparent texels (as set up), or with none: the
-    // eight-pixel road takes another loop for a tile without texel 0.
+    // eight-pixel drawer takes another loop for a tile without texel 0.
     std::vector<uint8_t> transparent;
     void UseOpaqueTile(bool opaque) {
         std::copy(transparent.begin(), transparent.end(), tile.begin());
@@ -144,7 +144,7 @@ class RenderFast : public RenderFrame {
         std::vector<uint8_t> screenRef = screen;
         std::vector<ZBUFTYPE> depthRef = depth;
         // Double and single precision, AVX2 (where there is) and SSE2: the
-        // eight-pixel road first, so that what the four-pixel one leaves on
+        // eight-pixel drawer first, so that what the four-pixel one leaves on
         // the stack cannot stand in for what the eight-pixel one must form.
         int wides = __builtin_cpu_supports("avx2") ? 2 : 1;
         for (uint16_t single : {0, 1})
@@ -217,8 +217,8 @@ TEST_F(RenderFast, QuotientsNearTheSinglePrecisionBoundMatch) {
         O = k[0], H = k[1], V = {0, 0, 0};
         A = 0, B = 0, C = -2500, D = 250000;
         std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
-        ExpectSame([&] { TEX_HLine(100, 220, 100, 2); }, [&] { TEX_HLineFast(&setup, 100, 220, 100, 2); },
-                   "span");
+        ExpectSame([&] { TEX_HLine(100, 220, 100, 2); },
+                   [&] { TEX_HLineFast(&setup, 100, 220, 100, 2); }, "span");
         if (HasFatalFailure()) return;
         _2D p1 = {100, 100}, p2 = {220, 100}, p3 = {100, 102};
         ExpectSame([&] { POLY3D_Triangle(p1, p2, p3, 2); },
@@ -240,8 +240,8 @@ TEST_F(RenderFast, SpanTailsAndBufferEdgesMatch) {
             int x1 = e[0] - (len - 1) % 17 - 1, x2 = e[0], y = e[1];
             std::string what = "span (" + std::to_string(x1) + ", " + std::to_string(x2) + ", " +
                                std::to_string(y) + ")";
-            ExpectSame([&] { TEX_HLine(x1, x2, y, 3); }, [&] { TEX_HLineFast(&setup, x1, x2, y, 3); },
-                       what.c_str());
+            ExpectSame([&] { TEX_HLine(x1, x2, y, 3); },
+                       [&] { TEX_HLineFast(&setup, x1, x2, y, 3); }, what.c_str());
             if (HasFatalFailure()) return;
             // The same span as the one row of a triangle, which the fast
             // rasterizer draws eight pixels at a time however short it is.
@@ -302,13 +302,14 @@ TEST_F(RenderFast, TileOpacityIsForgottenAfterAFrame) {
     poly.Texture = 4;
     RandomPlane(rng, false);
     UseOpaqueTile(true);
-    TEX_TakeOpacity();
+    TEX_BeginFrame();
     setup = {A, B, C, D, O, H, V, light};
     POLY3D_DrawFast(&poly, &setup);
-    TEX_DropOpacity();
+    TEX_EndFrame();
     UseOpaqueTile(false);
     std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
-    ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); }, "after the frame");
+    ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); },
+               "after the frame");
 }
 
 TEST_F(RenderFast, LitTilesFollowChangedTilesAndLightRows) {
@@ -324,9 +325,9 @@ TEST_F(RenderFast, LitTilesFollowChangedTilesAndLightRows) {
     light = 7;
     UseOpaqueTile(true);
     auto frame = [&] {
-        TEX_TakeOpacity();
+        TEX_BeginFrame();
         POLY3D_DrawFast(&poly, &setup);
-        TEX_DropOpacity();
+        TEX_EndFrame();
     };
     auto afresh = [&](const char *what) {
         std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
@@ -355,7 +356,7 @@ TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
         for (int k = 0; k < poly.PointsCount; k++)
             poly.Points[k] = {(int16_t)x(rng), (int16_t)y(rng)};
         poly.Texture = (int)(rng() % TEX_SLOTS);
-        // Traced and not: the fast rasterizer takes another road when no
+        // Traced and not: the fast rasterizer takes another path when no
         // trace is kept.
         int trace = n % 2;
         POLY3D_Trace_t refTrace;
@@ -459,7 +460,8 @@ TEST_F(RenderFast, QuadsMatch) {
         }
         poly.Texture = (int)(rng() % TEX_SLOTS);
         std::string what = "quad " + std::to_string(n);
-        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); }, what.c_str());
+        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); },
+                   what.c_str());
         if (HasFatalFailure()) return;
     }
 }
@@ -485,7 +487,8 @@ TEST_F(RenderFast, FansMatch) {
                               (int16_t)std::lround(y0 + ry * std::sin(dir * t[k]))};
         poly.Texture = (int)(rng() % TEX_SLOTS);
         std::string what = "fan " + std::to_string(n);
-        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); }, what.c_str());
+        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); },
+                   what.c_str());
         if (HasFatalFailure()) return;
     }
 }
@@ -588,9 +591,9 @@ void WildVertices(std::mt19937 &rng, std::vector<Vertex_t> &v) {
     }
 }
 
-// Every road that the corners' codes choose gives what near clipping,
+// Every clip case that the corners' codes choose gives what near clipping,
 // projection and view clipping give, with both widths.
-TEST(RenderFastClip, RoadsMatchTheClippingStages) {
+TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
     _2D savedTL = TopLeft, savedDR = DownRight, savedO = Origin;
     uint16_t savedAvx = M3D_Avx;
     TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
@@ -598,7 +601,7 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
     std::vector<Vertex_t> v(301);
     std::vector<int> corner(6 * 400);
     std::vector<Polygon_t> poly(400);
-    int roads[4] = {0, 0, 0, 0};
+    int cases[4] = {0, 0, 0, 0};
     for (int round = 0; round < 20; round++) {
         WildVertices(rng, v);
         // A run of vertices behind the near plane, pairs of them together.
@@ -624,48 +627,50 @@ TEST(RenderFastClip, RoadsMatchTheClippingStages) {
                     M3D_Project(&z, &flat, Focal_Distance);
                     CLIP_Polygon(&flat, &ref);
                 }
-                int road = ENG3D_Road(&poly[p], &obj);
-                told[p] = (uint8_t)road;
-                roads[road]++;
+                int clipCase = ENG3D_ClipCase(&poly[p], &obj);
+                told[p] = (uint8_t)clipCase;
+                cases[clipCase]++;
                 fast.PointsCount = 0;
-                if (road == ENG3D_ROAD_INSIDE) {
+                if (clipCase == ENG3D_CLIP_INSIDE) {
                     ENG3D_ClipFromCorners(&poly[p], &fast);
-                } else if (road == ENG3D_ROAD_FRONT) {
+                } else if (clipCase == ENG3D_CLIP_FRONT) {
                     ASSERT_EQ(1, ENG3D_FlatFromCorners(&poly[p], &obj, &flat));
                     CLIP_PolygonFast(&flat, &fast);
-                } else if (road == ENG3D_ROAD_CLIP) {
+                } else if (clipCase == ENG3D_CLIP_NEAR) {
                     CLIP_ZFast(&poly[p], &obj, &z);
                     if (z.Count > 0) {
                         M3D_Project(&z, &flat, Focal_Distance);
                         CLIP_PolygonFast(&flat, &fast);
                     }
                 }
-                ASSERT_EQ(ref.PointsCount, fast.PointsCount) << round << " " << p << " " << road;
+                ASSERT_EQ(ref.PointsCount, fast.PointsCount)
+                    << round << " " << p << " " << clipCase;
                 ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D)))
-                    << round << " " << p << " " << road;
+                    << round << " " << p << " " << clipCase;
             }
-            // The roads of a run of polygons, told together, are the same.
-            ENG3D_Roads(&obj, 100, 300, block);
+            // The cases of a run of polygons, told together, are the same.
+            ENG3D_ClipCases(&obj, 100, 300, block);
             ASSERT_EQ(0, std::memcmp(block, told + 100, 300));
         }
     }
-    for (int road = 0; road < 4; road++) EXPECT_GT(roads[road], 100) << road; // every road met
-    // An object that was not coded takes the general road.
+    for (int clipCase = 0; clipCase < 4; clipCase++)
+        EXPECT_GT(cases[clipCase], 100) << clipCase; // every clipCase met
+    // An object that was not coded takes the general path.
     Object_t other = {0, 0, nullptr, nullptr, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
-    EXPECT_EQ(ENG3D_ROAD_CLIP, ENG3D_Road(&poly[0], &other));
+    EXPECT_EQ(ENG3D_CLIP_NEAR, ENG3D_ClipCase(&poly[0], &other));
     other.VertexCount = -1; // refused: nothing stays coded
     EXPECT_EQ(0, ENG3D_CodeVertices(&other));
     M3D_Avx = savedAvx;
     TopLeft = savedTL, DownRight = savedDR, Origin = savedO;
 }
 
-// The pass that tells roads and facing keeps the polygons that the roads
+// The pass that tells cases and facing keeps the polygons that the cases
 // and ENG3D_SetFacing keep, with their plane, and aligns the texture points as
 // TR_AlignTexturePointsFast does (points off their corner, also by a sign
 // of zero alone, take their own product); ENG3D_SetFacingFrom with that
 // plane sets what ENG3D_SetFacing sets. Among the polygons: repeated corners (D 0),
 // back faces, NaN and infinite corners, objects not coded.
-TEST(RenderFastPlane, FacingPassMatchesRoadsAndFacing) {
+TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
     _2D savedTL = TopLeft, savedDR = DownRight, savedO = Origin;
     TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
     std::mt19937 rng(23);
@@ -676,7 +681,7 @@ TEST(RenderFastPlane, FacingPassMatchesRoadsAndFacing) {
     MAT_Identity(m);
     TR_Translate(m, 5, -7, 30);
     TR_Rotate(m, 3, 250, 0);
-    int met[4] = {0, 0, 0, 0}; // kept, passed over by roads, by D below 0, by D 0
+    int met[4] = {0, 0, 0, 0}; // kept, passed over by cases, by D below 0, by D 0
     for (int round = 0; round < 20; round++) {
         WildVertices(rng, v);
         for (Vertex_t &p : v) p.World = p.Aligned;
@@ -696,20 +701,20 @@ TEST(RenderFastPlane, FacingPassMatchesRoadsAndFacing) {
             std::vector<Polygon_t> ref = poly;
             Object_t refObj = *o;
             refObj.Polygon = ref.data();
-            uint8_t roads[400];
+            uint8_t cases[400];
             int which[400];
-            ENG3D_Roads(o, 50, 350, roads);
+            ENG3D_ClipCases(o, 50, 350, cases);
             TR_AlignTexturePointsFast(refObj, m, 50, 350);
             ENG3D_Plane_t planes[400];
-            uint8_t keptRoads[400];
-            int kept = ENG3D_AlignAndFacing(o, m, 50, 350, which, keptRoads, planes);
+            uint8_t keptCases[400];
+            int kept = ENG3D_AlignAndFacing(o, m, 50, 350, which, keptCases, planes);
             int k = 0;
             for (int p = 50; p < 400; p++) {
                 ASSERT_TRUE(!std::memcmp(&ref[p].P, &poly[p].P, sizeof(Vertex_t)) &&
                             !std::memcmp(&ref[p].M, &poly[p].M, sizeof(Vertex_t)) &&
                             !std::memcmp(&ref[p].N, &poly[p].N, sizeof(Vertex_t)))
                     << round << " " << p;
-                if (roads[p - 50] == ENG3D_ROAD_CULLED) {
+                if (cases[p - 50] == ENG3D_CLIP_CULLED) {
                     met[1]++;
                     continue;
                 }
@@ -722,7 +727,7 @@ TEST(RenderFastPlane, FacingPassMatchesRoadsAndFacing) {
                 met[0]++;
                 ASSERT_LT(k, kept);
                 ASSERT_EQ(which[k], p) << round;
-                ASSERT_EQ(keptRoads[k], roads[p - 50]);
+                ASSERT_EQ(keptCases[k], cases[p - 50]);
                 ENG3D_Plane_t rPlane = {ref.A, ref.B, ref.C, ref.D};
                 ASSERT_EQ(0, std::memcmp(&planes[k], &rPlane, sizeof rPlane)) << round << " " << p;
                 ENG3D_Setup_t from;

@@ -8,12 +8,12 @@
 static CPolygon_t ZClipPoly;
 static Polygon2D_t Flat;
 
-uint16_t ENG3D_ClipOnRoad(Polygon_t *Polygon, Object_t *Object, int road, Polygon2D_t *Clip) {
-    if (road == ENG3D_ROAD_INSIDE) {
+uint16_t ENG3D_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip) {
+    if (clipCase == ENG3D_CLIP_INSIDE) {
         ENG3D_ClipFromCorners(Polygon, Clip);
         return 1;
     }
-    if (road == ENG3D_ROAD_FRONT) {
+    if (clipCase == ENG3D_CLIP_FRONT) {
         ENG3D_FlatFromCorners(Polygon, Object, &Flat);
     } else {
         CLIP_ZFast(Polygon, Object, &ZClipPoly);

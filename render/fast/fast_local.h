@@ -28,10 +28,10 @@
 #include "render/zclip3d.h"
 #include "world/world3d.h"
 
-// The AVX and AVX2 roads exist on x86 alone, each chosen at run time where
+// The AVX and AVX2 paths exist on x86 alone, each chosen at run time where
 // the processor has it. Elsewhere (WebAssembly) the compiler maps the SSE2
-// intrinsics of the four-pixel road onto the machine's 128-bit vectors, and
-// that road draws every span.
+// intrinsics of the four-pixel drawer onto the machine's 128-bit vectors, and
+// that drawer draws every span.
 #if defined(__x86_64__) || defined(__i386__)
 #define FAST_X86 1
 #else
@@ -90,7 +90,7 @@ void TEX_ClearZBufferFast();
 // a depth buffer cleared for it: the fast rasterizer then draws a pixel
 // also where its depth equals the one held, unless that is TEX_ZEMPTY, so
 // that of polygons at the same depth the first in the frame's order still
-// wins. The pixels and depths are those of drawing in order.
+// wins: the pixels and depths of drawing in order (spans.cpp, E8).
 extern uint16_t TEX_Reversed;
 
 // ---------------------------------------------------------------------------
@@ -124,24 +124,24 @@ inline void TR_AlignTexturePoint(Vertex_t &point, const Vertex_t &corner, const 
 }
 
 // Tests every vertex of Object against the near plane and projects the ones
-// in front, for ENG3D_Road(s), ENG3D_ClipFromCorners and
+// in front, for ENG3D_ClipCase(s), ENG3D_ClipFromCorners and
 // ENG3D_FlatFromCorners, which then answer for this object until the next
 // call. Call after the alignment, once per object and frame. Returns 0 (and
 // nothing is kept) for an object too large.
 uint16_t ENG3D_CodeVertices(Object_t *Object);
 
-// The road of a polygon through the fast pipeline, told from the codes of
+// The clip case of a polygon through the fast pipeline, told from the codes of
 // its corners (ENG3D_CodeVertices): nothing to draw; wholly in front and
 // inside the view rectangle; wholly in front, to be clipped to the view
 // rectangle; or to be clipped against the near plane first (also for an
 // object whose vertices are not coded).
-enum { ENG3D_ROAD_CULLED, ENG3D_ROAD_INSIDE, ENG3D_ROAD_FRONT, ENG3D_ROAD_CLIP };
-int ENG3D_Road(Polygon_t *Polygon, Object_t *Object);
-// ENG3D_Road of the polygons first to first + count - 1 of Object, into
-// Roads[0] to Roads[count - 1].
-void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads);
+enum { ENG3D_CLIP_CULLED, ENG3D_CLIP_INSIDE, ENG3D_CLIP_FRONT, ENG3D_CLIP_NEAR };
+int ENG3D_ClipCase(Polygon_t *Polygon, Object_t *Object);
+// ENG3D_ClipCase of the polygons first to first + count - 1 of Object, into
+// Cases[0] to Cases[count - 1].
+void ENG3D_ClipCases(Object_t *Object, int first, int count, uint8_t *Cases);
 
-// For a polygon on the road ENG3D_ROAD_INSIDE: sets Clip's points to what
+// For a polygon in the clip case ENG3D_CLIP_INSIDE: sets Clip's points to what
 // CLIP_Z, M3D_Project and CLIP_Polygon make of it, from its coded corners.
 void ENG3D_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip);
 
@@ -151,7 +151,7 @@ void ENG3D_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip);
 uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t *Flat);
 
 // Objects of more vertices than this are not coded: their polygons take the
-// road ENG3D_ROAD_CLIP.
+// clip case ENG3D_CLIP_NEAR.
 #define VERTCULL_MAX 65536
 // Code bit of a vertex behind the near plane (the outcode bits lie below).
 #define VERTCULL_BEHIND 16
@@ -163,9 +163,9 @@ uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t
 extern _2D VertexPoint[VERTCULL_MAX];
 extern uint16_t VertexWord[VERTCULL_MAX];
 extern const Object_t *CodedObject;
-// The road of a polygon of at most CPOLY_MAXCOUNT corners, by the OR of
+// The clip case of a polygon of at most CPOLY_MAXCOUNT corners, by the OR of
 // its corners' words.
-extern uint8_t RoadTable[1024];
+extern uint8_t ClipCaseTable[1024];
 
 inline int VertCullAll(int word) {
     return ~(word >> 5) & 31;
@@ -178,37 +178,37 @@ inline int VertCullCorners(const Polygon_t *Polygon) {
     return word;
 }
 
-// The road of a coded polygon of the four corners given (the terrain's quads).
-inline int VertCullQuadRoad(const int *corner) {
+// The clip case of a coded polygon of the four corners given (the terrain's quads).
+inline int VertCullQuadCase(const int *corner) {
     int w0 = VertexWord[corner[0]], w1 = VertexWord[corner[1]];
     int w2 = VertexWord[corner[2]], w3 = VertexWord[corner[3]];
-    return RoadTable[(w0 | w1) | (w2 | w3)];
+    return ClipCaseTable[(w0 | w1) | (w2 | w3)];
 }
 
-// The road of a coded polygon.
-inline int VertCullRoad(const Polygon_t *Polygon) {
+// The clip case of a coded polygon.
+inline int VertCullCase(const Polygon_t *Polygon) {
     int n = Polygon->Count;
-    if (n <= 0) return ENG3D_ROAD_CULLED;
-    if (n == 4) return VertCullQuadRoad(Polygon->Vertex);
+    if (n <= 0) return ENG3D_CLIP_CULLED;
+    if (n == 4) return VertCullQuadCase(Polygon->Vertex);
     int word = VertCullCorners(Polygon);
     if (n > CPOLY_MAXCOUNT)
-        return VertCullAll(word) & VERTCULL_BEHIND ? ENG3D_ROAD_CULLED : ENG3D_ROAD_CLIP;
-    return RoadTable[word];
+        return VertCullAll(word) & VERTCULL_BEHIND ? ENG3D_CLIP_CULLED : ENG3D_CLIP_NEAR;
+    return ClipCaseTable[word];
 }
 
 // ---------------------------------------------------------------------------
 // Polygon setup (setup.cpp)
 
-// TR_AlignTexturePointsFast and ENG3D_Roads of the polygons first to
+// TR_AlignTexturePointsFast and ENG3D_ClipCases of the polygons first to
 // first + count - 1 in one pass over them, keeping only the polygons that
-// neither their road nor their facing passes over: a polygon of at least
+// neither their clip case nor their facing passes over: a polygon of at least
 // three corners whose D (ENG3D_PlaneD of its first three corners) is below
 // 0 or 0 is passed over too. A kept polygon's index goes into Which, its
-// road into Roads and its plane into Planes (for one of fewer corners,
+// clip case into Cases and its plane into Planes (for one of fewer corners,
 // whose plane is not formed, a NaN D), in order (each array of count
 // entries). Returns how many were kept.
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                         uint8_t *Roads, ENG3D_Plane_t *Planes);
+                         uint8_t *Cases, ENG3D_Plane_t *Planes);
 
 // The first half of ENG3D_SetPlane into *Out: D and, for a polygon facing
 // the eye, A, B and C, as ENG3D_SetPlane forms them. Returns 1 when the
@@ -230,17 +230,17 @@ void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out
 // ---------------------------------------------------------------------------
 // Clipping paths (clip.cpp)
 
-// For a polygon on `road` (not ENG3D_ROAD_CULLED) whose facing is set up:
-// its screen polygon into Clip, through the corners where the road allows
+// For a polygon in clip case `clipCase` (not ENG3D_CLIP_CULLED) whose facing is set up:
+// its screen polygon into Clip, through the corners where the clip case allows
 // it, else near clipping, projection and view clipping. Returns 1 when
 // Clip has points.
-uint16_t ENG3D_ClipOnRoad(Polygon_t *Polygon, Object_t *Object, int road, Polygon2D_t *Clip);
+uint16_t ENG3D_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip);
 
-// CLIP_Z with a short road for a polygon wholly in front of the near plane
+// CLIP_Z with a short path for a polygon wholly in front of the near plane
 // or wholly behind it; the same result.
 void CLIP_ZFast(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped);
 
-// CLIP_Polygon with a short road for a polygon wholly inside the view
+// CLIP_Polygon with a short path for a polygon wholly inside the view
 // rectangle or wholly beyond one of its sides; the same result.
 void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped);
 
@@ -262,8 +262,8 @@ uint16_t CLIP_OutcodesEmpty(int any, int all);
 // calls it compares each tile and each row with what it kept once: call
 // them around a frame, during which nothing changes the tiles or the light
 // table. Outside them it compares them for every polygon it draws.
-void TEX_TakeOpacity();
-void TEX_DropOpacity();
+void TEX_BeginFrame();
+void TEX_EndFrame();
 
 // Whether tile `texture` holds no texel 0. Without `scan` (a lone span) no
 // tile is looked at outside a frame: that would cost more than the span.
@@ -279,7 +279,7 @@ const uint8_t *TileLit(int texture, int level);
 // TEX_HLine of the polygon whose plane setup is *Setup, several pixels at
 // a time, each pixel's texture column and row still its own exact
 // quotient: the same pixels and depths as TEX_HLine with that setup in the
-// globals.
+// globals (spans.cpp, E1 to E6).
 void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int texture);
 
 // How TEX_HLineFast divides: 1 (the default) in single precision with an
@@ -311,14 +311,14 @@ struct Poly3DRows_t {
 // The spans of the triangle (or half triangle) being drawn.
 alignas(32) extern Poly3DRows_t HalfRows;
 // The depth's row terms ((B j) / F + C) / -D of HalfRows' rows where the
-// quad road made them (see Poly3DQuadDraw).
+// quad path made them (see Poly3DQuadDraw).
 alignas(32) extern double HalfRowTerms[SPAN_ROWS + 8];
 
 // Everything the spans of one polygon read, gathered in one local record so
 // that it stays in registers while pixels are written.
 struct SpanContext_t {
     // Lane offsets (0, s, 2 s, 3 s) and group steps 4 s of a, b, c and the
-    // depth, for the four-pixel road (SpanLaneSteps).
+    // depth, for the four-pixel drawer (SpanLaneSteps).
     __m128i La, Lb, Lc, Lz, Sa, Sb, Sc, Sz;
     const uint8_t *Mapping, *Shade;
     const uint8_t *Lit; // with Opaque: the tile's lit copy
@@ -346,34 +346,31 @@ void SpanContext(SpanContext_t &x, const ENG3D_Setup_t *Setup, int texture, bool
 
 // The depth terms of the rows From to To into the context, so that its
 // spans on those rows divide nothing for their depth; for the four-pixel
-// road, as the eight-pixel one forms them eight spans at a time.
+// drawer, as the eight-pixel one forms them eight spans at a time.
 void SpanPrepareRows(SpanContext_t &x, int From, int To);
 
-// The four-pixel road's lane offsets and steps, made only where that road
+// The four-pixel drawer's lane offsets and steps, made only where that path
 // is taken: the eight-pixel one forms its own.
 void SpanLaneSteps(SpanContext_t &x);
 
 // Marks the context's Steps where every span it may draw next (those of a
 // triangle or a quad within columns x0 to x1) steps its a, b and c by less
-// than 2^25 from its first pixel to its last: then a span whose first
-// pixel's a and b are below 2^24 (and c below 2^30) has its last one's
-// exactly in 32 bits, which the eight-pixel road tests eight spans at a
-// time. Spans past the 16-bit columns could wrap, so a box reaching there
-// is not looked at.
-FORCE_INLINE void SpanStepsWithin(SpanContext_t &x, int32_t x0, int32_t x1) {
+// than 2^25 from its first pixel to its last (spans.cpp, E6). Spans past
+// the 16-bit columns could wrap, so a box reaching there is not looked at.
+FORCE_INLINE void SpanStepsWithin(SpanContext_t &ctx, int32_t x0, int32_t x1) {
     auto size = [](int32_t step) { return step < 0 ? 0u - (uint32_t)step : (uint32_t)step; };
-    uint64_t most = std::max({size(x.Hx), size(x.Hy), size(x.Hz)});
-    x.Steps = x.Single & (x0 >= 0) & (x1 <= 65535) & (most * (uint64_t)(x1 - x0) < (1u << 25));
+    uint64_t most = std::max({size(ctx.Hx), size(ctx.Hy), size(ctx.Hz)});
+    ctx.Steps = ctx.Single & (x0 >= 0) & (x1 <= 65535) & (most * (uint64_t)(x1 - x0) < (1u << 25));
 }
 
 // The n spans of `rows` (n at most SPAN_ROWS), four pixels at a time.
 void SpanRowsNarrow(const SpanContext_t &x, const Poly3DRows_t &rows, int n);
 
 // One span four pixels at a time, the lane steps made for it: the wide
-// road hands it the spans whose last group would reach past the buffers.
+// drawer hands it the spans whose last group would reach past the buffers.
 void SpanDrawNarrow(const SpanContext_t &x, int32_t x1, int32_t x2, int32_t y);
 
-// The n spans of `rows` eight pixels at a time; Split for the quad road's
+// The n spans of `rows` eight pixels at a time; Split for the quad path's
 // rows (HalfRows, whose S holds second spans and whose row terms are in
 // HalfRowTerms).
 void SpanRowsWide(const SpanContext_t &x, Poly3DRows_t &rows, int n);
@@ -381,13 +378,13 @@ void SpanRowsWideSplit(const SpanContext_t &x, Poly3DRows_t &rows, int n);
 
 #if FAST_X86
 // The depth's row terms ((B j) / F + C) / -D of four rows j.
-__attribute__((target("avx2"))) FORCE_INLINE __m256d WideRowTerm(const SpanContext_t &x,
+__attribute__((target("avx2"))) FORCE_INLINE __m256d WideRowTerm(const SpanContext_t &ctx,
                                                                  __m128i j) {
     return _mm256_div_pd(
-        _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(x.B), _mm256_cvtepi32_pd(j)),
-                                    _mm256_set1_pd(x.F)),
-                      _mm256_set1_pd(x.C)),
-        _mm256_set1_pd(x.NegD));
+        _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(ctx.B), _mm256_cvtepi32_pd(j)),
+                                    _mm256_set1_pd(ctx.F)),
+                      _mm256_set1_pd(ctx.C)),
+        _mm256_set1_pd(ctx.NegD));
 }
 #endif
 

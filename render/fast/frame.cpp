@@ -79,17 +79,17 @@ bool ENG3D_Reversed(const World_t *World) {
 }
 
 // A polygon that its corners' codes and its D did not pass over, on the
-// road they chose, set up and clipped into *Out through the fast
+// clip case they chose, set up and clipped into *Out through the fast
 // functions: the rest of the facing test, the screen points of a polygon
 // in front taken from its corners (as they are when it lies inside the
 // view), the texture vectors and light only for a polygon that survives
 // clipping. Returns 0 when there is nothing to draw.
-static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int road,
+static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int clipCase,
                                const ENG3D_Plane_t *Plane, ENG3D_Drawn_t *Out) {
     unsigned t = (unsigned)Polygon->Texture;
     if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return 0;
     if (!ENG3D_SetFacingFrom(Polygon, Object, Plane, &Out->Setup)) return 0;
-    if (!ENG3D_ClipOnRoad(Polygon, Object, road, &Out->Clip)) return 0;
+    if (!ENG3D_ClipByCase(Polygon, Object, clipCase, &Out->Clip)) return 0;
     ENG3D_SetTexturing(Polygon, Object, &Out->Setup);
     Out->Clip.Texture = Polygon->Texture;
     return 1;
@@ -97,16 +97,16 @@ static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int road,
 
 // Every object's vertices into camera space before the first polygon is
 // drawn; a polygon's texture points, which only its own setup reads, are
-// aligned in its block, together with the block's roads. The objects, their
+// aligned in its block, together with the block's cases. The objects, their
 // blocks and each block's polygons are drawn in order, or all in reverse
 // (ENG3D_Reversed).
 void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
-    static uint8_t roads[ENG3D_BLOCK];
+    static uint8_t cases[ENG3D_BLOCK];
     static int which[ENG3D_BLOCK];
     static ENG3D_Plane_t planes[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
     Eng3DTakeLoaded();
-    TEX_TakeOpacity();
+    TEX_BeginFrame();
     Matrix_t matrix;
     ENG3D_CameraMatrix(View, matrix);
     for (int o = 0; o < World->Count; o++) TR_AlignVerticesFast(World->Object[o], matrix);
@@ -120,12 +120,12 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
             int first = ENG3D_InTurn(b, blocks, reversed) * ENG3D_BLOCK;
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
-            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, roads, planes);
+            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, cases, planes);
             // The block's plane setup and clipping while its vertices and
             // polygons are still in the cache, then its drawing, in order.
             int drawn = 0;
             for (int k = 0; k < kept; k++)
-                drawn += Eng3DSetUpFast(&Object->Polygon[which[k]], Object, roads[k], &planes[k],
+                drawn += Eng3DSetUpFast(&Object->Polygon[which[k]], Object, cases[k], &planes[k],
                                         &Drawn[drawn]);
             for (int k = 0; k < drawn; k++) {
                 const ENG3D_Drawn_t &kept = Drawn[ENG3D_InTurn(k, drawn, reversed)];
@@ -134,6 +134,5 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
         }
     }
     TEX_Reversed = 0;
-    TEX_DropOpacity();
+    TEX_EndFrame();
 }
-

@@ -6,7 +6,7 @@
 
 #include "render/fast/fast_local.h"
 
-// Whether a tile holds no texel 0: the eight-pixel road then writes each
+// Whether a tile holds no texel 0: the eight-pixel drawer then writes each
 // group's depths together with its depth test and its colours right after,
 // in one loop, and fetches each colour from the tile's lit copy: its texels
 // through the polygon's light table row, one byte a pixel instead of a
@@ -14,7 +14,7 @@
 //
 // What is known of a tile (its opacity, its lit copies) and of a row holds
 // as long as they hold the bytes they held when it was made, which are kept
-// beside: within a frame (between TEX_TakeOpacity and TEX_DropOpacity,
+// beside: within a frame (between TEX_BeginFrame and TEX_EndFrame,
 // while nothing can change the tiles or the table) each tile and each row
 // is compared with its copy once, outside one for every polygon.
 struct TileMemory_t {
@@ -26,21 +26,21 @@ struct TileMemory_t {
     bool TileSeen[TEX_SLOTS], RowSeen[TEX_LEVELS]; // compared in this frame
 };
 static TileMemory_t Tiles;
-static bool OpacityHeld = false;
+static bool InFrame = false;
 
 static void TilesUnseen() {
     std::memset(Tiles.TileSeen, 0, sizeof Tiles.TileSeen);
     std::memset(Tiles.RowSeen, 0, sizeof Tiles.RowSeen);
 }
 
-void TEX_TakeOpacity() {
+void TEX_BeginFrame() {
     TilesUnseen();
-    OpacityHeld = true;
+    InFrame = true;
 }
 
-void TEX_DropOpacity() {
+void TEX_EndFrame() {
     TilesUnseen();
-    OpacityHeld = false;
+    InFrame = false;
 }
 
 #if FAST_X86
@@ -66,10 +66,10 @@ static void TileLook(int t, const uint8_t *tile) {
 }
 
 bool TileOpaque(int texture, bool scan) {
-    if (texture >= TEX_SLOTS || !(scan || OpacityHeld)) return false;
+    if (texture >= TEX_SLOTS || !(scan || InFrame)) return false;
     const uint8_t *tile = Textures[texture].Picture;
     if (!tile) return false;
-    if (!Tiles.TileSeen[texture]) TileLook(texture, tile), Tiles.TileSeen[texture] = OpacityHeld;
+    if (!Tiles.TileSeen[texture]) TileLook(texture, tile), Tiles.TileSeen[texture] = InFrame;
     return Tiles.Opacity[texture] == 2;
 }
 
@@ -79,7 +79,7 @@ const uint8_t *TileLit(int texture, int level) {
             std::memcpy(Tiles.Row[level], LightTable[level], 256);
             for (int t = 0; t < TEX_SLOTS; t++) Tiles.Made[t][level] = false;
         }
-        Tiles.RowSeen[level] = OpacityHeld;
+        Tiles.RowSeen[level] = InFrame;
     }
     uint8_t *lit = Tiles.Lit[texture][level];
     if (!Tiles.Made[texture][level]) {
@@ -89,4 +89,3 @@ const uint8_t *TileLit(int texture, int level) {
     }
     return lit;
 }
-

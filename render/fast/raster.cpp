@@ -1,8 +1,11 @@
-// raster.cpp: the fast rasterizer. Each side's x stepped from row to row as a
-// quotient and a remainder, which gives the truncated quotient of the direct
-// formula as long as the product (row - y0) * dx cannot overflow; a side
-// where it could is divided afresh on every row, wrapping as the formula
-// does.
+// raster.cpp: the fast rasterizer: a polygon's fan of triangles as
+// POLY3D_Draw hands its rows on, the same spans, without a division per
+// row, handed to the span drawers in batches.
+//
+// Each side's x is stepped from row to row as a quotient and a remainder,
+// which gives the truncated quotient of the direct formula as long as the
+// product (row - y0) * dx cannot overflow; a side where it could is divided
+// afresh on every row, wrapping as the formula does.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -16,40 +19,42 @@ alignas(32) Poly3DRows_t HalfRows;
 alignas(32) double HalfRowTerms[SPAN_ROWS + 8];
 
 // SpanContext, inline where the rasterizer sets up a polygon.
-static FORCE_INLINE void SpanContextOf(SpanContext_t &x, const ENG3D_Setup_t *Setup, int texture,
+static FORCE_INLINE void SpanContextOf(SpanContext_t &ctx, const ENG3D_Setup_t *Setup, int texture,
                                        bool scan) {
     // The values every span of the polygon shares: depth step, steps of
     // the texture numerators, light table row.
-    x.F = Focal_Distance;
-    x.NegD = -(double)Setup->D;
-    x.Dz_ = ((double)Setup->A / x.F) / x.NegD;
-    x.Dz = ARITH_Trunc(x.Dz_ * 1048576);
-    x.B = Setup->B, x.C = Setup->C;
-    x.O = Setup->O, x.H = Setup->H, x.V = Setup->V;
-    x.Hx = ARITH_Mul(-64, x.H.x), x.Hy = ARITH_Mul(64, x.H.y), x.Hz = x.H.z;
-    x.Mapping = Textures[texture].Picture, x.Shade = LightTable[Setup->light];
-    x.Depth = zbuffer, x.Screen = SCREENBUFFER;
-    x.Width = MODEINFO.XResolution, x.Height = MODEINFO.YResolution;
-    x.Size = (int32_t)MEMORYSIZE;
-    x.Ox = Origin.x, x.Oy = Origin.y;
-    x.Rows = nullptr, x.RowFrom = 0, x.RowTo = -1;
-    x.Ja = ARITH_Mul(-64, x.V.x), x.Jb = ARITH_Mul(64, x.V.y), x.Jc = x.V.z;
-    int32_t ox = x.Ox, oy = x.Oy;
-    x.Ka = ARITH_Sub(ARITH_Sub(ARITH_Mul(-64, x.O.x), ARITH_Mul(x.Hx, ox)), ARITH_Mul(x.Ja, oy));
-    x.Kb = ARITH_Sub(ARITH_Sub(ARITH_Mul(64, x.O.y), ARITH_Mul(x.Hy, ox)), ARITH_Mul(x.Jb, oy));
-    x.Kc = ARITH_Sub(ARITH_Sub(x.O.z, ARITH_Mul(x.Hz, ox)), ARITH_Mul(x.Jc, oy));
-    x.Wide = SpanWideNow();
-    x.Single = TEX_SpanSingle != 0;
-    x.Steps = false;
+    ctx.F = Focal_Distance;
+    ctx.NegD = -(double)Setup->D;
+    ctx.Dz_ = ((double)Setup->A / ctx.F) / ctx.NegD;
+    ctx.Dz = ARITH_Trunc(ctx.Dz_ * 1048576);
+    ctx.B = Setup->B, ctx.C = Setup->C;
+    ctx.O = Setup->O, ctx.H = Setup->H, ctx.V = Setup->V;
+    ctx.Hx = ARITH_Mul(-64, ctx.H.x), ctx.Hy = ARITH_Mul(64, ctx.H.y), ctx.Hz = ctx.H.z;
+    ctx.Mapping = Textures[texture].Picture, ctx.Shade = LightTable[Setup->light];
+    ctx.Depth = zbuffer, ctx.Screen = SCREENBUFFER;
+    ctx.Width = MODEINFO.XResolution, ctx.Height = MODEINFO.YResolution;
+    ctx.Size = (int32_t)MEMORYSIZE;
+    ctx.Ox = Origin.x, ctx.Oy = Origin.y;
+    ctx.Rows = nullptr, ctx.RowFrom = 0, ctx.RowTo = -1;
+    ctx.Ja = ARITH_Mul(-64, ctx.V.x), ctx.Jb = ARITH_Mul(64, ctx.V.y), ctx.Jc = ctx.V.z;
+    int32_t ox = ctx.Ox, oy = ctx.Oy;
+    ctx.Ka =
+        ARITH_Sub(ARITH_Sub(ARITH_Mul(-64, ctx.O.x), ARITH_Mul(ctx.Hx, ox)), ARITH_Mul(ctx.Ja, oy));
+    ctx.Kb =
+        ARITH_Sub(ARITH_Sub(ARITH_Mul(64, ctx.O.y), ARITH_Mul(ctx.Hy, ox)), ARITH_Mul(ctx.Jb, oy));
+    ctx.Kc = ARITH_Sub(ARITH_Sub(ctx.O.z, ARITH_Mul(ctx.Hz, ox)), ARITH_Mul(ctx.Jc, oy));
+    ctx.Wide = SpanWideNow();
+    ctx.Single = TEX_SpanSingle != 0;
+    ctx.Steps = false;
     int32_t level = Setup->light;
-    x.Opaque = x.Wide && level < TEX_LEVELS && TileOpaque(texture, scan);
-    x.Lit = x.Opaque ? TileLit(texture, level) : nullptr;
-    x.Ties = TEX_Reversed != 0;
-    if (!x.Wide) SpanLaneSteps(x);
+    ctx.Opaque = ctx.Wide && level < TEX_LEVELS && TileOpaque(texture, scan);
+    ctx.Lit = ctx.Opaque ? TileLit(texture, level) : nullptr;
+    ctx.Ties = TEX_Reversed != 0;
+    if (!ctx.Wide) SpanLaneSteps(ctx);
 }
 
-void SpanContext(SpanContext_t &x, const ENG3D_Setup_t *Setup, int texture, bool scan) {
-    SpanContextOf(x, Setup, texture, scan);
+void SpanContext(SpanContext_t &ctx, const ENG3D_Setup_t *Setup, int texture, bool scan) {
+    SpanContextOf(ctx, Setup, texture, scan);
 }
 
 struct Poly3DSide_t {
@@ -89,22 +94,22 @@ static FORCE_INLINE void Poly3DSideNext(Poly3DSide_t &s) {
     s.r -= s.dy & carry;
 }
 
-static FORCE_INLINE void Poly3DDrawRows(const SpanContext_t &x, int n) {
+static FORCE_INLINE void Poly3DDrawRows(const SpanContext_t &ctx, int n) {
 #if FAST_X86
-    if (x.Wide) return SpanRowsWide(x, HalfRows, n);
+    if (ctx.Wide) return SpanRowsWide(ctx, HalfRows, n);
 #endif
-    SpanRowsNarrow(x, HalfRows, n);
+    SpanRowsNarrow(ctx, HalfRows, n);
 }
 
 // Rows from..to between the side from (xl, yl) by (dxl, dyl) and the side
 // from (xr, yr) by (dxr, dyr), limited to the frame buffer's rows: first the
 // spans as POLY3D_Triangle hands them on (the trace kept), in a tight loop
 // of their own, then the pixels of each.
-static void Poly3DHalfFast(const SpanContext_t &x, int32_t xl, int32_t yl, int32_t dxl, int32_t dyl,
-                           int32_t xr, int32_t yr, int32_t dxr, int32_t dyr, int32_t from,
-                           int32_t to, int8_t c) {
+static void Poly3DHalfFast(const SpanContext_t &ctx, int32_t xl, int32_t yl, int32_t dxl,
+                           int32_t dyl, int32_t xr, int32_t yr, int32_t dxr, int32_t dyr,
+                           int32_t from, int32_t to, int8_t c) {
     from = std::max(from, (int32_t)0);
-    to = std::min(to, x.Height - 1);
+    to = std::min(to, ctx.Height - 1);
     if (from > to) return;
     Poly3DSide_t l = Poly3DSideStart(xl, yl, dxl, dyl, from);
     Poly3DSide_t r = Poly3DSideStart(xr, yr, dxr, dyr, from);
@@ -122,9 +127,9 @@ static void Poly3DHalfFast(const SpanContext_t &x, int32_t xl, int32_t yl, int32
         }
         HalfRows.X1[n] = span.x1, HalfRows.X2[n] = span.x2, HalfRows.Y[n] = span.y;
         n += span.x2 > span.x1;
-        if (n == SPAN_ROWS) Poly3DDrawRows(x, n), n = 0;
+        if (n == SPAN_ROWS) Poly3DDrawRows(ctx, n), n = 0;
     }
-    Poly3DDrawRows(x, n);
+    Poly3DDrawRows(ctx, n);
 }
 
 // Whether a side's product (row - y0) * dx may reach 2^31.
@@ -193,11 +198,10 @@ static FORCE_INLINE bool Poly3DWalkable(_2D T, _2D M, _2D B) {
 // The rows of a walkable sorted triangle as POLY3D_Triangle hands them on,
 // limited to the frame buffer's rows, into HalfRows. The long side is
 // walked once from top to bottom, and the middle row, which both halves
-// hand on as the same span, is handed on once: drawn again it would change
-// nothing, as every pixel it drew now holds its depth.
-static FORCE_INLINE int Poly3DWalkTriangle(const SpanContext_t &x, _2D T, _2D M, _2D B) {
+// hand on as the same span, is handed on once (spans.cpp, E7).
+static FORCE_INLINE int Poly3DWalkTriangle(const SpanContext_t &ctx, _2D T, _2D M, _2D B) {
     int32_t xT = T.x, yT = T.y, xM = M.x, yM = M.y, xB = B.x, yB = B.y;
-    int32_t last = x.Height - 1, from = std::max(yT, (int32_t)0), to = std::min(yM, last);
+    int32_t last = ctx.Height - 1, from = std::max(yT, (int32_t)0), to = std::min(yM, last);
     int n = 0;
     Poly3DWalk_t along;
     bool walked = false;
@@ -220,22 +224,19 @@ static FORCE_INLINE int Poly3DWalkTriangle(const SpanContext_t &x, _2D T, _2D M,
 
 // The whole sorted triangle in one batch of rows, where nothing is traced
 // and it is walkable.
-static bool Poly3DTriangleLean(const SpanContext_t &x, _2D T, _2D M, _2D B) {
-    if (POLY3D_Trace.Record || x.Height > SPAN_ROWS || !Poly3DWalkable(T, M, B)) return false;
-    Poly3DDrawRows(x, Poly3DWalkTriangle(x, T, M, B));
+static bool Poly3DTriangleLean(const SpanContext_t &ctx, _2D T, _2D M, _2D B) {
+    if (POLY3D_Trace.Record || ctx.Height > SPAN_ROWS || !Poly3DWalkable(T, M, B)) return false;
+    Poly3DDrawRows(ctx, Poly3DWalkTriangle(ctx, T, M, B));
     return true;
 }
 
 #if FAST_X86
 // ---------------------------------------------------------------------------
 // Two triangles of a polygon's fan drawn as one (the whole of a polygon of
-// four corners): they share the polygon's plane, texture vectors and
-// light, so a pixel's texel and colour do not depend on the triangle that
-// draws it; only its depth does (it comes from where the triangle's span
-// starts). Where the two spans of a row meet end to end they are drawn as
-// one span whose depth starts afresh where the second begins; as no pixel
-// lies in both, the order of the two does not matter. Two triangles with a
-// row whose spans overlap or leave a gap are drawn one by one.
+// four corners): where the two spans of a row meet end to end they are
+// drawn as one span whose depth starts afresh where the second begins, the
+// same pixels (spans.cpp, E7). Two triangles with a row whose spans overlap
+// or leave a gap are drawn one by one.
 //
 // Both triangles are walked side by side, eight rows at a time, each as
 // Poly3DWalkTriangle walks it: corners sorted by y into T, M, B; its sides
@@ -361,10 +362,10 @@ Poly3DQuadTriOf(const Poly3DQuadStarts_t &q) {
 // eight rows.
 __attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadSideX(Poly3DQuadSide_t &s) {
     __m256i hi = _mm256_add_epi64(s.Acc, s.Step2);
-    __m256i x = _mm256_castps_si256(_mm256_shuffle_ps(
+    __m256i xs = _mm256_castps_si256(_mm256_shuffle_ps(
         _mm256_castsi256_ps(s.Acc), _mm256_castsi256_ps(hi), _MM_SHUFFLE(3, 1, 3, 1)));
     s.Acc = _mm256_add_epi64(s.Acc, s.Step8);
-    return x;
+    return xs;
 }
 
 // The triangle's spans lo to hi on the eight rows y, and the rows where it
@@ -405,8 +406,8 @@ __attribute__((target("avx2"))) static FORCE_INLINE void Poly3DQuadSort(__m256i 
 }
 
 // The corners p[0] to p[3] of two triangles of a fan, (p0 p1 p2) and
-// (p0 p2 p3), on this road, if they may take it.
-__attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &x, const _2D *p) {
+// (p0 p2 p3), on this path, if they may take it.
+__attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &ctx, const _2D *p) {
     __m256i P = _mm256_cvtepi16_epi32(_mm_loadu_si128((const __m128i *)p)), ia, ib;
     // The four x in the lower half, the four y in the upper; their least
     // and greatest in every lane of each half.
@@ -427,7 +428,7 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &x, con
     int bottoms = __builtin_popcount(
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(xy, most))) & 0xF0);
     int32_t from = std::max(top + (tops == 1), (int32_t)0);
-    int32_t to = std::min(bottom - (bottoms == 1), x.Height - 1);
+    int32_t to = std::min(bottom - (bottoms == 1), ctx.Height - 1);
     int32_t n = to - from + 1;
     Poly3DQuadSort(P, &ia, &ib);
     Poly3DQuadStarts_t q = Poly3DQuadStarts(P, ia, ib, from);
@@ -459,51 +460,53 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &x, con
         _mm256_storeu_si256((__m256i *)(HalfRows.Y + r), y);
         // The rows' depth terms here, where their divisions have the walk
         // beside them, long before the spans need them.
-        __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(x.Oy));
-        _mm256_store_pd(HalfRowTerms + r, WideRowTerm(x, _mm256_castsi256_si128(j)));
-        _mm256_store_pd(HalfRowTerms + r + 4, WideRowTerm(x, _mm256_extracti128_si256(j, 1)));
+        __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(ctx.Oy));
+        _mm256_store_pd(HalfRowTerms + r, WideRowTerm(ctx, _mm256_castsi256_si128(j)));
+        _mm256_store_pd(HalfRowTerms + r + 4, WideRowTerm(ctx, _mm256_extracti128_si256(j, 1)));
     }
     if (!_mm256_testz_si256(bad, bad)) return false;
-    SpanStepsWithin(x, left, right);
-    if (n > 0) SpanRowsWideSplit(x, HalfRows, n);
+    SpanStepsWithin(ctx, left, right);
+    if (n > 0) SpanRowsWideSplit(ctx, HalfRows, n);
     return true;
 }
 
 #endif
 
-static void Poly3DTriangleFast(SpanContext_t &x, _2D p1, _2D p2, _2D p3, int8_t c) {
-    SpanStepsWithin(x, std::min({p1.x, p2.x, p3.x}), std::max({p1.x, p2.x, p3.x}));
+static void Poly3DTriangleFast(SpanContext_t &ctx, _2D p1, _2D p2, _2D p3, int8_t c) {
+    SpanStepsWithin(ctx, std::min({p1.x, p2.x, p3.x}), std::max({p1.x, p2.x, p3.x}));
     Poly3DSortByY(p1, p2, p3);
-    if (Poly3DTriangleLean(x, p1, p2, p3)) return;
+    if (Poly3DTriangleLean(ctx, p1, p2, p3)) return;
     int32_t xT = p1.x, yT = p1.y, xM = p2.x, yM = p2.y, xB = p3.x, yB = p3.y;
-    if (yM != yT) Poly3DHalfFast(x, xT, yT, xM - xT, yM - yT, xT, yT, xB - xT, yB - yT, yT, yM, c);
-    if (yB != yM) Poly3DHalfFast(x, xT, yT, xB - xT, yB - yT, xM, yM, xB - xM, yB - yM, yM, yB, c);
+    if (yM != yT)
+        Poly3DHalfFast(ctx, xT, yT, xM - xT, yM - yT, xT, yT, xB - xT, yB - yT, yT, yM, c);
+    if (yB != yM)
+        Poly3DHalfFast(ctx, xT, yT, xB - xT, yB - yT, xM, yM, xB - xM, yB - yM, yM, yB, c);
 }
 
 void POLY3D_TriangleFast(const ENG3D_Setup_t *Setup, _2D p1, _2D p2, _2D p3, int8_t c) {
-    SpanContext_t x;
-    SpanContextOf(x, Setup, ARITH_ULow16(c), true);
-    Poly3DTriangleFast(x, p1, p2, p3, c);
+    SpanContext_t ctx;
+    SpanContextOf(ctx, Setup, ARITH_ULow16(c), true);
+    Poly3DTriangleFast(ctx, p1, p2, p3, c);
 }
 
 void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup) {
     int n = Polygon->PointsCount;
     if (n < 3) return;
     int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
-    SpanContext_t x;
-    SpanContextOf(x, Setup, ARITH_ULow16(c), true);
-    // The eight-pixel road forms the depth terms eight spans at a time.
-    if (!x.Wide) {
+    SpanContext_t ctx;
+    SpanContextOf(ctx, Setup, ARITH_ULow16(c), true);
+    // The eight-pixel drawer forms the depth terms eight spans at a time.
+    if (!ctx.Wide) {
         int32_t top = Polygon->Points[0].y, bottom = top;
         for (int i = 1; i < n; i++) {
             top = std::min(top, (int32_t)Polygon->Points[i].y);
             bottom = std::max(bottom, (int32_t)Polygon->Points[i].y);
         }
-        SpanPrepareRows(x, top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
+        SpanPrepareRows(ctx, top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
     }
     const _2D *p = Polygon->Points;
-    if (!FAST_X86 || !x.Wide || POLY3D_Trace.Record || x.Height > SPAN_ROWS) {
-        for (int i = 1; i < n - 1; i++) Poly3DTriangleFast(x, p[0], p[i], p[i + 1], c);
+    if (!FAST_X86 || !ctx.Wide || POLY3D_Trace.Record || ctx.Height > SPAN_ROWS) {
+        for (int i = 1; i < n - 1; i++) Poly3DTriangleFast(ctx, p[0], p[i], p[i + 1], c);
         return;
     }
 #if FAST_X86
@@ -514,10 +517,10 @@ void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup) {
     int i = 1;
     for (; i + 2 < n; i += 2) {
         quad[1] = p[i], quad[2] = p[i + 1], quad[3] = p[i + 2];
-        if (Poly3DQuadDraw(x, i == 1 ? p : quad)) continue;
-        Poly3DTriangleFast(x, p[0], p[i], p[i + 1], c);
-        Poly3DTriangleFast(x, p[0], p[i + 1], p[i + 2], c);
+        if (Poly3DQuadDraw(ctx, i == 1 ? p : quad)) continue;
+        Poly3DTriangleFast(ctx, p[0], p[i], p[i + 1], c);
+        Poly3DTriangleFast(ctx, p[0], p[i + 1], p[i + 2], c);
     }
-    if (i + 1 < n) Poly3DTriangleFast(x, p[0], p[i], p[i + 1], c);
+    if (i + 1 < n) Poly3DTriangleFast(ctx, p[0], p[i], p[i + 1], c);
 #endif
 }

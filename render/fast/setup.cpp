@@ -20,14 +20,14 @@ static inline __m128i VertCullOnCorner(const Vertex_t &point, const Vertex_t &co
 }
 
 // The texture points of polygon p aligned (a coded quad's by copying its
-// corners' where they are their corners bit for bit), and its road.
+// corners' where they are their corners bit for bit), and its clip case.
 static inline __attribute__((always_inline)) int
-VertCullPointsAndRoad(Object_t *Object, const Matrix_t matrix, int p, bool coded) {
+VertCullPointsAndCase(Object_t *Object, const Matrix_t matrix, int p, bool coded) {
     const Vertex_t *vertex = Object->Vertex;
     Polygon_t &poly = Object->Polygon[p];
     if (!coded || poly.Count != 4) {
         TR_AlignTexturePointsFast(*Object, matrix, p, 1);
-        return coded ? VertCullRoad(&poly) : ENG3D_ROAD_CLIP;
+        return coded ? VertCullCase(&poly) : ENG3D_CLIP_NEAR;
     }
     const int *corner = poly.Vertex;
     // The anchoring makes P the second corner, M the first, N the third.
@@ -43,11 +43,11 @@ VertCullPointsAndRoad(Object_t *Object, const Matrix_t matrix, int p, bool coded
         TR_AlignTexturePoint(poly.M, v0, matrix);
         TR_AlignTexturePoint(poly.N, v2, matrix);
     }
-    return VertCullQuadRoad(corner);
+    return VertCullQuadCase(corner);
 }
 
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                         uint8_t *Roads, ENG3D_Plane_t *Planes) {
+                         uint8_t *Cases, ENG3D_Plane_t *Planes) {
     const Vertex_t *vertex = Object->Vertex;
     Polygon_t *polygon = Object->Polygon;
     bool coded = Object == CodedObject;
@@ -55,8 +55,8 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
     for (int i = 0; i < count; i++) {
         Polygon_t &poly = polygon[first + i];
         const int *corner = poly.Vertex;
-        int road = VertCullPointsAndRoad(Object, matrix, first + i, coded);
-        if (road == ENG3D_ROAD_CULLED) continue;
+        int clipCase = VertCullPointsAndCase(Object, matrix, first + i, coded);
+        if (clipCase == ENG3D_CLIP_CULLED) continue;
         ENG3D_Plane_t &plane = Planes[kept];
         plane.D = NAN;
         if (poly.Count >= 3) {
@@ -66,7 +66,7 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
             if (plane.D < 0 || plane.D == 0) continue; // facing away, or seen edge-on
             ENG3D_PlaneNormal(q0, q1, q2, plane);
         }
-        Which[kept] = first + i, Roads[kept] = (uint8_t)road;
+        Which[kept] = first + i, Cases[kept] = (uint8_t)clipCase;
         kept++;
     }
     return kept;

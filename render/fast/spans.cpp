@@ -1,28 +1,98 @@
-// fastdraw.cpp: the fast rasterizer, span renderer and depth-buffer clear,
-// in one unit so that every row's span is drawn inline.
+// spans.cpp: the span drawer four pixels at a time with SSE2 (part of every
+// x86-64 processor), and the lone span TEX_HLineFast. The eight-pixel
+// drawer (spans_wide.cpp) takes the spans where the processor has AVX2.
 //
-// The span renderer works on four pixels at a time with SSE2 (part of every
-// x86-64 processor), or eight at a time with AVX2 where the processor has
-// it: their depths are tested together, and their texture columns and rows
-// divided together in single precision, each quotient checked and, where
-// the check cannot vouch for it, divided again exactly in double
-// precision; in spans whose numerators stay below 2^24 the single
-// precision quotients are exact and need no check (SpanSmall). Every pixel
-// keeps its exact quotient. The two widths give the
-// same pixels; the eight-pixel road is described with its code below.
+// WHY THE FAST PATH DRAWS THE PIXELS OF THE STRAIGHTFORWARD ONE
+// This is the one statement of it; the comments of the fast files point
+// here as (spans.cpp, E1) to (spans.cpp, E8).
 //
-// Single precision: a, c and the quotient each round by at most 2^-24, so
-// the float quotient f lies within 3.0001 * 2^-24 * |f| of a / c, and
-// f * (1 - 2^-21) and f * (1 + 2^-21), rounded, lie on either side of a / c.
-// Where both truncate to the same integer, so does a / c; elsewhere (near
-// an integer, or beyond the 32-bit range) the double division decides.
+// E1. Values. TEX_HLine gives a span's first pixel (i, j) from the screen
+// centre its numerators a = -64 (O.x + H.x i + V.x j), b = 64 (O.y + H.y i
+// + V.y j) and denominator c = O.z + H.z i + V.z j, and steps them pixel by
+// pixel by Hx, Hy, Hz, all in wrapping 32-bit arithmetic, which is exact
+// modulo 2^32. So a of pixel (x, y) is Ka + Hx x + Ja y modulo 2^32 for
+// constants of the polygon (SpanContext_t), and a group of lanes may start
+// anywhere and step by multiples of Hx: the values are TEX_HLine's. Its
+// depth is trunc((Dz_ i + row) 2^20) at the span's first pixel, with the
+// row term ((B j) / F + C) / -D formed by the same double operations in the
+// same order wherever the fast path forms it (SpanPrepareRows, WideRowTerm),
+// then stepped by trunc(Dz_ 2^20), wrapping. TEX_HLine draws a pixel where
+// its depth exceeds the one held and c is not 0, with texel
+// (v & 63, u & 63) of u = a / c and v = b / c truncated toward zero, unless
+// that texel is 0. What remains is that every u and v is that quotient.
 //
-// Double precision: for 32-bit a and c != 0 the correctly rounded double
-// quotient truncates to exactly the integer quotient: an integer quotient is
-// exact, and otherwise |a / c - n| >= 1 / |c| for the nearest integers n on
-// either side while the rounding moves the quotient by at most
-// |a / c| * 2^-53 <= 2^-22 / |c|. INT32_MIN / -1 gives 2^31, which the
+// E2. Double precision. For 32-bit a and c != 0 the correctly rounded
+// double quotient truncates to exactly the integer quotient: an integer
+// quotient is exact, and otherwise |a / c - n| >= 1 / |c| for the nearest
+// integers n on either side while the rounding moves the quotient by at
+// most |a / c| 2^-53 <= 2^-22 / |c|. INT32_MIN / -1 gives 2^31, which the
 // conversion turns into INT32_MIN, as the wrapping integer division does.
+// A group whose single precision quotients are not all vouched for takes
+// this division for all its lanes.
+//
+// E3. Single precision, four pixels: a, c and the quotient each round by
+// at most 2^-24, so the float quotient f lies within 3.0001 2^-24 |f| of
+// a / c, and f (1 - 2^-21) and f (1 + 2^-21), rounded, lie on either side
+// of a / c. Where both truncate to the same integer, so does a / c;
+// elsewhere (near an integer, or beyond the 32-bit range) E2 decides.
+//
+// E4. Single precision, eight pixels: one reciprocal r of c per group, and
+// f = a r. With e = 2^-24, each of the four roundings (a and c to float,
+// 1 / c, the product) is within a factor 1 +- e, so f lies within
+// (1 + e)^3 / (1 - e) - 1 < 4.0001 e of q = a / c, relatively. f (1 - 8 e)
+// and f (1 + 8 e), each rounded once more, are then smaller than
+// q (1 - 2.9 e) and larger than q (1 + 2.9 e) in magnitude: strictly on
+// either side of q, so where both truncate to the same integer q does too.
+// The smaller one is below 2^31 in magnitude (|q| <= 2^31) and so never
+// converts to INT32_MIN: a conversion out of range never vouches for a
+// quotient either.
+//
+// E5. Small spans. Where |a| < 2^24, the correctly rounded float quotient
+// of the floats of a and c truncates to a / c. If |c| < 2^24 too, both are
+// floats exactly: an integer quotient q is exact (|q| < 2^24), and
+// otherwise the integers on either side of a / c are at least 1 / |c| away
+// while the rounding moves it by at most |a / c| 2^-24 < 1 / |c|. Otherwise
+// the float of c is at least 2^24 in magnitude, so both |a / c| and the
+// float quotient are at most 1 - 2^-24, a float: both truncate to 0. A span
+// whose pixels all have |a| and |b| below 2^24 is "small" and divides so
+// with no check. a and b are linear along a span (E1), so their extremes
+// lie at its ends: a span is small when its first and last pixels are,
+// their values taken without wrapping.
+//
+// E6. Steps. Where a, b and c step by less than 2^25 in all from a span's
+// first pixel to its last (SpanStepsWithin, for every span of a triangle
+// or quad), a first pixel with |a|, |b| below 2^24 and |c| below 2^30
+// gives the last pixel's values exactly in 32 bits, so the eight-pixel
+// drawer tells eight spans small at a time in 32-bit lanes; and a c of one
+// sign, 0 at neither end, is 0 nowhere between, so a small span's groups
+// leave out the test of c.
+//
+// E7. Order within a polygon. A polygon's pixel takes its texel and colour
+// from its plane and position alone; only its depth depends on the span
+// that draws it (where the span starts). The rasterizer hands on the spans
+// of POLY3D_Triangle's rows (raster.cpp); where it draws a polygon's two
+// triangles as one row, the two spans meet end to end and no pixel lies in
+// both, so their order does not matter, and the depth starts afresh where
+// the second begins. A row both halves of a triangle hand on is drawn once:
+// drawn again it would change nothing, as every pixel it drew holds its
+// depth. A group that reaches past its span (the last group, or the row's
+// end into the next row) writes those bytes back as it reads them, and
+// reads them just before writing; no depth test reads a screen byte, and
+// the writes of one polygon's groups keep their order, so drawing a
+// group's colours one group later (spans_wide.cpp) or after a batch of
+// groups changes no byte. A batch's spans lie on distinct rows.
+//
+// E8. Reversed frames. Drawn in order, a pixel ends up with the first
+// polygon, in order, of the greatest depth among those that would draw it
+// with a depth above TEX_ZEMPTY (the frame clears the buffer to it): a
+// later one must be strictly nearer. Drawn from the last polygon to the
+// first (TEX_Reversed), a pixel is drawn also where its depth equals the
+// one held, unless that is TEX_ZEMPTY: so it ends up with the last drawn,
+// the same first in order, of the same greatest depth. Within a polygon
+// the order is kept; where a polygon draws a pixel twice at equal depths
+// both writes hold the same bytes (E7). Every depth held is at least
+// TEX_ZEMPTY, so the test "above the held depth less one, but never below
+// TEX_ZEMPTY" (SpanBeaten) wraps nowhere.
 #include <immintrin.h>
 
 #include <cstring>
@@ -32,7 +102,7 @@
 #include "video/video.h"
 
 // The depth's row terms ((B j) / F + C) / -D of the rows that
-// SpanPrepareRows made, for the four-pixel road.
+// SpanPrepareRows made, for the four-pixel drawer.
 static double RowTerm[SPAN_ROWS + 1];
 
 uint16_t TEX_SpanSingle = 1;
@@ -53,40 +123,30 @@ static __m128i SpanOffsets(int32_t s) {
 }
 
 // Two rows per division.
-void SpanPrepareRows(SpanContext_t &x, int From, int To) {
-    x.Rows = RowTerm;
-    x.RowFrom = From < 0 ? 0 : From;
-    x.RowTo = To >= SPAN_ROWS ? SPAN_ROWS - 1 : To;
-    __m128d b = _mm_set1_pd(x.B), f = _mm_set1_pd(x.F);
-    __m128d c = _mm_set1_pd(x.C), negD = _mm_set1_pd(x.NegD);
-    for (int32_t y = x.RowFrom; y <= x.RowTo; y += 2) {
-        __m128d j = _mm_set_pd(y + 1 - x.Oy, y - x.Oy);
+void SpanPrepareRows(SpanContext_t &ctx, int From, int To) {
+    ctx.Rows = RowTerm;
+    ctx.RowFrom = From < 0 ? 0 : From;
+    ctx.RowTo = To >= SPAN_ROWS ? SPAN_ROWS - 1 : To;
+    __m128d b = _mm_set1_pd(ctx.B), f = _mm_set1_pd(ctx.F);
+    __m128d c = _mm_set1_pd(ctx.C), negD = _mm_set1_pd(ctx.NegD);
+    for (int32_t y = ctx.RowFrom; y <= ctx.RowTo; y += 2) {
+        __m128d j = _mm_set_pd(y + 1 - ctx.Oy, y - ctx.Oy);
         __m128d t = _mm_div_pd(_mm_add_pd(_mm_div_pd(_mm_mul_pd(b, j), f), c), negD);
         _mm_storeu_pd(&RowTerm[y], t); // RowTerm has room for the pair's second row
     }
 }
 
-void SpanLaneSteps(SpanContext_t &x) {
-    x.La = SpanOffsets(x.Hx), x.Lb = SpanOffsets(x.Hy);
-    x.Lc = SpanOffsets(x.Hz), x.Lz = SpanOffsets(x.Dz);
-    x.Sa = _mm_set1_epi32(ARITH_Mul(x.Hx, 4)), x.Sb = _mm_set1_epi32(ARITH_Mul(x.Hy, 4));
-    x.Sc = _mm_set1_epi32(ARITH_Mul(x.Hz, 4)), x.Sz = _mm_set1_epi32(ARITH_Mul(x.Dz, 4));
+void SpanLaneSteps(SpanContext_t &ctx) {
+    ctx.La = SpanOffsets(ctx.Hx), ctx.Lb = SpanOffsets(ctx.Hy);
+    ctx.Lc = SpanOffsets(ctx.Hz), ctx.Lz = SpanOffsets(ctx.Dz);
+    ctx.Sa = _mm_set1_epi32(ARITH_Mul(ctx.Hx, 4)), ctx.Sb = _mm_set1_epi32(ARITH_Mul(ctx.Hy, 4));
+    ctx.Sc = _mm_set1_epi32(ARITH_Mul(ctx.Hz, 4)), ctx.Sz = _mm_set1_epi32(ARITH_Mul(ctx.Dz, 4));
 }
 
-// Where |a| < 2^24, the correctly rounded float quotient of the floats of
-// a and c truncates to the integer quotient a / c. If |c| < 2^24 too, both
-// are floats exactly: an integer quotient q is exact (|q| < 2^24), and
-// otherwise the integers on either side of a / c are at least 1 / |c|
-// away while the rounding moves it by at most |a / c| 2^-24 < 1 / |c|.
-// Otherwise the float of c is at least 2^24 in magnitude, so both |a / c|
-// and the float quotient are at most 1 - 2^-24, a float: both truncate to
-// 0. Spans whose pixels all have a and b below 2^24 ("small" spans)
-// divide so with no check.
-//
-// Whether a span of len pixels whose first has a and b is small, exactly:
-// each is linear along the span, so its extremes lie at the span's ends.
-static FORCE_INLINE bool SpanSmall(const SpanContext_t &x, int32_t a, int32_t b, int32_t len) {
-    int64_t last = len - 1, a1 = a + x.Hx * last, b1 = b + x.Hy * last;
+// Whether a span of len pixels whose first has a and b is small
+// (spans.cpp, E5), told in 64 bits.
+static FORCE_INLINE bool SpanSmall(const SpanContext_t &ctx, int32_t a, int32_t b, int32_t len) {
+    int64_t last = len - 1, a1 = a + ctx.Hx * last, b1 = b + ctx.Hy * last;
     auto below = [](int64_t v) { return v > -(1 << 24) && v < (1 << 24); };
     return below(a) && below(b) && below(a1) && below(b1);
 }
@@ -99,9 +159,7 @@ struct SpanLanes_t {
 
 // In a frame drawn in reverse order, the depth a pixel must exceed: one less
 // than the one held, so that an equal depth is drawn too, but never below
-// TEX_ZEMPTY, so that a pixel at TEX_ZEMPTY is still not. Every depth held
-// is at least TEX_ZEMPTY then (the frame cleared the buffer, and writes only
-// depths above it), so neither step wraps.
+// TEX_ZEMPTY, so that a pixel at TEX_ZEMPTY is still not (E8).
 static FORCE_INLINE __m128i SpanBeaten(__m128i old) {
     __m128i less = _mm_sub_epi32(old, _mm_set1_epi32(1)), empty = _mm_set1_epi32(TEX_ZEMPTY);
     __m128i above = _mm_cmpgt_epi32(less, empty);
@@ -110,15 +168,15 @@ static FORCE_INLINE __m128i SpanBeaten(__m128i old) {
 
 // Depth test (strictly nearer, or as SpanBeaten says) and no texel where c
 // is 0, as lane bits.
-static FORCE_INLINE int SpanPass(const SpanContext_t &x, const SpanLanes_t &l, __m128i old) {
-    if (x.Ties) old = SpanBeaten(old);
+static FORCE_INLINE int SpanPass(const SpanContext_t &ctx, const SpanLanes_t &l, __m128i old) {
+    if (ctx.Ties) old = SpanBeaten(old);
     __m128i pass =
         _mm_andnot_si128(_mm_cmpeq_epi32(l.c, _mm_setzero_si128()), _mm_cmpgt_epi32(l.z, old));
     return _mm_movemask_ps(_mm_castsi128_ps(pass));
 }
 
 // The exact quotients u = a / c and v = b / c of four pixels, in double
-// precision: two per division.
+// precision (E2): two per division.
 static inline void SpanQuotientsDouble(const SpanLanes_t &l, __m128i &u, __m128i &v) {
     __m128i chi = _mm_shuffle_epi32(l.c, _MM_SHUFFLE(1, 0, 3, 2));
     __m128i ahi = _mm_shuffle_epi32(l.a, _MM_SHUFFLE(1, 0, 3, 2));
@@ -131,8 +189,7 @@ static inline void SpanQuotientsDouble(const SpanLanes_t &l, __m128i &u, __m128i
 }
 
 // Truncated float quotients f of four lanes, and the lanes where they are
-// vouched for: f * (1 - 2^-21) and f * (1 + 2^-21), each within 2^-24 * |f|
-// of its exact value, bracket a / c, and both truncate alike.
+// vouched for (E3): f (1 - 2^-21) and f (1 + 2^-21) truncate alike.
 static FORCE_INLINE __m128i SpanVouched(__m128 f, __m128i &q) {
     q = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(1.0f - 1.0f / 2097152)));
     __m128i far = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(1.0f + 1.0f / 2097152)));
@@ -140,11 +197,11 @@ static FORCE_INLINE __m128i SpanVouched(__m128 f, __m128i &q) {
 }
 
 // The quotients of the lanes in `mask`: single precision in a small span
-// or where that is vouched for, otherwise double precision for the whole
-// group.
-static FORCE_INLINE void SpanQuotients(const SpanContext_t &x, const SpanLanes_t &l, int mask,
+// (E5) or where that is vouched for (E3), otherwise double precision for
+// the whole group (E2).
+static FORCE_INLINE void SpanQuotients(const SpanContext_t &ctx, const SpanLanes_t &l, int mask,
                                        __m128i &u, __m128i &v) {
-    if (x.Single) {
+    if (ctx.Single) {
         __m128 c = _mm_cvtepi32_ps(l.c);
         __m128 fu = _mm_div_ps(_mm_cvtepi32_ps(l.a), c), fv = _mm_div_ps(_mm_cvtepi32_ps(l.b), c);
         if (l.Small) {
@@ -172,15 +229,15 @@ static const uint32_t ByteMask[16] = {
 // `old`, limited to the lanes in `lanes`: each drawn pixel gets its depth and
 // its lit texel. With `whole`, all four entries lie inside the buffers and
 // `old` holds them, so a partly drawn group is written back whole.
-static FORCE_INLINE void SpanGroup(const SpanContext_t &x, const SpanLanes_t &l, __m128i old,
+static FORCE_INLINE void SpanGroup(const SpanContext_t &ctx, const SpanLanes_t &l, __m128i old,
                                    int lanes, bool whole, ZBUFTYPE *zb, uint8_t *screen) {
-    int mask = SpanPass(x, l, old) & lanes;
+    int mask = SpanPass(ctx, l, old) & lanes;
     if (!mask) return;
     __m128i u, v;
-    SpanQuotients(x, l, mask, u, v);
+    SpanQuotients(ctx, l, mask, u, v);
     __m128i m63 = _mm_set1_epi32(63);
     __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, m63), 6), _mm_and_si128(u, m63));
-    const uint8_t *map = x.Mapping, *shade = x.Shade;
+    const uint8_t *map = ctx.Mapping, *shade = ctx.Shade;
     uint32_t t0 = map[_mm_extract_epi16(index, 0)], t1 = map[_mm_extract_epi16(index, 2)];
     uint32_t t2 = map[_mm_extract_epi16(index, 4)], t3 = map[_mm_extract_epi16(index, 6)];
     uint32_t lit = shade[t0] | (uint32_t)shade[t1] << 8 | (uint32_t)shade[t2] << 16 |
@@ -209,81 +266,81 @@ static FORCE_INLINE void SpanGroup(const SpanContext_t &x, const SpanLanes_t &l,
         if (mask & (1 << k)) zb[k] = depth[k], screen[k] = (uint8_t)(lit >> (8 * k));
 }
 
-static FORCE_INLINE void SpanStep(const SpanContext_t &x, SpanLanes_t &l) {
-    l.a = _mm_add_epi32(l.a, x.Sa);
-    l.b = _mm_add_epi32(l.b, x.Sb);
-    l.c = _mm_add_epi32(l.c, x.Sc);
-    l.z = _mm_add_epi32(l.z, x.Sz);
+static FORCE_INLINE void SpanStep(const SpanContext_t &ctx, SpanLanes_t &l) {
+    l.a = _mm_add_epi32(l.a, ctx.Sa);
+    l.b = _mm_add_epi32(l.b, ctx.Sb);
+    l.c = _mm_add_epi32(l.c, ctx.Sc);
+    l.z = _mm_add_epi32(l.z, ctx.Sz);
 }
 
 // Pixels x1 to x2 - 1 of row y (x1 < x2, all inside the buffers): the first
 // pixel's values as TEX_HLine forms them, then groups of four, the last one
 // reading and writing only the pixels left.
-static FORCE_INLINE void SpanDraw(const SpanContext_t &x, int32_t x1, int32_t x2, int32_t y) {
-    int32_t i = x1 - x.Ox, j = y - x.Oy, len = x2 - x1;
+static FORCE_INLINE void SpanDraw(const SpanContext_t &ctx, int32_t x1, int32_t x2, int32_t y) {
+    int32_t i = x1 - ctx.Ox, j = y - ctx.Oy, len = x2 - x1;
     int32_t a = ARITH_Mul(
-        ARITH_Neg(ARITH_Add(ARITH_Add(x.O.x, ARITH_Mul(x.H.x, i)), ARITH_Mul(x.V.x, j))), 64);
+        ARITH_Neg(ARITH_Add(ARITH_Add(ctx.O.x, ARITH_Mul(ctx.H.x, i)), ARITH_Mul(ctx.V.x, j))), 64);
     int32_t b =
-        ARITH_Mul(ARITH_Add(ARITH_Add(x.O.y, ARITH_Mul(x.H.y, i)), ARITH_Mul(x.V.y, j)), 64);
-    int32_t c = ARITH_Add(ARITH_Add(x.O.z, ARITH_Mul(x.H.z, i)), ARITH_Mul(x.V.z, j));
-    double row = (y >= x.RowFrom && y <= x.RowTo) ? x.Rows[y] : ((x.B * j) / x.F + x.C) / x.NegD;
-    int32_t z = ARITH_Trunc((x.Dz_ * i + row) * 1048576);
+        ARITH_Mul(ARITH_Add(ARITH_Add(ctx.O.y, ARITH_Mul(ctx.H.y, i)), ARITH_Mul(ctx.V.y, j)), 64);
+    int32_t c = ARITH_Add(ARITH_Add(ctx.O.z, ARITH_Mul(ctx.H.z, i)), ARITH_Mul(ctx.V.z, j));
+    double row = (y >= ctx.RowFrom && y <= ctx.RowTo) ? ctx.Rows[y]
+                                                      : ((ctx.B * j) / ctx.F + ctx.C) / ctx.NegD;
+    int32_t z = ARITH_Trunc((ctx.Dz_ * i + row) * 1048576);
 
     SpanLanes_t l;
-    l.a = _mm_add_epi32(_mm_set1_epi32(a), x.La);
-    l.b = _mm_add_epi32(_mm_set1_epi32(b), x.Lb);
-    l.c = _mm_add_epi32(_mm_set1_epi32(c), x.Lc);
-    l.z = _mm_add_epi32(_mm_set1_epi32(z), x.Lz);
-    l.Small = x.Single && SpanSmall(x, a, b, len);
-    int32_t offset = y * x.Width + x1;
-    ZBUFTYPE *zb = x.Depth + offset;
-    uint8_t *screen = x.Screen + offset;
+    l.a = _mm_add_epi32(_mm_set1_epi32(a), ctx.La);
+    l.b = _mm_add_epi32(_mm_set1_epi32(b), ctx.Lb);
+    l.c = _mm_add_epi32(_mm_set1_epi32(c), ctx.Lc);
+    l.z = _mm_add_epi32(_mm_set1_epi32(z), ctx.Lz);
+    l.Small = ctx.Single && SpanSmall(ctx, a, b, len);
+    int32_t offset = y * ctx.Width + x1;
+    ZBUFTYPE *zb = ctx.Depth + offset;
+    uint8_t *screen = ctx.Screen + offset;
     int32_t k = 0;
     for (; k + 4 <= len; k += 4) {
-        SpanGroup(x, l, _mm_loadu_si128((const __m128i *)(zb + k)), 15, true, zb + k, screen + k);
-        SpanStep(x, l);
+        SpanGroup(ctx, l, _mm_loadu_si128((const __m128i *)(zb + k)), 15, true, zb + k, screen + k);
+        SpanStep(ctx, l);
     }
     int32_t n = len - k;
     if (n == 0) return;
     // The last few: their group reaches past the span, whose entries are
     // only read and written back unchanged, if they lie inside the buffers.
-    if (offset + k + 4 <= x.Size) {
-        SpanGroup(x, l, _mm_loadu_si128((const __m128i *)(zb + k)), (1 << n) - 1, true, zb + k,
+    if (offset + k + 4 <= ctx.Size) {
+        SpanGroup(ctx, l, _mm_loadu_si128((const __m128i *)(zb + k)), (1 << n) - 1, true, zb + k,
                   screen + k);
         return;
     }
     int32_t z1 = n > 1 ? zb[k + 1] : INT32_MAX, z2 = n > 2 ? zb[k + 2] : INT32_MAX;
-    SpanGroup(x, l, _mm_set_epi32(INT32_MAX, z2, z1, zb[k]), (1 << n) - 1, false, zb + k,
+    SpanGroup(ctx, l, _mm_set_epi32(INT32_MAX, z2, z1, zb[k]), (1 << n) - 1, false, zb + k,
               screen + k);
 }
 
-__attribute__((noinline)) void SpanDrawNarrow(const SpanContext_t &x, int32_t x1, int32_t x2,
-                                                     int32_t y) {
-    SpanContext_t narrow = x;
+__attribute__((noinline)) void SpanDrawNarrow(const SpanContext_t &ctx, int32_t x1, int32_t x2,
+                                              int32_t y) {
+    SpanContext_t narrow = ctx;
     SpanLaneSteps(narrow);
     SpanDraw(narrow, x1, x2, y);
 }
 
-void SpanRowsNarrow(const SpanContext_t &x, const Poly3DRows_t &rows, int n) {
-    for (int k = 0; k < n; k++) SpanDraw(x, rows.X1[k], rows.X2[k], rows.Y[k]);
+void SpanRowsNarrow(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
+    for (int k = 0; k < n; k++) SpanDraw(ctx, rows.X1[k], rows.X2[k], rows.Y[k]);
 }
 
 void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int texture) {
     int32_t X1 = ARITH_ULow16(x1), X2 = ARITH_ULow16(x2), Y = ARITH_ULow16(y);
     if (X2 <= X1) return;
-    SpanContext_t x;
-    SpanContext(x, Setup, ARITH_ULow16(texture), false);
-    SpanStepsWithin(x, X1, X2 - 1);
-    // A short span alone costs the eight-pixel road more to set up than it
+    SpanContext_t ctx;
+    SpanContext(ctx, Setup, ARITH_ULow16(texture), false);
+    SpanStepsWithin(ctx, X1, X2 - 1);
+    // A short span alone costs the eight-pixel drawer more to set up than it
     // saves; the pixels are the same either way.
 #if FAST_X86
-    if (x.Wide && X2 - X1 >= 16) {
+    if (ctx.Wide && X2 - X1 >= 16) {
         HalfRows.X1[0] = X1, HalfRows.X2[0] = X2, HalfRows.Y[0] = Y;
-        SpanRowsWide(x, HalfRows, 1);
+        SpanRowsWide(ctx, HalfRows, 1);
         return;
     }
-    if (x.Wide) SpanLaneSteps(x);
+    if (ctx.Wide) SpanLaneSteps(ctx);
 #endif
-    SpanDraw(x, X1, X2, Y);
+    SpanDraw(ctx, X1, X2, Y);
 }
-

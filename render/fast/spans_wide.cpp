@@ -1,21 +1,12 @@
 // spans_wide.cpp: the span drawer eight pixels at a time with AVX2, only
-// run where the processor has it.
+// run where the processor has it. Why its pixels are TEX_HLine's is told
+// at the top of spans.cpp (E1 to E8).
+//
 // Every span length takes the same loop: ceil(len / 8) groups, the lanes of
 // the last one past the span masked off. A group always reads and writes its
 // eight depth entries and screen bytes whole, the undrawn ones with what
 // they held, so a span whose last group would reach past the end of the
-// buffers goes the four-pixel road instead.
-//
-// Single precision: one reciprocal r of c per group, and the quotient
-// f = a * r. With e = 2^-24, each of the four roundings (a and c to float,
-// 1 / c, the product) is within a factor 1 +- e, so f lies within
-// (1 + e)^3 / (1 - e) - 1 < 4.0001 e of q = a / c, relatively. f (1 - 8 e)
-// and f (1 + 8 e), each rounded once more, are then smaller than
-// q (1 - 2.9 e) and larger than q (1 + 2.9 e) in magnitude: strictly on
-// either side of q, so where both truncate to the same integer q does too.
-// The smaller one is below 2^31 in magnitude (|q| <= 2^31) and so never
-// converts to INT32_MIN: a conversion out of range never vouches for a
-// quotient either.
+// buffers is drawn four pixels at a time instead.
 #include <immintrin.h>
 
 #include <cstring>
@@ -25,14 +16,16 @@
 
 #if FAST_X86
 
+// Truncated quotients f of eight lanes from the reciprocal, and the lanes
+// where they are vouched for (spans.cpp, E4).
 __attribute__((target("avx2"))) static FORCE_INLINE __m256i WideVouched(__m256 f, __m256i &q) {
     q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f - 1.0f / 2097152)));
     __m256i far = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f + 1.0f / 2097152)));
     return _mm256_cmpeq_epi32(q, far);
 }
 
-// Exact quotients n / c of eight lanes in double precision, c given as its
-// two halves.
+// Exact quotients n / c of eight lanes in double precision (spans.cpp, E2),
+// c given as its two halves.
 __attribute__((target("avx2"))) static FORCE_INLINE __m256i WideExact(__m256i n, __m256d c0,
                                                                       __m256d c1) {
     __m256d n0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(n));
@@ -42,8 +35,8 @@ __attribute__((target("avx2"))) static FORCE_INLINE __m256i WideExact(__m256i n,
 }
 
 // The quotients of the lanes in `mask`: single precision with no check in
-// a small span, checked where every one is vouched for, otherwise double
-// precision for the whole group.
+// a small span (E5), checked where every one is vouched for (E4),
+// otherwise double precision for the whole group (E2).
 __attribute__((target("avx2"))) static FORCE_INLINE void WideQuotients(bool single, bool small,
                                                                        __m256i a, __m256i b,
                                                                        __m256i c, int mask,
@@ -89,15 +82,12 @@ struct alignas(32) WideGroup_t {
 
 // The groups are made in one loop and drawn in another, so that neither
 // loop's long chain of dependent steps (quotients, then texel, light and
-// write) holds up the next group. The spans of one batch lie on distinct
-// rows, so no pixel is in two of its groups' spans; where a group reaches
-// past its span (into the next row, at the end of a row), it writes back
-// what the buffers hold at the time it is drawn.
+// write) holds up the next group; the bytes are the same (spans.cpp, E7).
 #define WIDE_GROUPS 64
 static WideGroup_t WideGroups[WIDE_GROUPS];
 
 // Lane K's texel into byte K of tx and its light into byte K of lx: one
-// load and one insert each, where shifting them into place took two more.
+// load and one insert each.
 template <int K>
 __attribute__((target("avx2"))) static FORCE_INLINE void
 WideLane(const uint8_t *map, const uint8_t *shade, uint64_t pair, __m128i &tx, __m128i &lx) {
@@ -159,9 +149,9 @@ WideDrawOpaque(const uint8_t *lit, __m256i index, int mask, uint8_t *screen) {
 }
 
 // Texels, light and writes of the first n groups of WideGroups.
-__attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanContext_t &x,
+__attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanContext_t &ctx,
                                                                      int n) {
-    const uint8_t *map = x.Mapping, *shade = x.Shade;
+    const uint8_t *map = ctx.Mapping, *shade = ctx.Shade;
     for (int g = 0; g < n; g++) {
         const WideGroup_t &w = WideGroups[g];
         // Texel, then its light, lane by lane; texel 0 is transparent.
@@ -170,20 +160,19 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanC
         __m256i texel = _mm256_cvtepu8_epi32(tx);
         __m256i draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()),
                                            _mm256_load_si256((const __m256i *)w.Pass));
-        ZBUFTYPE *zb = x.Depth + w.Offset;
+        ZBUFTYPE *zb = ctx.Depth + w.Offset;
         __m256i old = _mm256_loadu_si256((const __m256i *)zb);
         __m256i z = _mm256_load_si256((const __m256i *)w.Z);
         _mm256_storeu_si256((__m256i *)zb, _mm256_blendv_epi8(old, z, draw));
-        WideWriteScreen(x.Screen + w.Offset, (uint64_t)_mm_cvtsi128_si64(lx),
+        WideWriteScreen(ctx.Screen + w.Offset, (uint64_t)_mm_cvtsi128_si64(lx),
                         _mm256_movemask_ps(_mm256_castsi256_ps(draw)));
     }
 }
 
-// The first pixels' a, b, c and depths of eight spans: a, b, c linear in x
-// and y modulo 2^32, the depth as TEX_HLine forms it, four rows per
-// division (cvttpd2dq gives INT32_MIN out of range, as ARITH_Trunc does).
-// Kept in memory, from where each span broadcasts its own: held in
-// registers across the loop they pushed the loop's own values out.
+// The first pixels' a, b, c and depths of eight spans (spans.cpp, E1), four
+// rows per division (cvttpd2dq gives INT32_MIN out of range, as ARITH_Trunc
+// does). They are kept in memory, and each span broadcasts its own from
+// there, so that the span loop keeps its own values in registers.
 struct alignas(32) WideStarts_t {
     int32_t a[8], b[8], c[8], z[8];
     int32_t jump[8], second[8]; // second span: its depths less the first's, its first pixel - X1
@@ -192,25 +181,24 @@ struct alignas(32) WideStarts_t {
     int narrow;                 // bit k: span k's groups would reach past the buffers
 };
 
-__attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const SpanContext_t &x,
+__attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const SpanContext_t &ctx,
                                                                       __m128i i, __m256d row) {
-    __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(x.Dz_), _mm256_cvtepi32_pd(i)), row);
+    __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ctx.Dz_), _mm256_cvtepi32_pd(i)), row);
     return _mm256_cvttpd_epi32(_mm256_mul_pd(z, _mm256_set1_pd(1048576)));
 }
 
-// Which of eight spans are small, as bits: the a and b of their first
-// pixels and those of their last, exact in 32 bits with the context's
-// Steps, all below 2^24 in magnitude; and c nowhere 0 on the span, so that
-// the eight-pixel road need not look for it there: below 2^30 in magnitude
-// at the first pixel, so that with the Steps the last one's is exact too
-// and none between wraps, and of one sign at both ends, 0 at neither.
+// Which of eight spans are small, as bits (spans.cpp, E5 and E6): the a
+// and b of their first pixels and of their last, exact in 32 bits with the
+// context's Steps, all below 2^24 in magnitude; and c nowhere 0 on the
+// span: below 2^30 in magnitude at the first pixel and of one sign at both
+// ends, 0 at neither.
 __attribute__((target("avx2"))) static FORCE_INLINE int
-WideSmall(const SpanContext_t &x, __m256i a, __m256i b, __m256i c, __m256i len) {
+WideSmall(const SpanContext_t &ctx, __m256i a, __m256i b, __m256i c, __m256i len) {
     const __m256i zero = _mm256_setzero_si256();
     __m256i last = _mm256_sub_epi32(len, _mm256_set1_epi32(1));
-    __m256i a1 = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), last));
-    __m256i b1 = _mm256_add_epi32(b, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), last));
-    __m256i c1 = _mm256_add_epi32(c, _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), last));
+    __m256i a1 = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hx), last));
+    __m256i b1 = _mm256_add_epi32(b, _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hy), last));
+    __m256i c1 = _mm256_add_epi32(c, _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hz), last));
     __m256i m = _mm256_or_si256(_mm256_or_si256(_mm256_abs_epi32(a), _mm256_abs_epi32(b)),
                                 _mm256_or_si256(_mm256_abs_epi32(a1), _mm256_abs_epi32(b1)));
     __m256i big =
@@ -226,59 +214,62 @@ WideSmall(const SpanContext_t &x, __m256i a, __m256i b, __m256i c, __m256i len) 
 
 template <bool Split>
 __attribute__((target("avx2"))) static FORCE_INLINE void
-WideSpanStarts(const SpanContext_t &x, const Poly3DRows_t &rows, int r, WideStarts_t &s) {
+WideSpanStarts(const SpanContext_t &ctx, const Poly3DRows_t &rows, int r, WideStarts_t &s) {
     __m256i x1 = _mm256_loadu_si256((const __m256i *)(rows.X1 + r));
     __m256i y = _mm256_loadu_si256((const __m256i *)(rows.Y + r));
-    __m256i a = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32(x.Ka), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), x1)),
-        _mm256_mullo_epi32(_mm256_set1_epi32(x.Ja), y));
-    __m256i b = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32(x.Kb), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), x1)),
-        _mm256_mullo_epi32(_mm256_set1_epi32(x.Jb), y));
-    __m256i c = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32(x.Kc), _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), x1)),
-        _mm256_mullo_epi32(_mm256_set1_epi32(x.Jc), y));
+    __m256i a =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(ctx.Ka),
+                                          _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hx), x1)),
+                         _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Ja), y));
+    __m256i b =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(ctx.Kb),
+                                          _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hy), x1)),
+                         _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Jb), y));
+    __m256i c =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(ctx.Kc),
+                                          _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hz), x1)),
+                         _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Jc), y));
     _mm256_store_si256((__m256i *)s.a, a);
     _mm256_store_si256((__m256i *)s.b, b);
     _mm256_store_si256((__m256i *)s.c, c);
     __m256i x2 = _mm256_loadu_si256((const __m256i *)(rows.X2 + r));
     __m256i len = _mm256_sub_epi32(x2, x1);
     _mm256_store_si256((__m256i *)s.len, len);
-    s.small = x.Steps ? WideSmall(x, a, b, c, len) : 0;
-    __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(x.Width)), x1);
+    s.small = ctx.Steps ? WideSmall(ctx, a, b, c, len) : 0;
+    __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(ctx.Width)), x1);
     _mm256_store_si256((__m256i *)s.offset, offset);
     // A span's groups, at least one, each of eight entries.
     __m256i whole = _mm256_max_epi32(
         _mm256_and_si256(_mm256_add_epi32(len, _mm256_set1_epi32(7)), _mm256_set1_epi32(~7)),
         _mm256_set1_epi32(8));
     s.narrow = _mm256_movemask_ps(_mm256_castsi256_ps(
-        _mm256_cmpgt_epi32(_mm256_add_epi32(offset, whole), _mm256_set1_epi32(x.Size))));
-    __m256i i = _mm256_sub_epi32(x1, _mm256_set1_epi32(x.Ox));
-    __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(x.Oy));
+        _mm256_cmpgt_epi32(_mm256_add_epi32(offset, whole), _mm256_set1_epi32(ctx.Size))));
+    __m256i i = _mm256_sub_epi32(x1, _mm256_set1_epi32(ctx.Ox));
+    __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(ctx.Oy));
     __m256d rowlo, rowhi;
-    if (Split) { // the quad road's rows, whose terms it made
+    if (Split) { // the quad path's rows, whose terms it made
         rowlo = _mm256_load_pd(HalfRowTerms + r), rowhi = _mm256_load_pd(HalfRowTerms + r + 4);
     } else {
-        rowlo = WideRowTerm(x, _mm256_castsi256_si128(j));
-        rowhi = WideRowTerm(x, _mm256_extracti128_si256(j, 1));
+        rowlo = WideRowTerm(ctx, _mm256_castsi256_si128(j));
+        rowhi = WideRowTerm(ctx, _mm256_extracti128_si256(j, 1));
     }
-    __m256i z = _mm256_set_m128i(WideDepth(x, _mm256_extracti128_si256(i, 1), rowhi),
-                                 WideDepth(x, _mm256_castsi256_si128(i), rowlo));
+    __m256i z = _mm256_set_m128i(WideDepth(ctx, _mm256_extracti128_si256(i, 1), rowhi),
+                                 WideDepth(ctx, _mm256_castsi256_si128(i), rowlo));
     _mm256_store_si256((__m256i *)s.z, z);
     if (!Split) return;
     // The second span's first depth, moved back to X1 so that it steps
     // along with the first: z2 - (S - X1) Dz, wrapping; less the first's.
     __m256i sx = _mm256_loadu_si256((const __m256i *)(rows.S + r));
-    __m256i i2 = _mm256_sub_epi32(sx, _mm256_set1_epi32(x.Ox));
-    __m256i z2 = _mm256_set_m128i(WideDepth(x, _mm256_extracti128_si256(i2, 1), rowhi),
-                                  WideDepth(x, _mm256_castsi256_si128(i2), rowlo));
+    __m256i i2 = _mm256_sub_epi32(sx, _mm256_set1_epi32(ctx.Ox));
+    __m256i z2 = _mm256_set_m128i(WideDepth(ctx, _mm256_extracti128_si256(i2, 1), rowhi),
+                                  WideDepth(ctx, _mm256_castsi256_si128(i2), rowlo));
     __m256i second = _mm256_sub_epi32(sx, x1);
-    z2 = _mm256_sub_epi32(z2, _mm256_mullo_epi32(second, _mm256_set1_epi32(x.Dz)));
+    z2 = _mm256_sub_epi32(z2, _mm256_mullo_epi32(second, _mm256_set1_epi32(ctx.Dz)));
     _mm256_store_si256((__m256i *)s.jump, _mm256_sub_epi32(z2, z));
     _mm256_store_si256((__m256i *)s.second, second);
 }
 
-// One span as the eight-pixel road steps it: lane k holds pixel k of the
+// One span as the eight-pixel drawer steps it: lane k holds pixel k of the
 // group, and with Split the second span's depths less the first's and its
 // first pixel.
 struct WideSpan_t {
@@ -288,8 +279,8 @@ struct WideSpan_t {
 
 // What the span loop holds for all its spans: the lit tile and the buffers
 // (held here, as the screen's bytes could alias the context's fields), the
-// steps of a, b, c and the depth from group to group, the opaque road's
-// group whose colours are still to be written, and the other road's count
+// steps of a, b, c and the depth from group to group, the opaque path's
+// group whose colours are still to be written, and the other path's count
 // of groups in WideGroups. Before the first group and after a flush the
 // waiting group has no lanes, and it is drawn all the same, with no test:
 // it writes back the eight screen bytes it reads, at the start of the
@@ -309,7 +300,7 @@ struct WideLoop_t {
 // context's.
 template <bool Single, bool Small, bool Split, bool Opaque, bool Ties>
 __attribute__((target("avx2"))) static FORCE_INLINE void
-WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
+WideSpanGroups(const SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
     const __m256i m63 = _mm256_set1_epi32(63);
     ZBUFTYPE *zb = w.depth + p.offset;
     __m256i end = _mm256_set1_epi32(p.len);
@@ -347,7 +338,7 @@ WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
                 _mm256_store_si256((__m256i *)g.Z, z);
                 _mm256_store_si256((__m256i *)g.Pass, pass);
                 g.Offset = p.offset + k;
-                if (w.groups == WIDE_GROUPS) WideDrawGroups(x, w.groups), w.groups = 0;
+                if (w.groups == WIDE_GROUPS) WideDrawGroups(ctx, w.groups), w.groups = 0;
             }
         }
         p.a = _mm256_add_epi32(p.a, w.sa), p.b = _mm256_add_epi32(p.b, w.sb);
@@ -357,31 +348,29 @@ WideSpanGroups(const SpanContext_t &x, WideSpan_t p, WideLoop_t &w) {
 }
 
 // Draws the n spans of `rows`, eight spans' starts at a time; Single as
-// TEX_SpanSingle, Split for the quad road's rows (HalfRows, whose S holds
+// TEX_SpanSingle, Split for the quad path's rows (HalfRows, whose S holds
 // second spans and whose row terms are in HalfRowTerms), Opaque where the
 // tile holds no texel 0: then each group's depths are written as soon as
 // its quotients are known and its colours one group later, and otherwise
 // its texels wait in WideGroups.
 //
 // The colours one group later: a group's texel and light fetches, a long
-// chain of dependent steps, then come after the next group's depth test and
-// quotients, which do not wait for them, instead of before. No depth test
-// reads a screen byte, and the screen writes keep their order, each group
-// reading the bytes it writes back just before writing them, so the bytes
-// are the same.
+// chain of dependent steps, come after the next group's depth test and
+// quotients, which do not wait for them; the bytes are the same
+// (spans.cpp, E7).
 template <bool Single, bool Split, bool Opaque, bool Ties>
-__attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanContext_t &x,
+__attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanContext_t &ctx,
                                                                      Poly3DRows_t &rows, int n) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Lane k holds pixel k of its group: offsets k s, steps 8 s, wrapping.
-    __m256i la = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hx), iota);
-    __m256i lb = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hy), iota);
-    __m256i lc = _mm256_mullo_epi32(_mm256_set1_epi32(x.Hz), iota);
-    __m256i lz = _mm256_mullo_epi32(_mm256_set1_epi32(x.Dz), iota);
+    __m256i la = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hx), iota);
+    __m256i lb = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hy), iota);
+    __m256i lc = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hz), iota);
+    __m256i lz = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Dz), iota);
     WideLoop_t w;
-    w.sa = _mm256_set1_epi32(ARITH_Mul(x.Hx, 8)), w.sb = _mm256_set1_epi32(ARITH_Mul(x.Hy, 8));
-    w.sc = _mm256_set1_epi32(ARITH_Mul(x.Hz, 8)), w.sz = _mm256_set1_epi32(ARITH_Mul(x.Dz, 8));
-    w.lit = x.Lit, w.screen = x.Screen, w.depth = x.Depth;
+    w.sa = _mm256_set1_epi32(ARITH_Mul(ctx.Hx, 8)), w.sb = _mm256_set1_epi32(ARITH_Mul(ctx.Hy, 8));
+    w.sc = _mm256_set1_epi32(ARITH_Mul(ctx.Hz, 8)), w.sz = _mm256_set1_epi32(ARITH_Mul(ctx.Dz, 8));
+    w.lit = ctx.Lit, w.screen = ctx.Screen, w.depth = ctx.Depth;
     w.waiting = _mm256_setzero_si256(), w.waitingMask = 0, w.waitingScreen = w.screen;
     w.groups = 0;
     // The last eight spans' starts are made from defined rows.
@@ -391,7 +380,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     _mm256_storeu_si256((__m256i *)(rows.S + n), _mm256_set1_epi32(rows.S[0]));
     WideStarts_t s;
     for (int r0 = 0; r0 < n; r0 += 8) {
-        WideSpanStarts<Split>(x, rows, r0, s);
+        WideSpanStarts<Split>(ctx, rows, r0, s);
         int m = n - r0 < 8 ? n - r0 : 8;
         for (int l = 0; l < m; l++) {
             WideSpan_t p;
@@ -400,12 +389,12 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                 int r = r0 + l;
                 int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r];
                 int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
-                if (!Opaque) WideDrawGroups(x, w.groups), w.groups = 0;
+                if (!Opaque) WideDrawGroups(ctx, w.groups), w.groups = 0;
                 if (Opaque && w.waitingMask)
                     WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen),
                         w.waitingMask = 0;
-                SpanDrawNarrow(x, x1, second, y);
-                if (second < x2) SpanDrawNarrow(x, second, x2, y);
+                SpanDrawNarrow(ctx, x1, second, y);
+                if (second < x2) SpanDrawNarrow(ctx, second, x2, y);
                 continue;
             }
             p.a = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
@@ -416,37 +405,37 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
             if (Split)
                 p.jump = _mm256_set1_epi32(s.jump[l]), p.start = _mm256_set1_epi32(s.second[l]);
             if (Single && (s.small >> l & 1))
-                WideSpanGroups<Single, true, Split, Opaque, Ties>(x, p, w);
+                WideSpanGroups<Single, true, Split, Opaque, Ties>(ctx, p, w);
             else
-                WideSpanGroups<Single, false, Split, Opaque, Ties>(x, p, w);
+                WideSpanGroups<Single, false, Split, Opaque, Ties>(ctx, p, w);
         }
     }
     if (Opaque && w.waitingMask) WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
-    if (!Opaque) WideDrawGroups(x, w.groups);
+    if (!Opaque) WideDrawGroups(ctx, w.groups);
 }
 
 template <bool Split, bool Ties>
-static void SpanRowsWideTies(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
-    if (x.Opaque)
-        x.Single ? SpanRowsWideOf<true, Split, true, Ties>(x, rows, n)
-                 : SpanRowsWideOf<false, Split, true, Ties>(x, rows, n);
+static void SpanRowsWideTies(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) {
+    if (ctx.Opaque)
+        ctx.Single ? SpanRowsWideOf<true, Split, true, Ties>(ctx, rows, n)
+                   : SpanRowsWideOf<false, Split, true, Ties>(ctx, rows, n);
     else
-        x.Single ? SpanRowsWideOf<true, Split, false, Ties>(x, rows, n)
-                 : SpanRowsWideOf<false, Split, false, Ties>(x, rows, n);
+        ctx.Single ? SpanRowsWideOf<true, Split, false, Ties>(ctx, rows, n)
+                   : SpanRowsWideOf<false, Split, false, Ties>(ctx, rows, n);
 }
 
 template <bool Split>
-static void SpanRowsWideAs(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
-    if (x.Ties) return SpanRowsWideTies<Split, true>(x, rows, n);
-    SpanRowsWideTies<Split, false>(x, rows, n);
+static void SpanRowsWideAs(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) {
+    if (ctx.Ties) return SpanRowsWideTies<Split, true>(ctx, rows, n);
+    SpanRowsWideTies<Split, false>(ctx, rows, n);
 }
 
-void SpanRowsWide(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
-    SpanRowsWideAs<false>(x, rows, n);
+void SpanRowsWide(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) {
+    SpanRowsWideAs<false>(ctx, rows, n);
 }
 
-void SpanRowsWideSplit(const SpanContext_t &x, Poly3DRows_t &rows, int n) {
-    SpanRowsWideAs<true>(x, rows, n);
+void SpanRowsWideSplit(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) {
+    SpanRowsWideAs<true>(ctx, rows, n);
 }
 
 #endif

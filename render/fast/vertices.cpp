@@ -108,8 +108,8 @@ void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
 _2D VertexPoint[VERTCULL_MAX];
 uint16_t VertexWord[VERTCULL_MAX];
 const Object_t *CodedObject;
-uint8_t RoadTable[1024];
-static bool RoadTableFilled;
+uint8_t ClipCaseTable[1024];
+static bool ClipCaseTableFilled;
 
 static inline uint16_t VertCullWord(int code) {
     return (uint16_t)(code | (~code & 31) << 5);
@@ -119,21 +119,21 @@ static inline int VertCullAny(int word) {
     return word & 31;
 }
 
-static void VertCullFillRoads() {
+static void VertCullFillCases() {
     for (int word = 0; word < 1024; word++) {
         int any = VertCullAny(word), all = VertCullAll(word);
-        int road = ENG3D_ROAD_FRONT;
+        int clipCase = ENG3D_CLIP_FRONT;
         if (all & VERTCULL_BEHIND)
-            road = ENG3D_ROAD_CULLED;
+            clipCase = ENG3D_CLIP_CULLED;
         else if (any & VERTCULL_BEHIND)
-            road = ENG3D_ROAD_CLIP;
+            clipCase = ENG3D_CLIP_NEAR;
         else if (any == 0)
-            road = ENG3D_ROAD_INSIDE;
+            clipCase = ENG3D_CLIP_INSIDE;
         else if (CLIP_OutcodesEmpty(any, all))
-            road = ENG3D_ROAD_CULLED;
-        RoadTable[word] = (uint8_t)road;
+            clipCase = ENG3D_CLIP_CULLED;
+        ClipCaseTable[word] = (uint8_t)clipCase;
     }
-    RoadTableFilled = true;
+    ClipCaseTableFilled = true;
 }
 
 // The vertex's screen point as M3D_Project computes it (z exactly 0 taken
@@ -236,23 +236,23 @@ uint16_t ENG3D_CodeVertices(Object_t *Object) {
     else
 #endif
         VertCullSse2(Object->Vertex, Object->VertexCount, 0);
-    if (!RoadTableFilled) VertCullFillRoads();
+    if (!ClipCaseTableFilled) VertCullFillCases();
     CodedObject = Object;
     return 1;
 }
 
-int ENG3D_Road(Polygon_t *Polygon, Object_t *Object) {
-    if (Object != CodedObject) return ENG3D_ROAD_CLIP;
-    return VertCullRoad(Polygon);
+int ENG3D_ClipCase(Polygon_t *Polygon, Object_t *Object) {
+    if (Object != CodedObject) return ENG3D_CLIP_NEAR;
+    return VertCullCase(Polygon);
 }
 
-void ENG3D_Roads(Object_t *Object, int first, int count, uint8_t *Roads) {
+void ENG3D_ClipCases(Object_t *Object, int first, int count, uint8_t *Cases) {
     const Polygon_t *polygon = Object->Polygon;
     if (Object != CodedObject) {
-        for (int i = 0; i < count; i++) Roads[i] = ENG3D_ROAD_CLIP;
+        for (int i = 0; i < count; i++) Cases[i] = ENG3D_CLIP_NEAR;
         return;
     }
-    for (int i = 0; i < count; i++) Roads[i] = (uint8_t)VertCullRoad(&polygon[first + i]);
+    for (int i = 0; i < count; i++) Cases[i] = (uint8_t)VertCullCase(&polygon[first + i]);
 }
 
 // Near clipping starts a polygon wholly in front with its second corner,
