@@ -1,7 +1,8 @@
 // flybench.cpp: the flythrough's frame loop, timed. Flies each flight
 // script (one "mx my buttons" line per frame) over its world (the
-// castle's terrain, or the large world that bench/largeworld writes, as
-// the flight's "# world large" line asks) from its start (a
+// castle's terrain, the large world that bench/largeworld writes or the
+// demo world that tools/worldtool builds, as the flight's "# world large"
+// or "# world demo" line asks) from its start (a
 // "# start X Y Z AX AY AZ" line, or the flythrough's own) through the
 // straightforward and the fast renderer side by side, in 320x200 and in VBE modes with the
 // view and the focal distance scaled to the resolution, checks that both
@@ -38,8 +39,8 @@
 namespace {
 
 // The worlds a flight can ask for.
-enum WorldName { CASTLE, LARGE, WORLDS };
-const char *const WorldFile[WORLDS] = {"castle.txt", "large.w3d"};
+enum WorldName { CASTLE, LARGE, DEMO, WORLDS };
+const char *const WorldFile[WORLDS] = {"castle.txt", "large.w3d", "demo.w3d"};
 
 struct Flight {
     std::string Name;
@@ -74,8 +75,9 @@ void ReadFlightHeader(const std::string &path, Flight &flight) {
         words >> key;
         if (key == "world") {
             words >> value;
-            if (value != "large") Fail(path + ": unknown world " + value + " (castle or large)");
-            flight.World = LARGE;
+            if (value != "large" && value != "demo")
+                Fail(path + ": unknown world " + value + " (castle, large or demo)");
+            flight.World = value == "large" ? LARGE : DEMO;
         } else if (key == "start") {
             _3D &p = flight.Start.Position, &a = flight.Start.Angle;
             if (!(words >> p.x >> p.y >> p.z >> a.x >> a.y >> a.z))
@@ -108,7 +110,7 @@ void BuildCastle(World_t *world) {
 void BuildWorld(WorldName name, World_t *world) {
     if (name == CASTLE) return BuildCastle(world);
     *world = World_t{0, nullptr};
-    if (!W3D_Load(WorldFile[LARGE], world))
+    if (!W3D_Load(WorldFile[name], world))
         Fail(std::string(W3D_Error()) + " (run from the build folder)");
 }
 
@@ -352,7 +354,7 @@ int main(int argc, char **argv) {
             paths.push_back(arg);
     }
     if (paths.empty())
-        for (const char *name : {"castle.txt", "large_low.txt", "large_away.txt"})
+        for (const char *name : {"castle.txt", "large_low.txt", "large_away.txt", "demo.txt"})
             paths.push_back(std::string(FLYBENCH_FLIGHTS) + "/" + name);
     std::vector<Flight> flights;
     for (const std::string &p : paths) flights.push_back(LoadFlight(p));
