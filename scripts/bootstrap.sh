@@ -11,6 +11,7 @@ PACKAGES=(
   libpng-dev                         # PNG screenshots
   libbenchmark-dev                   # micro-benchmarks
   xvfb xdotool imagemagick x11-apps x11-utils  # end-to-end test of the real window
+  openbox                            # a window manager for its full-screen test
   valgrind
   libgif-dev                         # animated GIFs of flights
   libimagequant-dev                  # colour reduction of imported textures (texture tool only)

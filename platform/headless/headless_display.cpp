@@ -6,11 +6,10 @@
 // memory, width x height palette indexes) and the DAC as palette.raw (768
 // bytes of 6-bit values) whenever it changed; with FLY_PNG naming a folder,
 // the frame goes there as frame_NNNNN.png, through the DAC.
+#include "platform/capture/capture.h"
 #include "platform/headless/headless.h"
 #include "platform/host.h"
 #include "platform/pace.h"
-
-#include <png.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,32 +46,6 @@ static std::string FramePath(const char *folder, const char *extension) {
     return std::string(folder) + name;
 }
 
-// The frame through the DAC as a PNG, encoded in memory so that a failed
-// write is reported with its cause.
-static void WritePng(const std::string &path, const HOST_Display &d) {
-    std::vector<uint8_t> rgb((size_t)d.Width * d.Height * 3);
-    for (size_t i = 0; i < (size_t)d.Width * d.Height; i++) {
-        const uint8_t *entry = &d.Dac[d.Memory[i] * 3];
-        for (int c = 0; c < 3; c++) rgb[i * 3 + c] = HOST_DacTo8(entry[c]);
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = (png_uint_32)d.Width;
-    image.height = (png_uint_32)d.Height;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    std::vector<uint8_t> encoded;
-    bool ok = png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr);
-    if (ok) {
-        encoded.resize(size);
-        ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr);
-    }
-    if (!ok) FailFile(path, image.message);
-    png_image_free(&image);
-    WriteFile(path, encoded.data(), size);
-}
-
 // FLY_CAPTURE or FLY_PNG, when set, must name a folder.
 static void CheckFolder(const char *variable) {
     const char *folder = std::getenv(variable);
@@ -92,7 +65,8 @@ void HEADLESS_CheckOutputs() {
 void HEADLESS_WritePng(const char *path) {
     HOST_Display d;
     HOST_GetDisplay(&d);
-    WritePng(path, d);
+    std::string error;
+    if (!CAPTURE_WritePngFile(path, d, error)) HEADLESS_Fail(error.c_str());
 }
 
 void HEADLESS_ShowDisplay() {
@@ -105,6 +79,7 @@ void HEADLESS_ShowDisplay() {
     if (!HOST_TakeDisplayChanged() || d.Width == 0) return;
     PACE_Frame(); // at once unless the program asked for a rate
     if (capture) WriteFile(FramePath(capture, "raw"), d.Memory, (size_t)d.Width * d.Height);
-    if (png) WritePng(FramePath(png, "png"), d);
+    std::string error;
+    if (png && !CAPTURE_WritePngFile(FramePath(png, "png"), d, error)) HEADLESS_Fail(error.c_str());
     FrameNumber++;
 }

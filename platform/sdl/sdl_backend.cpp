@@ -9,7 +9,12 @@
 // pointer is captured and its motion becomes mickeys; while another window
 // has the focus, the mouse is ignored and its buttons count as released.
 // Keys pressed in the window or (when standard input is a terminal) in the
-// terminal are queued; closing the window counts as a key press.
+// terminal are queued; closing the window counts as a key press. The host
+// keeps a few keys of its own, never queued: F12 writes a screenshot,
+// Alt+Enter toggles full screen, Ctrl+F10 releases and captures the
+// pointer; and as a PC keyboard's BIOS does, it queues nothing for a
+// modifier key (Shift, Ctrl, Alt, the system key) pressed alone.
+#include "platform/capture/capture.h"
 #include "platform/host.h"
 #include "platform/pace.h"
 #include "platform/sdl/sdl_local.h"
@@ -21,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 const int StartWidth = 960, StartHeight = 720; // 320x200 at 3x, 4:3
@@ -35,7 +41,9 @@ struct SdlBackend {
     SDL_Texture *Texture = nullptr;
     int TextureWidth = 0, TextureHeight = 0;
     bool Shown = false;
-    bool Focused = true; // false from a focus loss until the focus comes back
+    bool Focused = true;   // false from a focus loss until the focus comes back
+    bool Released = false; // the pointer was let go with Ctrl+F10
+    bool FullScreen = false;
     bool Graphics = false;
     bool Redraw = false;
     bool Presented = false;   // a new frame was shown since the last key test
@@ -92,9 +100,11 @@ static void OpenWindow() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FailWindow(SDL_GetError());
-    Sdl.Window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, StartWidth, StartHeight,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    std::string title = std::string(program_invocation_short_name) +
+                        " - F12 screenshot, Alt+Enter full screen, Ctrl+F10 release the pointer";
+    Sdl.Window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, StartWidth,
+                         StartHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!Sdl.Window) FailWindow(SDL_GetError());
     Sdl.Renderer = SDL_CreateRenderer(Sdl.Window, -1, 0);
     if (!Sdl.Renderer) Sdl.Renderer = SDL_CreateRenderer(Sdl.Window, -1, SDL_RENDERER_SOFTWARE);
@@ -160,6 +170,63 @@ static void Draw() {
     Sdl.Redraw = false;
 }
 
+// The mouse steers the flight: a graphics mode, the focus, the pointer held.
+static bool Steering() {
+    return Sdl.Graphics && Sdl.Focused && !Sdl.Released;
+}
+
+static void Screenshot() {
+    std::string error;
+    std::string name = CAPTURE_Screenshot(program_invocation_short_name, error);
+    if (name.empty())
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+    else
+        std::fprintf(stderr, "%s: screenshot %s\n", program_invocation_short_name, name.c_str());
+}
+
+static void ToggleFullScreen() {
+    Sdl.FullScreen = !Sdl.FullScreen;
+    SDL_SetWindowFullscreen(Sdl.Window, Sdl.FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Sdl.Redraw = true;
+}
+
+static void TogglePointer() {
+    Sdl.Released = !Sdl.Released;
+    if (Sdl.Graphics) SDL_SetRelativeMouseMode(Sdl.Released ? SDL_FALSE : SDL_TRUE);
+    Sdl.RestX = Sdl.RestY = 0;
+}
+
+// Takes the host's own keys; true when `key` was one of them (or a modifier
+// alone) and so is not the program's.
+static bool HostKey(const SDL_Keysym &key) {
+    switch (key.sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+        return true;
+    case SDLK_F12:
+        Screenshot();
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        if (!(key.mod & KMOD_ALT)) return false;
+        ToggleFullScreen();
+        return true;
+    case SDLK_F10:
+        if (!(key.mod & KMOD_CTRL)) return false;
+        TogglePointer();
+        return true;
+    default:
+        return false;
+    }
+}
+
 static void TakeEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -168,10 +235,11 @@ static void TakeEvents() {
             HOST_PushKey(CloseKey);
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat) HOST_PushKey((int)(e.key.keysym.sym & 0xFFFF));
+            if (!e.key.repeat && !HostKey(e.key.keysym))
+                HOST_PushKey((int)(e.key.keysym.sym & 0xFFFF));
             break;
         case SDL_MOUSEMOTION: // captured motion comes even while another window has the focus
-            if (Sdl.Graphics && Sdl.Focused)
+            if (Steering())
                 HOST_MouseMotion(Mickeys(e.motion.xrel, Sdl.RestX),
                                  Mickeys(e.motion.yrel, Sdl.RestY));
             break;
@@ -184,7 +252,7 @@ static void TakeEvents() {
             break;
         }
     }
-    if (Sdl.Graphics) HOST_MouseButtons(Sdl.Focused ? PointerButtons() : 0);
+    if (Sdl.Graphics) HOST_MouseButtons(Steering() ? PointerButtons() : 0);
 }
 
 // Runs at normal program end (and from HOST_Exit): terminal and window back.
@@ -234,7 +302,8 @@ void BACKEND_ModeChanged(int mode) {
     }
     ShowWindow();
     PACE_Start(PACE_WindowSetting(mode));
-    SDL_SetRelativeMouseMode(SDL_TRUE); // may be refused; the mouse then moves freely
+    // May be refused; the mouse then moves freely.
+    if (!Sdl.Released) SDL_SetRelativeMouseMode(SDL_TRUE);
     Sdl.RestX = Sdl.RestY = 0;
     Sdl.Redraw = true;
 }

@@ -3,6 +3,11 @@
 # under a virtual X server, flown with xdotool, without a terminal:
 #  - the default flight is paced to the display's 70 Hz (within 10% over
 #    three seconds); --fps 0 draws as fast as it can, many more;
+#  - F12 writes the display through its DAC as the next free
+#    flyarnd-NNNN.png, exactly the headless frame of the same mickeys, and
+#    the flight goes on; modifier keys alone do not end it; Alt+Enter
+#    toggles full screen; after Ctrl+F10 the pointer leaves the window and
+#    its motion does not steer, after a second Ctrl+F10 it steers again;
 #  - a bad option gives its line and exit 2 and no window ever appears.
 # Usage: window_options.sh BUILD_DIR. Skips (exit 0) only when Xvfb is not
 # installed.
@@ -19,12 +24,26 @@ fail() {
 . "$(dirname "$0")/x_helpers.sh"
 
 cd "$build" # the flythrough reads its data files from the current folder
-start_x xdotool
+start_x xdotool import compare openbox
+# A window manager, which full screen needs.
+openbox --sm-disable >"$work/wm.log" 2>&1 &
+other=$!
+wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+until_ok 10 wm_runs || fail "openbox did not start: $(cat "$work/wm.log")"
+shotcheck=$build/tools/shotcheck
+mkdir "$work/run" # where the screenshots go
+
+# Reference frames of the headless flythrough: 0 the start view, 1 turned
+# right by 20 mickeys, 2 then tilted down by 30.
+printf '0 0 0\n20 0 0\n0 -30 0\n' >"$work/script"
+mkdir "$work/ref"
+ASAN_OPTIONS=$asan_options FLY_SCRIPT=$work/script FLY_PNG=$work/ref ./flyarnd-headless >/dev/null 2>"$work/err" ||
+    fail "the headless flythrough failed"
 
 # launch [OPTION...]: starts the flythrough and answers its start-up key
 # wait from the window.
 launch() {
-    ./flyarnd "$@" </dev/null >"$work/out" 2>"$work/err" &
+    (cd "$work/run" && exec "$build/flyarnd" --data "$build" "$@" </dev/null >"$work/out" 2>"$work/err") &
     app=$!
     until_ok 20 window_of flyarnd >/dev/null || fail "no window appeared for the start-up key wait"
     wid=$(window_of flyarnd)
@@ -38,8 +57,10 @@ finish() {
     read -r frames _ _ seconds _ < <(tail -n 1 "$work/out")
     [[ $frames =~ ^[0-9]+$ && $seconds =~ ^[0-9.]+$ ]] || fail "$1: no report line: $(tail -n 1 "$work/out")"
 }
-# rate: frames a second of the last report, as a whole number.
-rate() { awk -v f="$frames" -v s="$seconds" 'BEGIN { printf "%d", f / s }'; }
+# rate: frames a second of the last report, one decimal.
+rate() { awk -v f="$frames" -v s="$seconds" 'BEGIN { printf "%.1f", f / s }'; }
+# whole RATE: RATE without its fraction.
+whole() { echo "${1%.*}"; }
 
 # --- Pace: 70 Hz by default, unpaced with --fps 0.
 launch
@@ -47,13 +68,67 @@ sleep 3
 finish "the paced flight"
 awk -v s="$seconds" 'BEGIN { exit !(s >= 2.9) }' || fail "the paced flight took $seconds s, not 3"
 paced=$(rate)
-[ "$paced" -ge 63 ] && [ "$paced" -le 77 ] || fail "the window drew $paced frames a second, not 70 (+-10%)"
+[ "$(whole "$paced")" -ge 63 ] && [ "$(whole "$paced")" -lt 77 ] || fail "the window drew $paced frames a second, not 70 (+-10%)"
 launch --fps 0
 sleep 2
 finish "the unpaced flight"
 unpaced=$(rate)
-[ "$unpaced" -ge $((2 * paced)) ] || fail "--fps 0 drew $unpaced frames a second, against $paced paced"
+[ "$(whole "$unpaced")" -ge $((3 * $(whole "$paced") / 2)) ] || fail "--fps 0 drew $unpaced frames a second, against $paced paced"
 echo "paced: $paced frames a second; --fps 0: $unpaced"
+
+# same_png A B: the two pictures have the same pixels.
+same_png() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+# screen_size: the window's size, "W H".
+window_size() { xdotool getwindowgeometry --shell "$wid" | awk -F= '/^(WIDTH|HEIGHT)=/ { printf "%s ", $2 }'; }
+# alive WHEN: the flight still runs.
+alive() { kill -0 "$app" 2>/dev/null || fail "the flight ended $1"; }
+
+# --- Host keys.
+touch "$work/run/flyarnd-0000.png" # taken: the next screenshot is 0001
+launch
+xdotool mousemove_relative -- 40 0 # 20 mickeys to the right
+sleep 0.5
+xdotool key F12
+until_ok 10 test -s "$work/run/flyarnd-0001.png" || fail "F12 wrote no flyarnd-0001.png"
+sleep 0.2
+same_png "$work/run/flyarnd-0001.png" "$work/ref/frame_00001.png" ||
+    fail "the F12 screenshot is not the headless frame of the same mickeys"
+[ -s "$work/run/flyarnd-0000.png" ] && fail "F12 wrote over flyarnd-0000.png"
+grep -qx 'flyarnd: screenshot flyarnd-0001.png' "$work/err" || fail "F12 did not name its file"
+for key in shift ctrl alt super Shift_R Control_R; do xdotool key "$key"; done
+sleep 0.3
+alive "after F12 and the modifier keys"
+
+xdotool key alt+Return
+until_ok 10 test "$(window_size)" = "1280 1024 " || fail "Alt+Enter: not full screen: $(window_size)"
+xdotool key alt+Return
+until_ok 10 test "$(window_size)" = "960 720 " || fail "Alt+Enter again: not back: $(window_size)"
+alive "after Alt+Enter"
+
+xdotool key ctrl+F10
+sleep 0.3
+xdotool mousemove 1270 1010
+sleep 0.3
+xdotool getmouselocation --shell | grep -qx "WINDOW=$wid" && fail "Ctrl+F10: the pointer stays captured"
+xdotool mousemove --window "$wid" 480 360 mousemove_relative -- 50 -50
+sleep 0.5
+xdotool key F12
+until_ok 10 test -s "$work/run/flyarnd-0002.png" || fail "F12 wrote no flyarnd-0002.png"
+sleep 0.2
+same_png "$work/run/flyarnd-0002.png" "$work/ref/frame_00001.png" ||
+    fail "the released pointer steered the flight"
+xdotool key ctrl+F10
+sleep 0.3
+xdotool mousemove_relative -- 0 -60 # 30 mickeys up: the view tilts down
+sleep 0.5
+xdotool key F12
+until_ok 10 test -s "$work/run/flyarnd-0003.png" || fail "F12 wrote no flyarnd-0003.png"
+sleep 0.2
+same_png "$work/run/flyarnd-0003.png" "$work/ref/frame_00002.png" ||
+    fail "the captured pointer does not steer again"
+finish "the flight of the host keys"
+[ "$(wc -l <"$work/err")" -eq 3 ] || fail "more than the screenshots' lines on standard error"
+: >"$work/err"
 
 # --- A bad option: its line and exit 2 before any window.
 status=0

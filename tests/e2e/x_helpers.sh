@@ -67,7 +67,8 @@ start_x() {
     unset WAYLAND_DISPLAY
 }
 
-# window_of NAME: the id of the visible window titled NAME.
+# window_of NAME: the id of the visible window titled NAME (or NAME - the
+# host keys).
 window_of() {
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 | grep .
+    xdotool search --onlyvisible --name "^$1( - .*)?$" 2>/dev/null | head -1 | grep .
 }
