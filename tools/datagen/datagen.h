@@ -86,6 +86,8 @@ void GEN_MakeImage(GenImage_t *Image);
 // pcx_write.cpp: the image as an 8-bit run-length-encoded PCX file with
 // its palette (8-bit components) behind the 0Ch marker.
 std::vector<uint8_t> GEN_EncodePcx(const GenImage_t *Image, const GenPalette_t *Palette);
+// The same with a palette of 8-bit components, written as they are.
+std::vector<uint8_t> GEN_EncodePcx8(const GenImage_t *Image, const uint8_t Rgb8[768]);
 
 // lighttable.cpp
 void GEN_MakeLightTable(const GenPalette_t *Palette, GenLightTable_t *Light);

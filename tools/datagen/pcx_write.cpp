@@ -44,12 +44,18 @@ static uint8_t GEN_EightBits(uint8_t c) {
     return (uint8_t)((c << 2) | (c >> 4));
 }
 
-std::vector<uint8_t> GEN_EncodePcx(const GenImage_t *Image, const GenPalette_t *Palette) {
+std::vector<uint8_t> GEN_EncodePcx8(const GenImage_t *Image, const uint8_t Rgb8[768]) {
     std::vector<uint8_t> out;
     GEN_PcxHeader(out);
     for (int y = 0; y < GEN_IMAGE_HEIGHT; y++)
         GEN_PcxLine(out, Image->Pixels + y * GEN_IMAGE_WIDTH);
     out.push_back(0x0C);
-    for (int i = 0; i < 768; i++) out.push_back(GEN_EightBits(Palette->Rgb[i]));
+    out.insert(out.end(), Rgb8, Rgb8 + 768);
     return out;
+}
+
+std::vector<uint8_t> GEN_EncodePcx(const GenImage_t *Image, const GenPalette_t *Palette) {
+    uint8_t rgb8[768];
+    for (int i = 0; i < 768; i++) rgb8[i] = GEN_EightBits(Palette->Rgb[i]);
+    return GEN_EncodePcx8(Image, rgb8);
 }

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The texture importer as a program: usage, refusals with one line and
+# exit 1 leaving nothing behind, and libimagequant linked by it alone.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tool=$build/tools/texturetool
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86
+fail() { echo "texturetool: $*"; exit 1; }
+
+# refused PATTERN ARGS...: exit 1, one line on standard error, no output.
+refused() {
+    local pattern=$1 status=0
+    shift
+    "$tool" "$@" >"$tmp/out" 2>"$tmp/err" || status=$?
+    [ "$status" -eq 1 ] || fail "$*: exit status $status, expected 1"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -qE "^texturetool: $pattern$" "$tmp/err" ||
+        fail "$*: standard error is not one line '$pattern': $(head -c 300 "$tmp/err")"
+    [ ! -s "$tmp/out" ] || fail "$*: standard output: $(head -c 200 "$tmp/out")"
+    echo "refused: $(cat "$tmp/err")"
+}
+
+mkdir "$tmp/png" "$tmp/tiles" "$tmp/out.d"
+printf '0 0 0\n' >"$tmp/one.txt"
+(cd "$build" && FLY_SCRIPT=$tmp/one.txt FLY_PNG=$tmp/png ./flyarnd-headless >/dev/null)
+refused "$tmp/png/frame_00000.png: 320x200 pixels, a texture sheet is 320x192" \
+    "$tmp/png/frame_00000.png" "$tmp/out.d/a.pcx" "$tmp/out.d/a.tab"
+cp "$tmp/png/frame_00000.png" "$tmp/tiles/0.png"
+refused "$tmp/tiles/0.png: 320x200 pixels, a tile is 64x64" "$tmp/tiles" "$tmp/out.d/a.pcx" "$tmp/out.d/a.tab"
+refused "$build/castle.txt: not a PNG file" "$build/castle.txt" "$tmp/out.d/a.pcx" "$tmp/out.d/a.tab"
+refused "$tmp/none.png: No such file or directory" "$tmp/none.png" "$tmp/out.d/a.pcx" "$tmp/out.d/a.tab"
+[ -z "$(ls "$tmp/out.d")" ] || fail "a refusal left $(ls "$tmp/out.d")"
+status=0
+"$tool" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "no arguments: exit status $status, expected 2"
+"$tool" --help | grep -q '^usage: texturetool ' || fail "--help"
+
+# Only the texture tool links libimagequant.
+if command -v ldd >/dev/null; then
+    ldd "$tool" | grep -q imagequant || fail "texturetool does not link libimagequant"
+    for program in flyarnd flyarnd-headless tools/worldtool tests/engine_tests; do
+        [ -e "$build/$program" ] || continue
+        ! ldd "$build/$program" | grep -q imagequant || fail "$program links libimagequant"
+    done
+fi
+echo "texturetool: ok"
