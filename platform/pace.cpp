@@ -53,23 +53,33 @@ void PACE_Start(PACE_Setting setting) {
     Pace.Setting = setting;
 }
 
-double PACE_Frame() {
+// Counts the next frame and returns when it is due: `now` when it is late
+// (and, after a stall, the count starts afresh from it).
+static Clock::time_point PaceCount(Clock::time_point now) {
     int64_t frame = Pace.Frame++;
-    Clock::time_point now = Clock::now();
     if (frame == 0) Pace.First = Pace.Base = now;
-    Clock::time_point shown = now;
-    if (Pace.Setting.Rate > 0 && frame > 0) {
-        auto period = std::chrono::duration<double>(1.0 / Pace.Setting.Rate);
-        auto due = Pace.Base + std::chrono::duration_cast<Clock::duration>(
-                                   period * (double)(frame - Pace.CountFrom));
-        if (now < due) {
-            std::this_thread::sleep_until(due);
-            shown = due;
-        } else if (now - due > period) { // a stall: count afresh from here
-            Pace.CountFrom = frame;
-            Pace.Base = now;
-        }
+    if (Pace.Setting.Rate <= 0 || frame == 0) return now;
+    auto period = std::chrono::duration<double>(1.0 / Pace.Setting.Rate);
+    auto due = Pace.Base + std::chrono::duration_cast<Clock::duration>(
+                               period * (double)(frame - Pace.CountFrom));
+    if (now < due) return due;
+    if (now - due > period) { // a stall: count afresh from here
+        Pace.CountFrom = frame;
+        Pace.Base = now;
     }
+    return now;
+}
+
+double PACE_Frame() {
+    int64_t frame = Pace.Frame;
+    Clock::time_point now = Clock::now();
+    Clock::time_point shown = PaceCount(now);
+    if (shown > now) std::this_thread::sleep_until(shown);
     if (Pace.Setting.Timeline > 0) return (double)frame / Pace.Setting.Timeline;
     return Seconds(shown - Pace.First);
+}
+
+double PACE_Delay() {
+    Clock::time_point now = Clock::now();
+    return Seconds(PaceCount(now) - now);
 }

@@ -32,3 +32,8 @@ void PACE_Start(PACE_Setting setting);
 // frame 0 (when it is due, or when it came if it was late; with a Timeline
 // rate, its number divided by that rate).
 double PACE_Frame();
+
+// Counts the next frame as PACE_Frame does and returns the seconds until it
+// is due (0 when it is late), for a backend that must not sleep: the web
+// page yields to the browser for that long instead.
+double PACE_Delay();

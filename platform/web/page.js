@@ -101,9 +101,23 @@ const FlyPage = (() => {
     return e[0];
   };
 
-  // Resolves at the next animation frame: the program's frame loop runs at
-  // the display's refresh.
-  page.nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  // Resolves at the next animation frame when `milliseconds` is negative
+  // (the program's frame loop then runs at the display's refresh), else
+  // after that long; 0 gives the browser one turn, through a message, as a
+  // timer would take a few milliseconds at the least.
+  const turn = new MessageChannel();
+  const turnWaiting = [];
+  turn.port1.onmessage = () => turnWaiting.shift()();
+  page.rest = (milliseconds) => new Promise((resolve) => {
+    if (milliseconds < 0) {
+      requestAnimationFrame(() => resolve());
+    } else if (milliseconds < 1) {
+      turnWaiting.push(resolve);
+      turn.port2.postMessage(0);
+    } else {
+      setTimeout(resolve, milliseconds);
+    }
+  });
 
   // ---- input
 

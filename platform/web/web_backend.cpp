@@ -11,8 +11,12 @@
 // finds the queue empty yields to the browser (Emscripten's ASYNCIFY
 // unwinds and later rewinds the stack) and resumes at the next animation
 // frame, so the frame loop runs at the display's refresh and the start-up
-// key wait rests between frames.
+// key wait rests between frames. A frame rate the program asks for
+// (HOST_SetFrameRate) paces the frames to its deadlines instead (platform/
+// pace.h); unpaced, the loop gives the browser a turn every few
+// milliseconds and goes on as soon as it has had it.
 #include "platform/host.h"
+#include "platform/pace.h"
 
 #include <emscripten.h>
 
@@ -24,9 +28,12 @@ namespace {
 enum WebEvent { WebNoEvent, WebKey, WebMotion, WebButtons };
 
 const int UnitsPerMickey = 2; // pointer motion units per mickey, as in the window
+const double UnpacedTurn = 8; // milliseconds between the browser's turns when unpaced
 
 struct WebBackend {
     bool Graphics = false;
+    bool Presented = false;   // a frame was put into the canvas since the last rest
+    double Rested = 0;        // when the browser's last turn ended (emscripten_get_now)
     int RestX = 0, RestY = 0; // motion not yet worth a mickey
     std::vector<uint32_t> Pixels;
 };
@@ -47,8 +54,10 @@ EM_JS(int, WebTakeEvent, (int *event), {
     return FlyPage.takeEvent(HEAP32.subarray(event >> 2, (event >> 2) + 3));
 });
 
-EM_ASYNC_JS(void, WebYield, (), {
-    await FlyPage.nextFrame();
+// Gives the browser its turn: until the next animation frame when
+// `milliseconds` is negative, else for at least that long.
+EM_ASYNC_JS(void, WebRest, (double milliseconds), {
+    await FlyPage.rest(milliseconds);
 });
 // clang-format on
 
@@ -94,6 +103,7 @@ static void Present() {
     Web.Pixels.resize(count);
     for (size_t i = 0; i < count; i++) Web.Pixels[i] = colours[d.Memory[i]];
     WebPresent(Web.Pixels.data(), d.Width, d.Height);
+    Web.Presented = true;
 }
 
 void BACKEND_Poll() {
@@ -104,7 +114,17 @@ void BACKEND_Poll() {
 }
 
 void BACKEND_KeyQueueEmpty() {
-    WebYield();
+    // A wait loop, or the display's own pace: the next animation frame.
+    double milliseconds = -1;
+    if (Web.Presented && HOST_FrameRate() != HOST_DisplayRate) {
+        milliseconds = PACE_Delay() * 1000;
+        // Unpaced, the browser's turn comes often enough to paint and to
+        // take the input, not after every frame: it costs about half a frame.
+        if (milliseconds <= 0 && emscripten_get_now() - Web.Rested < UnpacedTurn) return;
+    }
+    Web.Presented = false;
+    WebRest(milliseconds);
+    Web.Rested = emscripten_get_now();
     TakeInput();
 }
 
@@ -114,6 +134,7 @@ void BACKEND_ModeChanged(int mode) {
     HOST_Display d;
     HOST_GetDisplay(&d);
     WebShowMode(Web.Graphics, d.Width, d.Height);
+    PACE_Start({HOST_FrameRate() == HOST_DisplayRate ? 0 : HOST_FrameRate(), 0});
     if (!Web.Graphics) HOST_MouseButtons(0);
 }
 
