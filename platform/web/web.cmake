@@ -7,26 +7,43 @@ if(NOT EXISTS "${WEB_DATA}/porsh.pcx")
   message(FATAL_ERROR "WEB_DATA (${WEB_DATA}) has no porsh.pcx: scripts/web.sh writes the data first")
 endif()
 
-# SSE2 intrinsics map onto WebAssembly's 128-bit SIMD.
-target_compile_options(engine PUBLIC -msimd128 -msse2)
+# SSE2 intrinsics map onto WebAssembly's 128-bit SIMD; two conversions that
+# Emscripten's header emulates lane by lane come from sse_convert.h.
+target_compile_options(engine PUBLIC -msimd128 -msse2
+                       "SHELL:-include ${CMAKE_SOURCE_DIR}/platform/web/sse_convert.h")
 
-file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
+file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
 set(WEB_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 set(WEB_DATA_FILES ${WEB_DATA}/porsh.pcx ${WEB_DATA}/porsh.tab ${WEB_DATA}/castle.txt)
-add_executable(flyarnd app/flyarnd.cpp ${WEB_SOURCES})
-target_link_libraries(flyarnd PRIVATE engine)
-# ASYNCIFY lets main's blocking loops yield to the browser; only the calls
-# that can reach the yield are instrumented (no function pointers on the way).
-target_link_options(flyarnd PRIVATE
-  -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
-  -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
-  "SHELL:--preload-file ${WEB_DATA}/porsh.pcx@/porsh.pcx"
-  "SHELL:--preload-file ${WEB_DATA}/porsh.tab@/porsh.tab"
-  "SHELL:--preload-file ${WEB_DATA}/castle.txt@/castle.txt")
-set_target_properties(flyarnd PROPERTIES
-  SUFFIX .js
-  RUNTIME_OUTPUT_DIRECTORY ${WEB_PAGE_DIR}
-  LINK_DEPENDS "${WEB_DATA_FILES}")
+
+# web_program(NAME SOURCES files... OPTIONS options...): NAME.js and its wasm
+# on the web backend, linked with OPTIONS besides the common ones. ASYNCIFY lets main's
+# blocking loops yield to the browser; only the calls that can reach the
+# yield are instrumented (no function pointers lie on the way).
+function(web_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 WEB "" "" "SOURCES;OPTIONS")
+  add_executable(${name} ${WEB_SOURCES} ${WEB_BACKEND_SOURCES})
+  target_link_libraries(${name} PRIVATE engine)
+  target_link_options(${name} PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
+                      -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 ${WEB_OPTIONS})
+  set_target_properties(${name} PROPERTIES SUFFIX .js LINK_DEPENDS "${WEB_DATA_FILES}")
+endfunction()
+
+# The flythrough in the page, its data files preloaded as its current folder.
+foreach(file ${WEB_DATA_FILES})
+  get_filename_component(name ${file} NAME)
+  list(APPEND preload "SHELL:--preload-file ${file}@/${name}")
+  list(APPEND embed "SHELL:--embed-file ${file}@/${name}")
+endforeach()
+web_program(flyarnd SOURCES app/flyarnd.cpp OPTIONS -sENVIRONMENT=web ${preload})
+set_target_properties(flyarnd PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_PAGE_DIR})
+
+# soak.js: the soak flight (tests/soak) of the same build, run by node with
+# node_page.js in place of the page; its frame hash must be the native
+# build's (scripts/test.sh).
+web_program(soak SOURCES tests/soak/soak.cpp
+            OPTIONS -sENVIRONMENT=node -sSINGLE_FILE=1
+                    --pre-js ${CMAKE_SOURCE_DIR}/platform/web/node_page.js ${embed})
 
 # The page itself, beside the program.
 foreach(file index.html page.js)
