@@ -84,6 +84,22 @@ static void BuildTerrain(const Options_t &options, World_t *world) {
     terrain->Position = {0, 0, 0};
 }
 
+// Creates the files of --record and --gif, which the host fills as the
+// frames are presented; false when one cannot be created.
+static bool StartRecords(const Options_t &options) {
+    if (options.Record && !HOST_RecordFlight(options.Record)) return false;
+    return !options.Gif || HOST_RecordGif(options.Gif);
+}
+
+// Heads the recorded flight with how to replay it: the options that give
+// the same start, now that the start view is known.
+static void NoteReplay(const Options_t &options) {
+    HOST_RecordComment("a flight of flyarnd, one line \"mx my buttons\" a frame; replay it with");
+    std::string replay = std::string("FLY_SCRIPT=") + options.Record +
+                         " flyarnd-headless " + OPT_ReplayArguments(&options);
+    HOST_RecordComment(replay.c_str());
+}
+
 int main(int argc, char **argv) {
     HOST_StartProcess(); // standard streams, signals: before anything opens a file
     short buttons = 0, mx = 0, my = 0;
@@ -99,6 +115,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "flyarnd: %s\n", refusal.c_str());
         HOST_Exit(1);
     }
+    if (!StartRecords(options)) {
+        if (options.World) W3D_Free(&THE_MAP);
+        std::fprintf(stderr, "flyarnd: %s\n", HOST_RecordError());
+        HOST_Exit(1);
+    }
     StartEngine(options);
     // No frame is drawn without a display mode, a depth buffer and textures.
     if (!ENG3D_Ready()) {
@@ -112,6 +133,8 @@ int main(int argc, char **argv) {
     }
     THE_VIEW.Position = options.View.Position; // (0, -600, 0) unless --view or --world
     THE_VIEW.Angle = options.View.Angle;       // (0, 0, 0) unless --view or --world
+
+    if (options.Record) NoteReplay(options);
 
     HOST_Ticks(); // fixes the clock's zero: only the frame loop is timed
     while (!HOST_KeyWaiting()) {

@@ -58,6 +58,12 @@ std::vector<OptionRow> OptionRows(Options_t *o) {
         {"--world", "FILE", FileName, &o->World,
          "flies the world file FILE (made by tools/worldtool) instead of the height map; "
          "without --view the camera starts where the whole world is in view"},
+        {"--record", "FILE", FileName, &o->Record,
+         "writes the flight as flown, one line \"mx my buttons\" a frame: the FLY_SCRIPT of "
+         "flyarnd-headless, which replays it to the same frames"},
+        {"--gif", "FILE", FileName, &o->Gif,
+         "writes the flight as an animated GIF, at its pace (every frame 2/100 s or more "
+         "after the one before)"},
         {"--help", "", HelpFlag, nullptr, "shows this text"},
     };
 }

@@ -103,6 +103,25 @@ int HOST_FrameRate();
 int HOST_RefreshRate(int mode);
 
 // ---------------------------------------------------------------------------
+// Records of the flight, which the backend keeps as it presents frames
+
+// HOST_RecordFlight creates FileName for the flight as flown: from the first
+// frame of the next graphics mode on, each presented frame adds one line
+// "mx my buttons" (HOST_TakeMouseReadings), the flight script that the
+// headless backend replays to the same frames. HOST_RecordGif creates
+// FileName for the presented frames as an animated GIF. Both return false
+// when the file cannot be created, with HOST_RecordError naming it and the
+// cause. The records are finished when the display goes back to text mode;
+// one that holds no frame then is removed.
+bool HOST_RecordFlight(const char *FileName);
+bool HOST_RecordGif(const char *FileName);
+const char *HOST_RecordError();
+
+// Adds "# Text" to the recorded flight (ignored by the script reader),
+// before the frames' lines.
+void HOST_RecordComment(const char *Text);
+
+// ---------------------------------------------------------------------------
 // Mouse driver state, fed by the backends and read through interrupt 33h
 
 // Adds motion in mickeys to the driver's counters (positive: right, toward
@@ -111,6 +130,12 @@ void HOST_MouseMotion(int dx, int dy);
 
 // Sets the buttons held: bit 0 left, bit 1 right, bit 2 middle.
 void HOST_MouseButtons(int buttons);
+
+// What the program read from the driver since the previous call: the motion
+// that function 0Bh returned (each reading as the 16-bit signed value the
+// program gets), summed, and the buttons that 03h returned last (0 before
+// any). The flight recorder writes them as one line a frame.
+void HOST_TakeMouseReadings(int *mx, int *my, int *buttons);
 
 // ---------------------------------------------------------------------------
 // The emulated display, as the backends show it and the tests read it back

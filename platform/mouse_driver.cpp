@@ -17,7 +17,20 @@ struct MouseState {
     int CountX = 0, CountY = 0; // mickeys since the last 0Bh
 };
 MouseState Mouse;
+
+// What the program read, for the flight recorder.
+struct MouseReadings {
+    int Mx = 0, My = 0, Buttons = 0;
+};
+MouseReadings Readings;
 } // namespace
+
+void HOST_TakeMouseReadings(int *mx, int *my, int *buttons) {
+    *mx = Readings.Mx;
+    *my = Readings.My;
+    *buttons = Readings.Buttons;
+    Readings.Mx = Readings.My = 0;
+}
 
 // The counters wrap as the driver's 16-bit registers do; the pointer stops
 // at the edges of the virtual screen.
@@ -42,6 +55,7 @@ void MOUSEDRV_Interrupt(HOST_Regs *regs) {
     switch (regs->eax & 0xFFFF) {
     case 0x00: // reset: driver installed, three buttons
         Mouse = MouseState();
+        Readings = MouseReadings();
         SetLow16(regs->eax, 0xFFFF);
         SetLow16(regs->ebx, 3);
         break;
@@ -49,10 +63,13 @@ void MOUSEDRV_Interrupt(HOST_Regs *regs) {
         SetLow16(regs->ecx, Mouse.X);
         SetLow16(regs->edx, Mouse.Y);
         SetLow16(regs->ebx, Mouse.Buttons);
+        Readings.Buttons = Mouse.Buttons;
         break;
     case 0x0B:
         SetLow16(regs->ecx, Mouse.CountX);
         SetLow16(regs->edx, Mouse.CountY);
+        Readings.Mx = ARITH_Add(Readings.Mx, (int16_t)(regs->ecx & 0xFFFF));
+        Readings.My = ARITH_Add(Readings.My, (int16_t)(regs->edx & 0xFFFF));
         Mouse.CountX = Mouse.CountY = 0;
         break;
     default:

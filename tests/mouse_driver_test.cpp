@@ -18,6 +18,31 @@ TEST(MouseDriver, ResetReportsADriverWithThreeButtons) {
     EXPECT_EQ(r.ebx & 0xFFFF, 3u);
 }
 
+// The flight recorder's readings are what the program got, so that a
+// replayed script line gives the same 16-bit values back.
+TEST(MouseDriver, ReadingsAreWhatTheProgramRead) {
+    MouseCall(0x00);
+    int mx, my, buttons;
+    HOST_TakeMouseReadings(&mx, &my, &buttons);
+    HOST_MouseMotion(40000, -7); // read as -25536
+    HOST_MouseButtons(2);
+    HOST_TakeMouseReadings(&mx, &my, &buttons);
+    EXPECT_EQ(mx, 0) << "motion not read yet is no reading";
+    EXPECT_EQ(buttons, 0);
+    MouseCall(0x03);
+    MouseCall(0x0B);
+    HOST_MouseMotion(3, 4);
+    MouseCall(0x0B);
+    HOST_MouseButtons(1); // held now, but not read
+    HOST_TakeMouseReadings(&mx, &my, &buttons);
+    EXPECT_EQ(mx, 40000 - 65536 + 3);
+    EXPECT_EQ(my, -7 + 4);
+    EXPECT_EQ(buttons, 2);
+    HOST_TakeMouseReadings(&mx, &my, &buttons);
+    EXPECT_EQ(mx, 0) << "each reading is taken once";
+    EXPECT_EQ(buttons, 2) << "the buttons stay as last read";
+}
+
 TEST(MouseDriver, MotionCountersRestartAtEachRead) {
     MouseCall(0x00);
     HOST_MouseMotion(5, -3);

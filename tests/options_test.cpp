@@ -39,7 +39,7 @@ TEST(Options, NoneKeepThePrograms) {
 
 TEST(Options, EveryOptionStoresItsValue) {
     Parsed p = Parse({"--data", ".", "--mode", "105H", "--view", "1.5", "-600", "2e2", "0", "255.5",
-                      "7", "--fps", "0", "--fps", "35"});
+                      "7", "--fps", "0", "--fps", "35", "--record", "f.txt", "--gif", "f.gif"});
     ASSERT_EQ(p.Result, OPT_Run) << p.Message;
     EXPECT_STREQ(p.Options.DataDir, ".");
     EXPECT_EQ(OPT_DataFile(&p.Options, "porsh.pcx"), "./porsh.pcx");
@@ -50,6 +50,8 @@ TEST(Options, EveryOptionStoresItsValue) {
     EXPECT_EQ(p.Options.View.Angle.y, 255.5f);
     EXPECT_EQ(p.Options.View.Angle.z, 7);
     EXPECT_EQ(p.Options.Fps, 35); // the last one given counts
+    EXPECT_STREQ(p.Options.Record, "f.txt");
+    EXPECT_STREQ(p.Options.Gif, "f.gif");
     EXPECT_EQ(OPT_ReplayArguments(&p.Options), "--mode 105h --view 1.5 -600 200 0 255.5 7 --data .");
     EXPECT_TRUE(p.Options.ViewGiven);
 
@@ -65,8 +67,8 @@ TEST(Options, HelpGivesTheUsage) {
     Parsed p = Parse({"--mode", "101h", "--help"});
     ASSERT_EQ(p.Result, OPT_Help);
     EXPECT_EQ(p.Message.rfind("usage: flyarnd [OPTION...]\n", 0), 0u);
-    for (const char *name : {"--data DIR", "--mode", "--view X Y Z AX AY AZ", "--fps N", "F12", "Alt+Enter",
-                             "Ctrl+F10"})
+    for (const char *name : {"--data DIR", "--mode", "--view X Y Z AX AY AZ", "--fps N",
+                             "--record FILE", "--gif FILE", "F12", "Alt+Enter", "Ctrl+F10"})
         EXPECT_NE(p.Message.find(name), std::string::npos) << name;
     EXPECT_EQ(p.Message.back(), '\n');
 }

@@ -9,10 +9,24 @@
 // Writes the visible frame of `display` through its DAC as an 8-bit RGB PNG
 // to `path`. False with `error` ("PATH: cause") otherwise, and nothing is
 // left at `path`.
-bool CAPTURE_WritePngFile(const std::string &path, const HOST_Display &display,
-                          std::string &error);
+bool CAPTURE_WritePngFile(const std::string &path, const HOST_Display &display, std::string &error);
 
 // Writes the present display as PREFIX-NNNN.png in the current folder, the
 // first number whose file does not exist yet, and returns its name; "" with
 // `error` when there is no graphics frame or the file cannot be written.
 std::string CAPTURE_Screenshot(const char *prefix, std::string &error);
+
+// The backends' side of the flight records (HOST_RecordFlight,
+// HOST_RecordGif). CAPTURE_ModeChanged: a graphics mode starts the records'
+// frames, text mode finishes them. CAPTURE_Frame: one presented frame of a
+// graphics mode, `time` seconds after the mode's first (PACE_Frame).
+// CAPTURE_Finish: finishes the records at program end, if they still are
+// open. A record that cannot be written ends the program with one line
+// naming it, and is removed.
+void CAPTURE_ModeChanged(int mode);
+void CAPTURE_Frame(double time);
+void CAPTURE_Finish();
+
+// Removes the records still open, for a program that ends in an error before
+// its flight has ended (it runs at exit too).
+void CAPTURE_Abandon();

@@ -12,6 +12,7 @@
 // naming a file, every video mode set is appended to it as one line of its
 // hexadecimal number (13 for the graphics mode, 3 for text), so that a test
 // can see which mode the program left the display in.
+#include "platform/capture/capture.h"
 #include "platform/headless/headless.h"
 #include "platform/host.h"
 #include "platform/pace.h"
@@ -34,6 +35,7 @@ HeadlessInput Input;
 } // namespace
 
 void HEADLESS_Fail(const char *what) {
+    CAPTURE_Abandon(); // the flight did not end: nothing of it is kept
     HOST_Display display;
     HOST_GetDisplay(&display);
     if (display.Mode != 3) { // the video BIOS's text mode, as the program's own end sets it
@@ -93,6 +95,7 @@ void BACKEND_KeyQueueEmpty() {
 
 void BACKEND_ModeChanged(int mode) {
     PACE_Start(PACE_HeadlessSetting(mode));
+    CAPTURE_ModeChanged(mode);
     const char *path = std::getenv("FLY_MODES");
     if (!path) return;
     FILE *f = std::fopen(path, "ab");
@@ -104,4 +107,6 @@ void BACKEND_ModeChanged(int mode) {
     std::fclose(f);
 }
 
-void BACKEND_Shutdown() {}
+void BACKEND_Shutdown() {
+    CAPTURE_Finish();
+}

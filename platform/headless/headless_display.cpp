@@ -77,7 +77,7 @@ void HEADLESS_ShowDisplay() {
     if (HOST_TakeDacChanged() && capture)
         WriteFile(std::string(capture) + "/palette.raw", d.Dac, 768);
     if (!HOST_TakeDisplayChanged() || d.Width == 0) return;
-    PACE_Frame(); // at once unless the program asked for a rate
+    CAPTURE_Frame(PACE_Frame()); // at once unless the program asked for a rate
     if (capture) WriteFile(FramePath(capture, "raw"), d.Memory, (size_t)d.Width * d.Height);
     std::string error;
     if (png && !CAPTURE_WritePngFile(FramePath(png, "png"), d, error)) HEADLESS_Fail(error.c_str());

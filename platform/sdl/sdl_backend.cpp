@@ -274,7 +274,7 @@ void BACKEND_Poll() {
     if (!Sdl.Shown) return;
     bool frame = HOST_TakeDisplayChanged();
     bool palette = HOST_TakeDacChanged();
-    if (frame && Sdl.Graphics) PACE_Frame(); // waits for the frame's retrace
+    if (frame && Sdl.Graphics) CAPTURE_Frame(PACE_Frame()); // waits for the frame's retrace
     if (frame || palette || Sdl.Redraw) Draw();
     if (frame) Sdl.Presented = true;
 }
@@ -295,6 +295,7 @@ void BACKEND_KeyQueueEmpty() {
 
 void BACKEND_ModeChanged(int mode) {
     if (!Sdl.Started) Start();
+    CAPTURE_ModeChanged(mode);
     Sdl.Graphics = mode != 3;
     if (!Sdl.Graphics) {
         HideWindow();
@@ -309,6 +310,7 @@ void BACKEND_ModeChanged(int mode) {
 }
 
 void BACKEND_Shutdown() {
+    CAPTURE_Finish();
     SDLTERM_Restore();
     if (!Sdl.Window) return;
     SDL_SetRelativeMouseMode(SDL_FALSE);

@@ -7,7 +7,13 @@
 #    program's own start view and --mode 13h draw the frames of no options,
 #    another --view and --mode draw other frames, VBE modes at their size;
 #  - --fps N paces the headless flight (it takes at least its frames' time)
-#    without changing its frames.
+#    without changing its frames;
+#  - --record writes the lines the flight read, headed by the options that
+#    replay it; --gif decodes to frames of the flight, byte for byte through
+#    the palette: at 70 Hz every second one (each delay 2/100 s or more, at
+#    the flight's pace), at --fps 50 every one; a file that cannot be
+#    created is refused before the display changes, and a flight that ends
+#    in an error leaves neither file behind.
 # Usage: options.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -18,8 +24,10 @@ fail() {
     echo "options.sh: $*" >&2
     exit 1
 }
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$build"
 fly() { FLY_MODES=$tmp/modes ./flyarnd-headless "$@"; }
+. "$here/gif_check.sh"
 
 # --- --help, and refusals before the display changes.
 rm -f "$tmp/modes"
@@ -85,5 +93,40 @@ diff -r "$tmp/unpaced" "$tmp/paced" >/dev/null || fail "--fps changed the frames
 FLY_SCRIPT=$tmp/script fly --fps 50 >"$tmp/out"
 read -r _ _ _ seconds _ < <(tail -n 1 "$tmp/out")
 awk -v s="$seconds" 'BEGIN { exit !(s >= 0.45) }' || fail "--fps 50: 26 frames in $seconds s"
+
+# --- --record and --gif.
+# Forward every frame, turning a little: every frame differs.
+for ((i = 0; i < 41; i++)); do echo "$((i % 3 - 1)) $((i % 5 - 2)) 2"; done >"$tmp/script"
+mkdir "$tmp/png"
+rm -f "$tmp/modes"
+FLY_SCRIPT=$tmp/script FLY_PNG=$tmp/png fly --view 0 -550 -400 3 0 0 --record "$tmp/flight.txt" \
+    --gif "$tmp/flight.gif" >/dev/null || fail "--record and --gif: the flight failed"
+diff <(grep -v '^#' "$tmp/flight.txt") "$tmp/script" >/dev/null || fail "--record: not the lines the flight read"
+grep -qx "# FLY_SCRIPT=$tmp/flight.txt flyarnd-headless --mode 13h --view 0 -550 -400 3 0 0" \
+    "$tmp/flight.txt" || fail "--record: no replay line: $(head -n 3 "$tmp/flight.txt")"
+gif_frames "$tmp/flight.gif" "$tmp/png" "$tmp" || fail "--gif: not the flight's frames: $gif_of"
+[ "$gif_of" = "$(seq -s ' ' 0 2 40)" ] || fail "--gif at 70 Hz: not every second frame: $gif_of"
+delays=$(identify -format '%T ' "$tmp/flight.gif")
+for d in $delays; do [ "$d" -ge 2 ] || fail "--gif: a delay of $d/100 s: $delays"; done
+total=$(($(echo "$delays" | tr ' ' '+')0))
+[ "$total" -ge 57 ] && [ "$total" -le 62 ] || fail "--gif: 41 frames at 70 Hz last $total/100 s"
+
+rm -rf "$tmp/png" && mkdir "$tmp/png"
+FLY_SCRIPT=$tmp/script FLY_PNG=$tmp/png fly --fps 50 --gif "$tmp/every.gif" >/dev/null ||
+    fail "--gif --fps 50: the flight failed"
+gif_frames "$tmp/every.gif" "$tmp/png" "$tmp" && [ "$gif_count" -eq 41 ] ||
+    fail "--gif at 50 Hz: not every frame of the flight: $gif_of"
+
+for option in --record --gif; do
+    rm -f "$tmp/modes"
+    status=0
+    fly $option "$tmp/no/such/file" >"$tmp/out" 2>"$tmp/err" || status=$?
+    [ "$status" -eq 1 ] && grep -qx "flyarnd: $tmp/no/such/file: No such file or directory" "$tmp/err" ||
+        fail "$option into a missing folder: status $status, $(cat "$tmp/err")"
+    [ -e "$tmp/modes" ] && fail "$option into a missing folder: the display mode changed"
+    printf '1 2 3\nbad\n' >"$tmp/bad"
+    FLY_SCRIPT=$tmp/bad fly $option "$tmp/left" >/dev/null 2>&1 && fail "a bad flight script was flown"
+    [ -e "$tmp/left" ] && fail "$option: a flight that failed left its file"
+done
 
 echo "options test passed"

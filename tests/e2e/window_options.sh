@@ -8,6 +8,10 @@
 #    the flight goes on; modifier keys alone do not end it; Alt+Enter
 #    toggles full screen; after Ctrl+F10 the pointer leaves the window and
 #    its motion does not steer, after a second Ctrl+F10 it steers again;
+#  - --record of a window flight replayed headless (with the options its
+#    head names) ends in the window's last frame exactly; --gif of it
+#    decodes to frames of that replay, in order, byte for byte through the
+#    palette, its last image the last frame;
 #  - a bad option gives its line and exit 2 and no window ever appears.
 # Usage: window_options.sh BUILD_DIR. Skips (exit 0) only when Xvfb is not
 # installed.
@@ -22,9 +26,10 @@ fail() {
     exit 1
 }
 . "$(dirname "$0")/x_helpers.sh"
+. "$(dirname "$0")/gif_check.sh"
 
 cd "$build" # the flythrough reads its data files from the current folder
-start_x xdotool import compare openbox
+start_x xdotool import compare convert identify openbox
 # A window manager, which full screen needs.
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 other=$!
@@ -129,6 +134,33 @@ same_png "$work/run/flyarnd-0003.png" "$work/ref/frame_00002.png" ||
 finish "the flight of the host keys"
 [ "$(wc -l <"$work/err")" -eq 3 ] || fail "more than the screenshots' lines on standard error"
 : >"$work/err"
+
+# --- --record and --gif of a window flight, replayed headless.
+launch --view 0 -500 -600 250 0 0 --record "$work/flight.txt" --gif "$work/flight.gif"
+xdotool mousemove_relative -- 30 -20
+sleep 0.3
+xdotool mousedown 3
+sleep 0.3
+xdotool mouseup 3
+xdotool mousemove_relative -- -50 10
+sleep 0.5
+import -window "$wid" -depth 8 "$work/last.ppm" || fail "no screenshot of the window"
+finish "the recorded flight"
+[ "$(grep -vc '^#' "$work/flight.txt")" -eq "$frames" ] ||
+    fail "--record: $(grep -vc '^#' "$work/flight.txt") lines for $frames frames"
+replay=$(sed -n 's/^# FLY_SCRIPT=[^ ]* flyarnd-headless //p' "$work/flight.txt")
+[ -n "$replay" ] || fail "--record: no replay line: $(head -n 3 "$work/flight.txt")"
+mkdir "$work/replay" "$work/replay-png"
+# shellcheck disable=SC2086 # the replay line is a list of options
+ASAN_OPTIONS=$asan_options FLY_SCRIPT=$work/flight.txt FLY_CAPTURE=$work/replay FLY_PNG=$work/replay-png \
+    ./flyarnd-headless $replay >"$work/replay.out" 2>"$work/err" || fail "the replay failed"
+last=$(printf '%s/replay/frame_%05d.raw' "$work" $((frames - 1)))
+read -r _ _ _ _ _ differ < <("$shotcheck" "$work/last.ppm" "$last" "$work/replay/palette.raw")
+[ "$differ" = 0 ] || fail "the replay's last frame is not the window's: $differ pixels differ"
+gif_frames "$work/flight.gif" "$work/replay-png" "$work" ||
+    fail "--gif: not frames of the replay, in order ($gif_count images, matched: $gif_of)"
+[ "$gif_count" -ge $((frames / 2)) ] || fail "--gif: $gif_count images of $frames frames"
+echo "recorded flight: $frames frames, $gif_count GIF images"
 
 # --- A bad option: its line and exit 2 before any window.
 status=0
