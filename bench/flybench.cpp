@@ -7,8 +7,9 @@
 // straightforward and the fast renderer side by side, in 320x200 and in VBE modes with the
 // view and the focal distance scaled to the resolution, checks that both
 // give the same frames, and prints frames, seconds, frames per second and
-// milliseconds per frame (medians of several repeats), their ratio, and the
-// share of each stage of the frame.
+// milliseconds per frame (medians of several repeats), their ratio, what the
+// engine counted of the frames, and, built with ENGINE_STAGE_CLOCKS, the
+// share of each stage of the frame, timed inside the engine's own frame.
 //
 // Run from the build folder, where the data files are:
 //   bench/flybench [--repeats N] [--modes 320x200,640x480,1024x768,1280x1024] [FLIGHT...]
@@ -23,11 +24,11 @@
 
 #include "app/mouse.h"
 #include "app/move.h"
-#include "bench/stages.h"
 #include "platform/headless/headless.h"
 #include "platform/host.h"
 #include "render/clipping.h"
 #include "render/eng3d.h"
+#include "render/stats.h"
 #include "video/video.h"
 #include "world/altitude.h"
 #include "world/world3d.h"
@@ -160,43 +161,66 @@ void TakeShot(size_t frame) {
     HEADLESS_WritePng((ShotsWanted.Folder + "/" + ShotsWanted.Prefix + name).c_str());
 }
 
+// What the frames of a flight add up to: the engine's counters and, in a
+// build with stage clocks, the ticks of every stage, the world update (with
+// the steering), the frame buffer's clear and the presentation among them.
+enum BenchStep { BENCH_UPDATE, BENCH_SCREEN, BENCH_PRESENT, BENCH_STEPS };
+const char *const BenchStepName[BENCH_STEPS] = {"world update (with steering)",
+                                                "frame buffer clear", "presentation"};
+struct Tally {
+    uint64_t Count[ENG3D_COUNTS] = {};
+    uint64_t StageTicks[ENG3D_STAGES] = {};
+    uint64_t StepTicks[BENCH_STEPS] = {};
+};
+
+// The clock between the loop's steps, in a build with stage clocks.
+struct StepClock {
+    Tally *tally;
+#if ENGINE_STAGE_CLOCKS
+    uint64_t last = ENG3D_StageClock();
+    void Mark(BenchStep step) {
+        uint64_t now = ENG3D_StageClock();
+        if (tally) tally->StepTicks[step] += now - last;
+        last = now;
+    }
+    void Skip() { last = ENG3D_StageClock(); } // the engine times its own stages
+#else
+    void Mark(BenchStep) {}
+    void Skip() {}
+#endif
+};
+
 // The flythrough's frame loop over the whole flight, through the engine's
 // own ENG3D_DisplayView; returns the seconds taken. With hashes, every
-// frame's checksum is kept (outside the timed run's use).
-double FlyLoop(const Flight &flight, World_t *world, uint16_t fast, std::vector<uint64_t> *hashes) {
+// frame's checksum is kept, and with tally what the engine counted and
+// timed (outside the timed runs' use).
+double FlyLoop(const Flight &flight, World_t *world, uint16_t fast, std::vector<uint64_t> *hashes,
+               Tally *tally = nullptr) {
     View_t view;
     StartView(flight, world, &view);
     ENG3D_FastPath = fast;
     double start = Now();
+    StepClock clock = {tally};
     for (const ScriptLine_t &line : flight.Lines) {
         Steer(&view, line);
         W3D_Update(world);
+        clock.Mark(BENCH_UPDATE);
         VID_ClearScreen();
+        clock.Mark(BENCH_SCREEN);
         ENG3D_DisplayView(world, &view);
+        if (tally) {
+            for (int c = 0; c < ENG3D_COUNTS; c++) tally->Count[c] += ENG3D_Counters.Count[c];
+            for (int s = 0; s < ENG3D_STAGES; s++)
+                tally->StageTicks[s] += ENG3D_Counters.StageTicks[s];
+        }
+        clock.Skip();
         VID_Display();
+        clock.Mark(BENCH_PRESENT);
         if (hashes) {
             if (fast && ShotsWanted.Every > 0 && hashes->size() % ShotsWanted.Every == 0)
                 TakeShot(hashes->size());
             hashes->push_back(FrameHash());
         }
-    }
-    return Now() - start;
-}
-
-// The same loop through the bench's copy of the pipeline, stopped after
-// `stages` stages; returns the seconds taken.
-double FlyStages(const Flight &flight, World_t *world, uint16_t fast, int stages,
-                 std::vector<uint64_t> *hashes) {
-    View_t view;
-    StartView(flight, world, &view);
-    int count = BENCH_StageCount(fast);
-    double start = Now();
-    for (const ScriptLine_t &line : flight.Lines) {
-        Steer(&view, line);
-        W3D_Update(world);
-        if (stages >= 2) BENCH_Frame(world, &view, fast, std::min(stages, count - 1));
-        if (stages == count) VID_Display();
-        if (hashes) hashes->push_back(FrameHash());
     }
     return Now() - start;
 }
@@ -216,21 +240,42 @@ long FirstDifference(const std::vector<uint64_t> &a, const std::vector<uint64_t>
 
 const char *const PathName[2] = {"straightforward", "fast"};
 
-// Stage shares of one path: the pipeline stopped after each stage in turn,
-// each stage's share the growth of the time it adds.
-std::vector<double> StageShares(const Flight &flight, World_t *world, uint16_t fast, int repeats) {
-    int count = BENCH_StageCount(fast);
-    std::vector<double> t(count + 1, 0.0);
-    for (int s = 1; s <= count; s++) {
-        std::vector<double> runs;
-        for (int r = 0; r < repeats; r++)
-            runs.push_back(FlyStages(flight, world, fast, s, nullptr));
-        t[s] = Median(runs);
+// What the engine counted, per frame, through both paths.
+void PrintCounts(const Tally tally[2], size_t frames) {
+    std::printf("  %-30s %16s %8s\n", "per frame", PathName[0], PathName[1]);
+    for (int c = 0; c < ENG3D_COUNTS; c++)
+        std::printf("  %-30s %16.1f %8.1f\n", ENG3D_CountName(c), (double)tally[0].Count[c] / frames,
+                    (double)tally[1].Count[c] / frames);
+}
+
+// Each stage's share of the frame through both paths, from the clocks of
+// `repeats` flights each.
+void PrintStageShares(const Flight &flight, World_t *world, int repeats) {
+#if ENGINE_STAGE_CLOCKS
+    Tally tally[2];
+    for (int r = 0; r < repeats; r++)
+        for (uint16_t p = 0; p < 2; p++) FlyLoop(flight, world, p, nullptr, &tally[p]);
+    double total[2] = {0, 0};
+    for (int p = 0; p < 2; p++) {
+        for (uint64_t t : tally[p].StageTicks) total[p] += (double)t;
+        for (uint64_t t : tally[p].StepTicks) total[p] += (double)t;
     }
-    std::vector<double> share(BENCH_LABELS, 0.0);
-    for (int s = 1; s <= count; s++)
-        share[BENCH_StageLabel(fast, s)] += std::max(0.0, t[s] - t[s - 1]) / t[count];
-    return share;
+    std::printf("  %-30s %16s %8s\n", "stage share of the frame", PathName[0], PathName[1]);
+    auto row = [&](const char *name, uint64_t ref, uint64_t fast) {
+        std::printf("  %-30s %15.1f%% %7.1f%%\n", name, ref * 100 / total[0], fast * 100 / total[1]);
+    };
+    row(BenchStepName[BENCH_UPDATE], tally[0].StepTicks[BENCH_UPDATE],
+        tally[1].StepTicks[BENCH_UPDATE]);
+    row(BenchStepName[BENCH_SCREEN], tally[0].StepTicks[BENCH_SCREEN],
+        tally[1].StepTicks[BENCH_SCREEN]);
+    for (int s = 0; s < ENG3D_STAGES; s++)
+        row(ENG3D_StageName(s), tally[0].StageTicks[s], tally[1].StageTicks[s]);
+    row(BenchStepName[BENCH_PRESENT], tally[0].StepTicks[BENCH_PRESENT],
+        tally[1].StepTicks[BENCH_PRESENT]);
+#else
+    (void)flight, (void)world, (void)repeats;
+    std::printf("  stage shares: in a build with -DENGINE_STAGE_CLOCKS=ON\n");
+#endif
 }
 
 // Median seconds of a flight through each path.
@@ -243,23 +288,19 @@ Timing RunFlight(const Flight &flight, const Mode &mode, World_t *world, int rep
     std::printf("\n%s at %s (focal distance %u), %zu frames, median of %d repeats\n",
                 flight.Name.c_str(), mode.Name, (unsigned)Focal_Distance, frames, repeats);
 
-    // Checksums of every frame through both paths and through the bench's
-    // stage-by-stage copy of the pipeline (also a warm-up).
-    std::vector<uint64_t> ref, fast, stagedRef, stagedFast;
+    // Checksums of every frame through both paths, and what the engine
+    // counted of them (also a warm-up).
+    std::vector<uint64_t> ref, fast;
+    Tally tally[2];
     ShotsWanted.Prefix = flight.Name.substr(0, flight.Name.find('.')) + "_" + mode.Name;
-    FlyLoop(flight, world, 0, &ref);
-    FlyLoop(flight, world, 1, &fast);
-    FlyStages(flight, world, 0, BENCH_StageCount(0), &stagedRef);
-    FlyStages(flight, world, 1, BENCH_StageCount(1), &stagedFast);
+    FlyLoop(flight, world, 0, &ref, &tally[0]);
+    FlyLoop(flight, world, 1, &fast, &tally[1]);
     long diff = FirstDifference(ref, fast);
-    long diffStaged = std::max(FirstDifference(ref, stagedRef), FirstDifference(ref, stagedFast));
     if (diff < 0)
         std::printf("  frames identical through both paths: yes (%zu of %zu)\n", frames, frames);
     else
         std::printf("  frames identical through both paths: NO, first difference at frame %ld\n",
                     diff);
-    if (diffStaged >= 0)
-        std::printf("  the stage-by-stage pipeline differs at frame %ld\n", diffStaged);
 
     std::vector<double> sec[2];
     for (int r = 0; r < repeats; r++)
@@ -275,15 +316,8 @@ Timing RunFlight(const Flight &flight, const Mode &mode, World_t *world, int rep
     Timing timing = {{median[0], median[1]}};
 
     if (!stages) return timing;
-    std::vector<double> share[2];
-    for (uint16_t p = 0; p < 2; p++) share[p] = StageShares(flight, world, p, repeats);
-    std::printf("  %-30s %16s %8s\n", "stage share of the frame", PathName[0], PathName[1]);
-    for (int l = 0; l < BENCH_LABELS; l++)
-        std::printf("  %-30s %15.1f%% %7.1f%%\n", BENCH_LabelName(l), share[0][l] * 100,
-                    share[1][l] * 100);
-    std::printf("  %-30s %15.4f %8.4f\n", "ms/frame of the staged copy",
-                FlyStages(flight, world, 0, BENCH_StageCount(0), nullptr) * 1000 / frames,
-                FlyStages(flight, world, 1, BENCH_StageCount(1), nullptr) * 1000 / frames);
+    PrintCounts(tally, frames);
+    PrintStageShares(flight, world, repeats);
     return timing;
 }
 

@@ -9,6 +9,7 @@
 #include "render/fast/fast_local.h"
 #include "render/mapping.h"
 #include "render/poly3d.h"
+#include "render/stats.h"
 #include "render/zclip3d.h"
 #include "video/video.h"
 
@@ -75,20 +76,30 @@ const char *ENG3D_Error() {
     return Eng3DError;
 }
 
-// One polygon through plane setup, near clipping, projection, view
-// clipping and rasterization. The plane setup's globals are read by the
-// span renderer while this polygon is drawn.
-static void Eng3DDrawPolygon(Polygon_t *Polygon, Object_t *Object) {
-    if (!TEX_Loaded(Polygon->Texture)) return;
+// One polygon through plane setup, near clipping, projection and view
+// clipping into Clip; returns what became of it. The plane setup's globals
+// are read by the span renderer while the polygon is drawn.
+static ENG3D_Count Eng3DSetUp(Polygon_t *Polygon, Object_t *Object) {
+    if (!TEX_Loaded(Polygon->Texture)) return ENG3D_COUNT_UNLOADED;
     ENG3D_SetPlane(Polygon, Object);
-    if (backface || edgeon) return;
+    if (backface || edgeon) return ENG3D_COUNT_BACKFACE;
     CLIP_Z(Polygon, Object, &ZClipPoly);
-    if (ZClipPoly.Count == 0) return;
+    if (ZClipPoly.Count == 0) return ENG3D_COUNT_CLIPPED;
     M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
     CLIP_Polygon(&Flat, &Clip);
-    if (Clip.PointsCount == 0) return;
+    if (Clip.PointsCount == 0) return ENG3D_COUNT_CLIPPED;
     Clip.Texture = Polygon->Texture;
+    return ENG3D_COUNT_DRAWN;
+}
+
+// One polygon set up, clipped and rasterized.
+static void Eng3DDrawPolygon(Polygon_t *Polygon, Object_t *Object) {
+    ENG3D_Count outcome = Eng3DSetUp(Polygon, Object);
+    ENG3D_Counted(outcome);
+    ENG3D_StageMark(ENG3D_STAGE_SETUP);
+    if (outcome != ENG3D_COUNT_DRAWN) return;
     POLY3D_Draw(&Clip);
+    ENG3D_StageMark(ENG3D_STAGE_RASTER);
 }
 
 uint16_t ENG3D_FastPath = 1;
@@ -101,8 +112,10 @@ void ENG3D_AlignWorld(World_t *World, View_t *View) {
 
 static void Eng3DDisplayViewRef(World_t *World, View_t *View) {
     TEX_ClearZBuffer();
+    ENG3D_StageMark(ENG3D_STAGE_CLEAR);
     // Every object into camera space before the first polygon is drawn.
     ENG3D_AlignWorld(World, View);
+    ENG3D_StageMark(ENG3D_STAGE_ALIGN);
     // Polygons in a fixed order, unsorted: the depth buffer decides.
     for (int o = 0; o < World->Count; o++) {
         Object_t *Object = &World->Object[o];
@@ -114,6 +127,11 @@ static void Eng3DDisplayViewRef(World_t *World, View_t *View) {
 void ENG3D_DisplayView(World_t *World, View_t *View) {
     // No frame without a depth buffer and a texture set.
     if (!Eng3DReady) return;
+    ENG3D_Counters = {};
+    ENG3D_StageStart();
+    for (int o = 0; o < World->Count; o++)
+        if (World->Object[o].PolygonCount > 0)
+            ENG3D_Counted(ENG3D_COUNT_SEEN, (uint32_t)World->Object[o].PolygonCount);
     if (ENG3D_FastPath)
         ENG3D_DisplayViewFast(World, View);
     else

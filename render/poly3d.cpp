@@ -3,6 +3,7 @@
 
 #include "math/arith.h"
 #include "render/mapping.h"
+#include "render/stats.h"
 #include "video/video.h"
 
 POLY3D_Trace_t POLY3D_Trace;
@@ -17,6 +18,7 @@ static void Poly3DSpan(int32_t x1, int32_t x2, int32_t y, int8_t c) {
         if (POLY3D_Trace.Count < POLY3D_TRACEMAX) POLY3D_Trace.Span[POLY3D_Trace.Count] = span;
         POLY3D_Trace.Count++;
     }
+    ENG3D_Counted(ENG3D_COUNT_SPANS);
     TEX_HLine(span.x1, span.x2, span.y, span.texture);
 }
 

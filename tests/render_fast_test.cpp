@@ -21,7 +21,9 @@
 #include "platform/host.h"
 #include "render/fast/fast_local.h"
 #include "render/poly3d.h"
+#include "render/stats.h"
 #include "render_fixture.h"
+#include "render_flight.h"
 #include "tools/datagen/datagen.h"
 #include "world/altitude.h"
 
@@ -333,15 +335,24 @@ TEST_F(RenderFast, LitTilesFollowChangedTilesAndLightRows) {
         std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
         ExpectSame([&] { POLY3D_Draw(&poly); }, frame, what);
     };
-    afresh("first frame");
+    // The lit copies each frame makes (with AVX2, which draws opaque tiles
+    // from them): one where the tile or its row changed, none otherwise.
+    auto copies = [&](const char *what) {
+        ENG3D_Counters = {};
+        afresh(what);
+        return ENG3D_Counters.Count[ENG3D_COUNT_LITCOPIES];
+    };
+    bool lit = __builtin_cpu_supports("avx2");
+    copies("first frame");
+    EXPECT_EQ(0u, copies("the same frame again"));
     for (uint8_t &t : tile) t = (uint8_t)(t % 250 + 1);
-    afresh("tile changed");
+    EXPECT_EQ(lit ? 1u : 0u, copies("tile changed"));
     uint8_t saved[256];
     std::memcpy(saved, LightTable[light], 256);
     for (int t = 0; t < 256; t++) LightTable[light][t] = (uint8_t)(255 - t);
-    afresh("light row changed");
+    EXPECT_EQ(lit ? 1u : 0u, copies("light row changed"));
     std::memcpy(LightTable[light], saved, 256);
-    afresh("light row back");
+    EXPECT_EQ(lit ? 1u : 0u, copies("light row back"));
 }
 
 TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
@@ -889,77 +900,12 @@ TEST(RenderFastAlign, AlignmentMatches) {
     M3D_Avx = savedAvx;
 }
 
-// The flythrough's world on the generated data files, flown along the
-// committed flight through both paths.
-class RenderFastFlight : public ::testing::Test {
+// The castle flight with the frame loop's allocations counted.
+class RenderFastFlight : public CastleFlight {
   protected:
-    std::string dir;
-    World_t world{};
-
     void SetUp() override {
-        dir = ::testing::TempDir() + "render_fast_" + std::to_string(getpid()) + "/";
-        ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
-        ASSERT_EQ(1, GEN_WriteAll(dir.c_str()));
-        TopLeft = {0, 0}, DownRight = {0, 0};
-        ENG3D_Start((dir + "porsh.pcx").c_str(), (dir + "porsh.tab").c_str());
-        ASSERT_EQ(1, ENG3D_Ready());
-        W3D_Init(&world, 1);
-        ASSERT_EQ(1, ALT_LoadASCII((dir + "castle.txt").c_str(), world.Object, 33, 33, 50));
-        world.Object[0].Scaling = {1, 1, 1};
-        world.Object[0].Angle = {128, 0, 0};
-    }
-    void TearDown() override {
-        if (world.Object) W3D_Free(&world);
-        ENG3D_End();
-        ENG3D_FastPath = 1;
-        for (const char *f : {"porsh.pcx", "porsh.tab", "castle.txt"})
-            std::remove((dir + f).c_str());
-        rmdir(dir.c_str());
-        TopLeft = {0, 0}, DownRight = {0, 0};
-    }
-
-    static std::vector<int> Flight(int frames) {
-        std::vector<int> lines;
-        FILE *f = std::fopen(ENGINE_SOURCE_DIR "/bench/flights/castle.txt", "rb");
-        EXPECT_NE(f, nullptr);
-        int mx, my, b;
-        while (f && (int)lines.size() < 3 * frames && std::fscanf(f, "%d %d %d", &mx, &my, &b) == 3)
-            lines.insert(lines.end(), {mx, my, b});
-        if (f) std::fclose(f);
-        return lines;
-    }
-
-    // The flythrough's loop; one checksum per frame. Counts the frames that
-    // the fast path draws in reverse order (the vertices are still those of
-    // the frame then).
-    int reversedFrames = 0;
-    std::vector<uint64_t> Fly(const std::vector<int> &lines, uint16_t fast) {
-        std::vector<uint64_t> sums(lines.size() / 3);
-        reversedFrames = 0;
-        View_t view = {{0, -600, 0}, {0, 0, 0}};
-        world.Object[0].NeedUpdate = 1;
-        ENG3D_FastPath = fast;
-        CountingNew = true;
-        for (size_t f = 0; f < sums.size(); f++) {
-            short mx, my, buttons;
-            HOST_MouseMotion(lines[3 * f], lines[3 * f + 1]);
-            HOST_MouseButtons(lines[3 * f + 2]);
-            MOUSE_Get(&mx, &my, &buttons);
-            MOUSE_Relative(&mx, &my);
-            MOVE_Turn(&view, mx, my);
-            if (buttons & 2) MOVE_Forward(&view, 20);
-            if (buttons & 1) MOVE_Forward(&view, -20);
-            W3D_Update(&world);
-            VID_ClearScreen();
-            ENG3D_DisplayView(&world, &view);
-            reversedFrames += fast && ENG3D_Reversed(&world);
-            VID_Display();
-            uint64_t h = 1469598103934665603ull;
-            for (uint32_t i = 0; i < MEMORYSIZE; i++) h = (h ^ SCREENBUFFER[i]) * 1099511628211ull;
-            sums[f] = h;
-        }
-        CountingNew = false;
-        return sums;
+        CastleFlight::SetUp();
+        Counting = &CountingNew;
     }
 };
 

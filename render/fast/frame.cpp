@@ -6,6 +6,7 @@
 
 #include "render/fast/fast_local.h"
 #include "render/poly3d.h"
+#include "render/stats.h"
 #include "video/video.h"
 
 uint16_t TEX_Reversed = 0;
@@ -78,26 +79,27 @@ bool ENG3D_Reversed(const World_t *World) {
     return depth[0] / counted[0] > depth[1] / counted[1];
 }
 
-// A polygon that its corners' codes and its D did not pass over, on the
+// A polygon that its corners' codes and its D did not pass over, in the
 // clip case they chose, set up and clipped into *Out through the fast
 // functions: the rest of the facing test, the screen points of a polygon
 // in front taken from its corners (as they are when it lies inside the
 // view), the texture vectors and light only for a polygon that survives
-// clipping. Returns 0 when there is nothing to draw.
-static uint16_t Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int clipCase,
-                               const ENG3D_Plane_t *Plane, ENG3D_Drawn_t *Out) {
+// clipping. Returns what became of it: ENG3D_COUNT_DRAWN when *Out is to
+// be drawn.
+static ENG3D_Count Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int clipCase,
+                                  const ENG3D_Plane_t *Plane, ENG3D_Drawn_t *Out) {
     unsigned t = (unsigned)Polygon->Texture;
-    if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return 0;
-    if (!ENG3D_SetFacingFrom(Polygon, Object, Plane, &Out->Setup)) return 0;
-    if (!ENG3D_ClipByCase(Polygon, Object, clipCase, &Out->Clip)) return 0;
+    if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return ENG3D_COUNT_UNLOADED;
+    if (!ENG3D_SetFacingFrom(Polygon, Object, Plane, &Out->Setup)) return ENG3D_COUNT_BACKFACE;
+    if (!ENG3D_ClipByCase(Polygon, Object, clipCase, &Out->Clip)) return ENG3D_COUNT_CLIPPED;
     ENG3D_SetTexturing(Polygon, Object, &Out->Setup);
     Out->Clip.Texture = Polygon->Texture;
-    return 1;
+    return ENG3D_COUNT_DRAWN;
 }
 
 // Every object's vertices into camera space before the first polygon is
 // drawn; a polygon's texture points, which only its own setup reads, are
-// aligned in its block, together with the block's cases. The objects, their
+// aligned in its block, together with the block's clip cases. The objects, their
 // blocks and each block's polygons are drawn in order, or all in reverse
 // (ENG3D_Reversed).
 void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
@@ -105,6 +107,7 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
     static int which[ENG3D_BLOCK];
     static ENG3D_Plane_t planes[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
+    ENG3D_StageMark(ENG3D_STAGE_CLEAR);
     Eng3DTakeLoaded();
     TEX_BeginFrame();
     Matrix_t matrix;
@@ -115,22 +118,29 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
     for (int i = 0; i < World->Count; i++) {
         Object_t *Object = &World->Object[ENG3D_InTurn(i, World->Count, reversed)];
         ENG3D_CodeVertices(Object);
+        ENG3D_StageMark(ENG3D_STAGE_ALIGN);
         int blocks = (Object->PolygonCount + ENG3D_BLOCK - 1) / ENG3D_BLOCK;
         for (int b = 0; b < blocks; b++) {
             int first = ENG3D_InTurn(b, blocks, reversed) * ENG3D_BLOCK;
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
             int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, cases, planes);
+            ENG3D_StageMark(ENG3D_STAGE_CULL);
             // The block's plane setup and clipping while its vertices and
             // polygons are still in the cache, then its drawing, in order.
             int drawn = 0;
-            for (int k = 0; k < kept; k++)
-                drawn += Eng3DSetUpFast(&Object->Polygon[which[k]], Object, cases[k], &planes[k],
-                                        &Drawn[drawn]);
+            for (int k = 0; k < kept; k++) {
+                ENG3D_Count outcome = Eng3DSetUpFast(&Object->Polygon[which[k]], Object, cases[k],
+                                                     &planes[k], &Drawn[drawn]);
+                ENG3D_Counted(outcome);
+                drawn += outcome == ENG3D_COUNT_DRAWN;
+            }
+            ENG3D_StageMark(ENG3D_STAGE_SETUP);
             for (int k = 0; k < drawn; k++) {
                 const ENG3D_Drawn_t &kept = Drawn[ENG3D_InTurn(k, drawn, reversed)];
                 POLY3D_DrawFast(&kept.Clip, &kept.Setup);
             }
+            ENG3D_StageMark(ENG3D_STAGE_RASTER);
         }
     }
     TEX_Reversed = 0;

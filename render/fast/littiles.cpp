@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/fast/fast_local.h"
+#include "render/stats.h"
 
 // Whether a tile holds no texel 0: the eight-pixel drawer then writes each
 // group's depths together with its depth test and its colours right after,
@@ -86,6 +87,7 @@ const uint8_t *TileLit(int texture, int level) {
         const uint8_t *tile = Tiles.Tile[texture], *row = Tiles.Row[level];
         for (int k = 0; k < 64 * 64; k++) lit[k] = row[tile[k]];
         Tiles.Made[texture][level] = true;
+        ENG3D_Counted(ENG3D_COUNT_LITCOPIES);
     }
     return lit;
 }

@@ -12,6 +12,7 @@
 
 #include "math/arith.h"
 #include "render/fast/fast_local.h"
+#include "render/stats.h"
 #include "render/poly3d.h"
 #include "video/video.h"
 
@@ -95,6 +96,7 @@ static FORCE_INLINE void Poly3DSideNext(Poly3DSide_t &s) {
 }
 
 static FORCE_INLINE void Poly3DDrawRows(const SpanContext_t &ctx, int n) {
+    ENG3D_Counted(ENG3D_COUNT_SPANS, (uint32_t)n);
 #if FAST_X86
     if (ctx.Wide) return SpanRowsWide(ctx, HalfRows, n);
 #endif
@@ -467,6 +469,7 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &ctx, c
     if (!_mm256_testz_si256(bad, bad)) return false;
     SpanStepsWithin(ctx, left, right);
     if (n > 0) SpanRowsWideSplit(ctx, HalfRows, n);
+    ENG3D_Counted(ENG3D_COUNT_SPANS, (uint32_t)std::max(n, 0));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "math/arith.h"
 #include "math/maths3d.h"
 #include "render/fast/fast_local.h"
+#include "render/stats.h"
 
 // The lanes of a texture point's World that are bit for bit its corner's:
 // four words from each World compared, the fourth (the first of Aligned)
@@ -51,12 +52,15 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
     const Vertex_t *vertex = Object->Vertex;
     Polygon_t *polygon = Object->Polygon;
     bool coded = Object == CodedObject;
-    int kept = 0;
+    int kept = 0, culled = 0;
     for (int i = 0; i < count; i++) {
         Polygon_t &poly = polygon[first + i];
         const int *corner = poly.Vertex;
         int clipCase = VertCullPointsAndCase(Object, matrix, first + i, coded);
-        if (clipCase == ENG3D_CLIP_CULLED) continue;
+        if (clipCase == ENG3D_CLIP_CULLED) {
+            culled++;
+            continue;
+        }
         ENG3D_Plane_t &plane = Planes[kept];
         plane.D = NAN;
         if (poly.Count >= 3) {
@@ -69,6 +73,8 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
         Which[kept] = first + i, Cases[kept] = (uint8_t)clipCase;
         kept++;
     }
+    ENG3D_Counted(ENG3D_COUNT_CODES, (uint32_t)culled);
+    ENG3D_Counted(ENG3D_COUNT_BACKFACE, (uint32_t)(count - kept - culled));
     return kept;
 }
 

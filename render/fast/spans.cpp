@@ -99,6 +99,7 @@
 
 #include "math/arith.h"
 #include "render/fast/fast_local.h"
+#include "render/stats.h"
 #include "video/video.h"
 
 // The depth's row terms ((B j) / F + C) / -D of the rows that
@@ -278,6 +279,7 @@ static FORCE_INLINE void SpanStep(const SpanContext_t &ctx, SpanLanes_t &l) {
 // reading and writing only the pixels left.
 static FORCE_INLINE void SpanDraw(const SpanContext_t &ctx, int32_t x1, int32_t x2, int32_t y) {
     int32_t i = x1 - ctx.Ox, j = y - ctx.Oy, len = x2 - x1;
+    ENG3D_Counted(ENG3D_COUNT_GROUPS, (uint32_t)(len + 3) >> 2);
     int32_t a = ARITH_Mul(
         ARITH_Neg(ARITH_Add(ARITH_Add(ctx.O.x, ARITH_Mul(ctx.H.x, i)), ARITH_Mul(ctx.V.x, j))), 64);
     int32_t b =
@@ -331,6 +333,7 @@ void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int textur
     if (X2 <= X1) return;
     SpanContext_t ctx;
     SpanContext(ctx, Setup, ARITH_ULow16(texture), false);
+    ENG3D_Counted(ENG3D_COUNT_SPANS);
     SpanStepsWithin(ctx, X1, X2 - 1);
     // A short span alone costs the eight-pixel drawer more to set up than it
     // saves; the pixels are the same either way.

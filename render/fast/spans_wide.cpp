@@ -13,6 +13,7 @@
 
 #include "math/arith.h"
 #include "render/fast/fast_local.h"
+#include "render/stats.h"
 
 #if FAST_X86
 
@@ -269,6 +270,21 @@ WideSpanStarts(const SpanContext_t &ctx, const Poly3DRows_t &rows, int r, WideSt
     _mm256_store_si256((__m256i *)s.second, second);
 }
 
+// The groups of the first m of eight spans, at least one a span.
+__attribute__((target("avx2"))) static FORCE_INLINE uint32_t WideGroupCount(const WideStarts_t &s,
+                                                                            int m) {
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i len = _mm256_load_si256((const __m256i *)s.len);
+    __m256i groups = _mm256_max_epi32(
+        _mm256_srli_epi32(_mm256_add_epi32(len, _mm256_set1_epi32(7)), 3), _mm256_set1_epi32(1));
+    groups = _mm256_and_si256(groups, _mm256_cmpgt_epi32(_mm256_set1_epi32(m), iota));
+    __m128i sum =
+        _mm_add_epi32(_mm256_castsi256_si128(groups), _mm256_extracti128_si256(groups, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return (uint32_t)_mm_cvtsi128_si32(sum);
+}
+
 // One span as the eight-pixel drawer steps it: lane k holds pixel k of the
 // group, and with Split the second span's depths less the first's and its
 // first pixel.
@@ -379,9 +395,11 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     _mm256_storeu_si256((__m256i *)(rows.Y + n), _mm256_set1_epi32(rows.Y[0]));
     _mm256_storeu_si256((__m256i *)(rows.S + n), _mm256_set1_epi32(rows.S[0]));
     WideStarts_t s;
+    uint32_t tested = 0; // groups, at least one a span
     for (int r0 = 0; r0 < n; r0 += 8) {
         WideSpanStarts<Split>(ctx, rows, r0, s);
         int m = n - r0 < 8 ? n - r0 : 8;
+        tested += WideGroupCount(s, m);
         for (int l = 0; l < m; l++) {
             WideSpan_t p;
             p.len = s.len[l], p.offset = s.offset[l];
@@ -393,6 +411,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                 if (Opaque && w.waitingMask)
                     WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen),
                         w.waitingMask = 0;
+                tested -= p.len > 8 ? (uint32_t)(p.len + 7) >> 3 : 1; // counted as narrow groups
                 SpanDrawNarrow(ctx, x1, second, y);
                 if (second < x2) SpanDrawNarrow(ctx, second, x2, y);
                 continue;
@@ -412,6 +431,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     }
     if (Opaque && w.waitingMask) WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
     if (!Opaque) WideDrawGroups(ctx, w.groups);
+    ENG3D_Counted(ENG3D_COUNT_GROUPS, tested);
 }
 
 template <bool Split, bool Ties>

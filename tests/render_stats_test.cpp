@@ -1,0 +1,90 @@
+// The castle flight's frames against the committed checksums, and what the
+// engine counts of its frames through both paths.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render/stats.h"
+#include "render_flight.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const int SummedFrames = 150; // the sanitizer build is many times slower
+#else
+const int SummedFrames = 3000;
+#endif
+
+using Counts = std::vector<uint32_t>;
+
+Counts TakeCounts() {
+    return Counts(ENG3D_Counters.Count, ENG3D_Counters.Count + ENG3D_COUNTS);
+}
+
+// The frames of the whole flight are the committed ones
+// (tests/castle_flight.sums, one hash a frame), through the fast path: a
+// change that moves both paths together, which the comparison of the two
+// cannot see, shows here. Where a change of the renderer or of the data
+// files changes the frames on purpose, CASTLE_SUMS_OUT=FILE writes the new
+// ones.
+TEST_F(CastleFlight, FramesMatchTheCommittedSums) {
+    std::vector<uint64_t> sums = Fly(Flight(SummedFrames), 1);
+    ASSERT_EQ(sums.size(), (size_t)SummedFrames);
+    if (const char *out = std::getenv("CASTLE_SUMS_OUT")) {
+        FILE *f = std::fopen(out, "w");
+        ASSERT_NE(nullptr, f);
+        for (uint64_t h : sums) std::fprintf(f, "%016llx\n", (unsigned long long)h);
+        std::fclose(f);
+    }
+    std::ifstream in(ENGINE_SOURCE_DIR "/tests/castle_flight.sums");
+    ASSERT_TRUE(in) << "tests/castle_flight.sums cannot be read";
+    for (size_t f = 0; f < sums.size(); f++) {
+        std::string word;
+        ASSERT_TRUE(in >> word) << "the committed sums end at frame " << f;
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)sums[f]);
+        ASSERT_EQ(word, hash) << "frame " << f;
+    }
+}
+
+// Every polygon seen ends in exactly one outcome; both paths see and draw
+// the same polygons in every frame (the corners' codes pass over only
+// polygons that clipping would leave empty); only the fast path passes
+// polygons over by their codes, tests pixel groups and makes lit copies.
+TEST_F(CastleFlight, CountersAddUpAndBothPathsDrawTheSamePolygons) {
+    std::vector<int> lines = Flight(SummedFrames / 3);
+    std::vector<Counts> counts[2];
+    for (uint16_t fast = 0; fast < 2; fast++)
+        Fly(lines, fast, [&](size_t) { counts[fast].push_back(TakeCounts()); });
+    Counts total[2] = {Counts(ENG3D_COUNTS), Counts(ENG3D_COUNTS)};
+    for (int p = 0; p < 2; p++)
+        for (size_t f = 0; f < counts[p].size(); f++) {
+            const Counts &c = counts[p][f];
+            uint32_t outcomes = c[ENG3D_COUNT_CODES] + c[ENG3D_COUNT_BACKFACE] +
+                                c[ENG3D_COUNT_UNLOADED] + c[ENG3D_COUNT_CLIPPED] +
+                                c[ENG3D_COUNT_DRAWN];
+            ASSERT_EQ(c[ENG3D_COUNT_SEEN], 32u * 32u) << "path " << p << " frame " << f;
+            ASSERT_EQ(outcomes, c[ENG3D_COUNT_SEEN]) << "path " << p << " frame " << f;
+            ASSERT_EQ(c[ENG3D_COUNT_DRAWN], counts[0][f][ENG3D_COUNT_DRAWN]) << "frame " << f;
+            for (int k = 0; k < ENG3D_COUNTS; k++) total[p][k] += c[k];
+        }
+    EXPECT_EQ(0u, total[0][ENG3D_COUNT_CODES]);
+    EXPECT_EQ(0u, total[0][ENG3D_COUNT_GROUPS]);
+    EXPECT_EQ(0u, total[0][ENG3D_COUNT_LITCOPIES]);
+    EXPECT_GT(total[1][ENG3D_COUNT_CODES], 0u);
+    EXPECT_GT(total[1][ENG3D_COUNT_DRAWN], 0u);
+    EXPECT_GT(total[1][ENG3D_COUNT_GROUPS], total[1][ENG3D_COUNT_SPANS]);
+    for (int p = 0; p < 2; p++) EXPECT_GT(total[p][ENG3D_COUNT_SPANS], 0u) << p;
+    // The lit copies outlast the frame: flown again, the flight makes none.
+    uint32_t again = 0;
+    Fly(lines, 1, [&](size_t) { again += ENG3D_Counters.Count[ENG3D_COUNT_LITCOPIES]; });
+    EXPECT_EQ(0u, again);
+    EXPECT_LE(total[1][ENG3D_COUNT_LITCOPIES], (uint32_t)(TEX_SLOTS * TEX_LEVELS));
+}
+
+} // namespace
