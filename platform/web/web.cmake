@@ -1,10 +1,10 @@
 # The web page: the engine and the flythrough's main on the web backend,
 # built with Emscripten into a static folder (page/ in the build tree):
 # index.html, page.js, flyarnd.js, flyarnd.wasm and flyarnd.data, the data
-# files of WEB_DATA packed as the program's current folder.
-set(WEB_DATA "" CACHE PATH "Folder with porsh.pcx, porsh.tab and castle.txt")
-if(NOT EXISTS "${WEB_DATA}/porsh.pcx")
-  message(FATAL_ERROR "WEB_DATA (${WEB_DATA}) has no porsh.pcx: scripts/web.sh writes the data first")
+# files and the demo world of WEB_DATA packed as the program's current folder.
+set(WEB_DATA "" CACHE PATH "Folder with porsh.pcx, porsh.tab, castle.txt and demo.w3d")
+if(NOT EXISTS "${WEB_DATA}/porsh.pcx" OR NOT EXISTS "${WEB_DATA}/demo.w3d")
+  message(FATAL_ERROR "WEB_DATA (${WEB_DATA}) lacks the data files: scripts/web.sh makes them first")
 endif()
 
 # SSE2 intrinsics map onto WebAssembly's 128-bit SIMD; two conversions that
@@ -14,7 +14,8 @@ target_compile_options(engine PUBLIC -msimd128 -msse2
 
 file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
 set(WEB_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
-set(WEB_DATA_FILES ${WEB_DATA}/porsh.pcx ${WEB_DATA}/porsh.tab ${WEB_DATA}/castle.txt)
+set(WEB_DATA_FILES ${WEB_DATA}/porsh.pcx ${WEB_DATA}/porsh.tab ${WEB_DATA}/castle.txt
+                   ${WEB_DATA}/demo.w3d)
 
 # web_program(NAME SOURCES files... OPTIONS options...): NAME.js and its wasm
 # on the web backend, linked with OPTIONS besides the common ones. ASYNCIFY lets main's
@@ -29,7 +30,8 @@ function(web_program name)
   set_target_properties(${name} PROPERTIES SUFFIX .js LINK_DEPENDS "${WEB_DATA_FILES}")
 endfunction()
 
-# The flythrough in the page, its data files preloaded as its current folder.
+# The flythrough in the page, its data files and the demo world preloaded as
+# its current folder (?world=demo.w3d flies that).
 foreach(file ${WEB_DATA_FILES})
   get_filename_component(name ${file} NAME)
   list(APPEND preload "SHELL:--preload-file ${file}@/${name}")

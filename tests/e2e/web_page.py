@@ -11,8 +11,10 @@ console's two lines, start on a key, show the start view exactly as the
 headless frame 0 through the palette, turn exactly as the headless flight
 after the same mickeys, move while the right button is held (to a frame of
 the headless flight that flies on from there), and end on a key with the
-report line; an option in the page's address that the command line refuses
-must be refused on the page with the same line. A screenshot of the page in
+report line. Options come through the page's address: ?world=demo.w3d&mode=101h
+must start as the headless build with those options does, and an option
+that the command line refuses must be refused on the page with the same
+line. A screenshot of the page in
 flight is left in PAGE/../.
 Needs Debian's chromium and chromium-driver: their absence fails the test.
 """
@@ -134,13 +136,14 @@ def serve(folder):
     return server
 
 
-def headless_flight(build, lines, folder):
-    """Flies `lines` headless; returns its standard output, the frames and the palette."""
+def headless_flight(build, lines, folder, args=()):
+    """Flies `lines` headless with `args`; returns its standard output, the frames and the palette."""
     script = os.path.join(folder, "flight.txt")
     with open(script, "w") as f:
         f.write("".join("%d %d %d\n" % line for line in lines))
     env = dict(os.environ, FLY_SCRIPT=script, FLY_CAPTURE=folder)
-    run = subprocess.run([os.path.abspath(os.path.join(build, "flyarnd-headless"))], cwd=build,
+    run = subprocess.run([os.path.abspath(os.path.join(build, "flyarnd-headless"))] + list(args),
+                         cwd=build,
                          env=env, capture_output=True, text=True, timeout=120)
     if run.returncode != 0:
         fail("flyarnd-headless: exit %d: %s" % (run.returncode, run.stderr.strip()))
@@ -207,10 +210,10 @@ class Page:
         width, height, data = self.d.js(CANVAS_RGB)
         return width, height, base64.b64decode(data)
 
-    def expect_frame(self, what, frame, palette):
+    def expect_frame(self, what, frame, palette, size=(320, 200)):
         width, height, rgb = self.canvas()
-        if (width, height) != (320, 200):
-            fail("%s: the canvas is %dx%d, not 320x200" % (what, width, height))
+        if (width, height) != size:
+            fail("%s: the canvas is %dx%d, not %dx%d" % ((what, width, height) + size))
         want = through_dac(frame, palette)
         if rgb != want:
             wrong = sum(1 for i in range(0, len(want), 3) if rgb[i:i + 3] != want[i:i + 3])
@@ -238,6 +241,10 @@ def main():
         lines = [(0, 0, 0), (turn[0], turn[1], 0)] + [(0, 0, 2)] * ahead
         stdout, frames, palette = headless_flight(build, lines, folder)
     prompt = stdout.splitlines()[:2]
+    # The demo world in the 640x480 mode, as the address asks for it.
+    options = ["--world", "demo.w3d", "--mode", "101h"]
+    with tempfile.TemporaryDirectory() as folder:
+        _, demo_frames, demo_palette = headless_flight(build, [(0, 0, 0)], folder, options)
 
     server = serve(page_dir)
     d = WebDriver(driver, browser)
@@ -286,6 +293,17 @@ def main():
                                            report):
             fail("the program ended with status %s and the console %r" % (status, report))
 
+        # Options in the address: the demo world in a VBE mode.
+        d.open("http://127.0.0.1:%d/?world=demo.w3d&mode=101h" % server.server_address[1])
+        p.wait("show the prompt with ?world=demo.w3d&mode=101h",
+               "return document.getElementById('console').textContent.includes('Press any key')")
+        d.key("a", "KeyA", 65)
+        p.wait("start the demo world", "return FlyPage.presented > 0")
+        p.frames_pass(2)
+        p.expect_frame("the demo world at 640x480", demo_frames[0], demo_palette, (640, 480))
+        d.key("q", "KeyQ", 81)
+        p.wait("end the demo world's flight", "return FlyPage.exitStatus !== null")
+
         # A refused option in the address: the command line's line and status.
         refused = refusal(build, ["--mode", "12h"])
         d.open("http://127.0.0.1:%d/?mode=12h" % server.server_address[1])
@@ -295,8 +313,8 @@ def main():
         if status != 2 or shown != refused:
             fail("?mode=12h: status %s and %r, the command line gives 2 and %r" %
                  (status, shown, refused))
-        print("web_page: prompt, start view, turn, %d steps ahead, the report line (%s) "
-              "and a refused option" % (steps[0], report))
+        print("web_page: prompt, start view, turn, %d steps ahead, the report line (%s), "
+              "the demo world at 640x480 and a refused option" % (steps[0], report))
     finally:
         d.quit()
         server.shutdown()
