@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,17 @@ struct Parsed {
     std::string Message;
 };
 
+// The options keep pointers into argv, so the arguments outlive the call;
+// argv ends with a null pointer, as a program's does.
 Parsed Parse(std::vector<std::string> args) {
+    static std::list<std::vector<std::string>> kept;
     args.insert(args.begin(), "flyarnd");
+    kept.push_back(args);
     std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
+    for (std::string &a : kept.back()) argv.push_back(a.data());
+    argv.push_back(nullptr);
     Parsed p;
-    p.Result = OPT_Parse((int)argv.size(), argv.data(), &p.Options, &p.Message);
+    p.Result = OPT_Parse((int)argv.size() - 1, argv.data(), &p.Options, &p.Message);
     return p;
 }
 
@@ -52,7 +58,8 @@ TEST(Options, EveryOptionStoresItsValue) {
     EXPECT_EQ(p.Options.Fps, 35); // the last one given counts
     EXPECT_STREQ(p.Options.Record, "f.txt");
     EXPECT_STREQ(p.Options.Gif, "f.gif");
-    EXPECT_EQ(OPT_ReplayArguments(&p.Options), "--mode 105h --view 1.5 -600 200 0 255.5 7 --data .");
+    EXPECT_EQ(OPT_ReplayArguments(&p.Options),
+              "--mode 105h --view 1.5 -600 200 0 255.5 7 --data .");
     EXPECT_TRUE(p.Options.ViewGiven);
 
     // A world file is not looked at by the parser; its replay flies it again.
