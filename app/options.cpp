@@ -102,7 +102,7 @@ bool ParseView(char **values, View_t &view, std::string &why) {
 
 // Checks `values` for `row` and stores them; false with `why` otherwise.
 bool StoreValue(const OptionRow &row, char **values, std::string &why) {
-    const char *value = values[0];
+    const char *value = ValueCount(row.Kind) > 0 ? values[0] : nullptr;
     switch (row.Kind) {
     case HelpFlag:
         return true;
