@@ -13,7 +13,9 @@
 #    the palette: at 70 Hz every second one (each delay 2/100 s or more, at
 #    the flight's pace), at --fps 50 every one; a file that cannot be
 #    created is refused before the display changes, and a flight that ends
-#    in an error leaves neither file behind.
+#    in an error leaves neither file behind;
+#  - the README's animated picture is what scripts/flight-gif.sh makes of
+#    the committed flight.
 # Usage: options.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -128,5 +130,12 @@ for option in --record --gif; do
     FLY_SCRIPT=$tmp/bad fly $option "$tmp/left" >/dev/null 2>&1 && fail "a bad flight script was flown"
     [ -e "$tmp/left" ] && fail "$option: a flight that failed left its file"
 done
+
+# --- The README's animated picture.
+root=$(cd "$here/../.." && pwd)
+"$root/scripts/flight-gif.sh" "$root/docs/flight-castle.txt" "$tmp/readme.gif" "$build" >/dev/null ||
+    fail "scripts/flight-gif.sh failed"
+cmp -s "$tmp/readme.gif" "$root/docs/flythrough.gif" ||
+    fail "docs/flythrough.gif is not what scripts/flight-gif.sh makes of docs/flight-castle.txt; run it again"
 
 echo "options test passed"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Makes an animated GIF of a recorded flight with the headless flythrough:
+# a file that --record wrote, or any flight script whose head has the line
+# "# FLY_SCRIPT=... flyarnd-headless OPTIONS" that replays it.
+#   scripts/flight-gif.sh FLIGHT OUT.gif [BUILD_DIR]
+# Without BUILD_DIR it builds build/ first (as run.sh does) and flies there.
+set -euo pipefail
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: scripts/flight-gif.sh FLIGHT OUT.gif [BUILD_DIR]" >&2
+    exit 2
+fi
+root=$(cd "$(dirname "$0")/.." && pwd)
+flight=$(realpath "$1")
+out=$(realpath -m "$2")
+if [ $# -eq 3 ]; then
+    build=$(cd "$3" && pwd)
+else
+    "$root/scripts/bootstrap.sh"
+    "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
+    build=$root/build
+fi
+options=$(sed -n 's/^# FLY_SCRIPT=[^ ]* flyarnd-headless //p' "$flight" | head -n 1)
+if [ -z "$options" ]; then
+    echo "flight-gif.sh: $1: no line \"# FLY_SCRIPT=... flyarnd-headless OPTIONS\" says how to replay it" >&2
+    exit 1
+fi
+cd "$build" # where the data files are
+# shellcheck disable=SC2086 # the options are a list of words
+FLY_SCRIPT=$flight ./flyarnd-headless $options --gif "$out" >/dev/null
+echo "$2: $(identify "$out" | wc -l) images, $(stat -c %s "$out") bytes"
