@@ -5,6 +5,7 @@
 
 #include "render/clipping.h"
 #include "render/eng3d.h"
+#include "render_fixture.h"
 
 namespace {
 
@@ -12,16 +13,11 @@ namespace {
 // restores the previous values afterwards.
 class RenderClip : public ::testing::Test {
   protected:
-    _2D savedTopLeft = TopLeft, savedDownRight = DownRight, savedOrigin = Origin;
+    Keep<_2D> keepTopLeft{TopLeft}, keepDownRight{DownRight}, keepOrigin{Origin};
     void SetUp() override {
         TopLeft = {0, 0};
         DownRight = {320, 200};
         Origin = {160, 100};
-    }
-    void TearDown() override {
-        TopLeft = savedTopLeft;
-        DownRight = savedDownRight;
-        Origin = savedOrigin;
     }
 };
 

@@ -128,12 +128,7 @@ class RenderFast : public RenderFrame {
         if (opaque)
             for (uint8_t &t : tile) t += t == 0;
     }
-    void TearDown() override {
-        TEX_Reversed = 0;
-        TEX_SpanSingle = 1;
-        TEX_SpanWide = 2;
-        RenderFrame::TearDown();
-    }
+    Keep<uint16_t> keepReversed{TEX_Reversed}, keepSingle{TEX_SpanSingle}, keepWide{TEX_SpanWide};
 
     // The plane setup's globals as the record the fast path takes: made by
     // ExpectSame before it runs the fast function.
@@ -273,8 +268,9 @@ TEST_F(RenderFast, WideSpansOverRowEndsMatch) {
 }
 
 TEST(RenderFastClear, ClearsEveryEntryAndNothingElse) {
-    ZBUFTYPE *savedZ = zbuffer;
-    uint32_t savedSize = MEMORYSIZE;
+    Keep<ZBUFTYPE *> keepZ(zbuffer);
+    Keep<uint32_t> keepSize(MEMORYSIZE);
+    Keep<uint16_t> keepWide(TEX_SpanWide);
     // Every alignment of the start, with SSE2 and (where there is) AVX2.
     uint16_t wides = __builtin_cpu_supports("avx2") ? 2 : 1;
     for (uint16_t wide = 0; wide < wides; wide++)
@@ -290,8 +286,6 @@ TEST(RenderFastClear, ClearsEveryEntryAndNothingElse) {
                         << wide << " " << size << " " << skew << " " << k;
                 }
             }
-    TEX_SpanWide = 2;
-    zbuffer = savedZ, MEMORYSIZE = savedSize;
 }
 
 TEST_F(RenderFast, TileOpacityIsForgottenAfterAFrame) {
@@ -536,7 +530,7 @@ TEST(RenderFastClip, NearClippingMatches) {
 }
 
 TEST(RenderFastClip, ViewClippingMatches) {
-    _2D savedTL = TopLeft, savedDR = DownRight;
+    Keep<_2D> keepTL(TopLeft), keepDR(DownRight);
     std::mt19937 rng(8);
     const _2D rects[][2] = {{{0, 0}, {320, 200}}, {{10, 20}, {300, 150}}, {{0, 0}, {1024, 768}}};
     std::uniform_int_distribution<int> x(-400, 1400), y(-300, 1000);
@@ -554,11 +548,10 @@ TEST(RenderFastClip, ViewClippingMatches) {
         ASSERT_EQ(ref.PointsCount, fast.PointsCount) << n;
         ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D))) << n;
     }
-    TopLeft = savedTL, DownRight = savedDR;
 }
 
 TEST(RenderFastClip, LongOutlinesMatch) {
-    _2D savedTL = TopLeft, savedDR = DownRight;
+    Keep<_2D> keepTL(TopLeft), keepDR(DownRight);
     TopLeft = {0, 0}, DownRight = {320, 200};
     std::mt19937 rng(18);
     int refused = 0;
@@ -575,7 +568,6 @@ TEST(RenderFastClip, LongOutlinesMatch) {
         refused += ref.PointsCount == 0;
     }
     EXPECT_GT(refused, 0); // the overflow refusal was met
-    TopLeft = savedTL, DownRight = savedDR;
 }
 
 // The processor widths the fast geometry can take here: SSE2, and AVX
@@ -605,8 +597,8 @@ void WildVertices(std::mt19937 &rng, std::vector<Vertex_t> &v) {
 // Every clip case that the corners' codes choose gives what near clipping,
 // projection and view clipping give, with both widths.
 TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
-    _2D savedTL = TopLeft, savedDR = DownRight, savedO = Origin;
-    uint16_t savedAvx = M3D_Avx;
+    Keep<_2D> keepTL(TopLeft), keepDR(DownRight), keepO(Origin);
+    Keep<uint16_t> keepAvx(M3D_Avx);
     TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
     std::mt19937 rng(19);
     std::vector<Vertex_t> v(301);
@@ -642,17 +634,12 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
                 told[p] = (uint8_t)clipCase;
                 cases[clipCase]++;
                 fast.PointsCount = 0;
-                if (clipCase == ENG3D_CLIP_INSIDE) {
-                    ENG3D_ClipFromCorners(&poly[p], &fast);
-                } else if (clipCase == ENG3D_CLIP_FRONT) {
+                if (clipCase == ENG3D_CLIP_FRONT) {
                     ASSERT_EQ(1, ENG3D_FlatFromCorners(&poly[p], &obj, &flat));
-                    CLIP_PolygonFast(&flat, &fast);
-                } else if (clipCase == ENG3D_CLIP_NEAR) {
-                    CLIP_ZFast(&poly[p], &obj, &z);
-                    if (z.Count > 0) {
-                        M3D_Project(&z, &flat, Focal_Distance);
-                        CLIP_PolygonFast(&flat, &fast);
-                    }
+                }
+                if (clipCase != ENG3D_CLIP_CULLED) {
+                    ASSERT_EQ(ref.PointsCount != 0,
+                              ENG3D_ClipByCase(&poly[p], &obj, clipCase, &fast) != 0);
                 }
                 ASSERT_EQ(ref.PointsCount, fast.PointsCount)
                     << round << " " << p << " " << clipCase;
@@ -671,8 +658,6 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
     EXPECT_EQ(ENG3D_CLIP_NEAR, ENG3D_ClipCase(&poly[0], &other));
     other.VertexCount = -1; // refused: nothing stays coded
     EXPECT_EQ(0, ENG3D_CodeVertices(&other));
-    M3D_Avx = savedAvx;
-    TopLeft = savedTL, DownRight = savedDR, Origin = savedO;
 }
 
 // The pass that tells cases and facing keeps the polygons that the cases
@@ -682,7 +667,7 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
 // plane sets what ENG3D_SetFacing sets. Among the polygons: repeated corners (D 0),
 // back faces, NaN and infinite corners, objects not coded.
 TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
-    _2D savedTL = TopLeft, savedDR = DownRight, savedO = Origin;
+    Keep<_2D> keepTL(TopLeft), keepDR(DownRight), keepO(Origin);
     TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
     std::mt19937 rng(23);
     std::vector<Vertex_t> v(301);
@@ -751,7 +736,6 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
         }
     }
     for (int c = 0; c < 4; c++) EXPECT_GT(met[c], 50) << c; // every outcome met
-    TopLeft = savedTL, DownRight = savedDR, Origin = savedO;
 }
 
 TEST(RenderFastPlane, FacingAndTexturingMatchThePlaneSetup) {
@@ -802,8 +786,8 @@ TEST(RenderFastPlane, TextureVectorsOutOfRangeMatch) {
 // tiny to huge size, under several ambient levels and light directions:
 // the texturing's light level is the plane setup's.
 TEST(RenderFastPlane, LightLevelsMatchNearTheClamps) {
-    _3D savedLight = LightSource.World;
-    uint16_t savedAmbient = AmbientLight;
+    Keep<_3D> keepLight(LightSource.World);
+    Keep<uint16_t> keepAmbient(AmbientLight);
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> jitter(-2e-3, 2e-3), any(-1, 1);
     const _3D lights[] = {{0, -0.57735f, -0.81650f}, {0.6f, 0, 0.8f}, {0, 0, 0}, {3, -4, 12}};
@@ -848,13 +832,11 @@ TEST(RenderFastPlane, LightLevelsMatchNearTheClamps) {
         ENG3D_SetTexturing(&poly, &obj, &fast);
         ASSERT_EQ(fast.light, light) << n << " d " << d << " ambient " << AmbientLight;
     }
-    LightSource.World = savedLight;
-    AmbientLight = savedAmbient;
 }
 
 TEST(RenderFastAlign, AlignmentMatches) {
     M3D_Init();
-    uint16_t savedAvx = M3D_Avx;
+    Keep<uint16_t> keepAvx(M3D_Avx);
     std::mt19937 rng(10);
     std::uniform_real_distribution<float> u(-900, 900);
     std::vector<Vertex_t> v(41);
@@ -897,7 +879,6 @@ TEST(RenderFastAlign, AlignmentMatches) {
             ASSERT_EQ(0, std::memcmp(&poly[p].N, &refP[p].N, sizeof(Vertex_t))) << p;
         }
     }
-    M3D_Avx = savedAvx;
 }
 
 // The castle flight with the frame loop's allocations counted.
@@ -926,7 +907,7 @@ TEST_F(RenderFastFlight, WorldsOfSeveralObjectsMatch) {
         world.Object[o].Angle = {10.0f * o, 20.0f * o, 0};
     }
     W3D_Update(&world);
-    uint16_t savedAvx = M3D_Avx;
+    Keep<uint16_t> keepAvx(M3D_Avx);
     std::mt19937 rng(21);
     std::uniform_real_distribution<float> x(-500, 500), y(-800, -400), z(-200, 800), a(-256, 256);
     for (int n = 0; n < 60; n++) {
@@ -934,7 +915,7 @@ TEST_F(RenderFastFlight, WorldsOfSeveralObjectsMatch) {
         std::vector<uint8_t> frame[2];
         std::vector<Vertex_t> points[2];
         for (uint16_t fast = 0; fast < 2; fast++) {
-            M3D_Avx = (uint16_t)(fast && n % 2 ? 0 : savedAvx);
+            M3D_Avx = (uint16_t)(fast && n % 2 ? 0 : keepAvx.Saved());
             ENG3D_FastPath = fast;
             VID_ClearScreen();
             ENG3D_DisplayView(&world, &view);
@@ -953,7 +934,6 @@ TEST_F(RenderFastFlight, WorldsOfSeveralObjectsMatch) {
             0, std::memcmp(points[0].data(), points[1].data(), points[0].size() * sizeof(Vertex_t)))
             << "view " << n;
     }
-    M3D_Avx = savedAvx;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -977,10 +957,10 @@ TEST_F(RenderFastFlight, EveryFrameMatchesAndNothingIsAllocated) {
         EXPECT_LT(reversedFrames, FlightFrames);
     }
     // The geometry without AVX draws the same frames.
-    uint16_t savedAvx = M3D_Avx;
+    Keep<uint16_t> keepAvx(M3D_Avx);
     M3D_Avx = 0;
     std::vector<uint64_t> narrow = Fly(lines, 1);
-    M3D_Avx = savedAvx;
+    M3D_Avx = keepAvx.Saved();
     for (int f = 0; f < FlightFrames; f++) ASSERT_EQ(ref[f], narrow[f]) << "frame " << f;
     // The flight draws something: not every frame is the same.
     EXPECT_NE(ref.front(), ref[FlightFrames / 2]);

@@ -17,6 +17,21 @@
 #include "render/mapping.h"
 #include "video/video.h"
 
+// Keeps a variable's value and puts it back when the scope ends: the
+// engine's switches and settings that a test changes.
+template <typename T> class Keep {
+  public:
+    explicit Keep(T &variable) : variable_(variable), saved_(variable) {}
+    ~Keep() { variable_ = saved_; }
+    Keep(const Keep &) = delete;
+    Keep &operator=(const Keep &) = delete;
+    const T &Saved() const { return saved_; }
+
+  private:
+    T &variable_;
+    T saved_;
+};
+
 namespace renderfix {
 
 // A path in the temporary folder, distinct for every process, since the
@@ -89,11 +104,14 @@ class RenderFrame : public ::testing::Test {
     std::vector<ZBUFTYPE> depth = std::vector<ZBUFTYPE>(W * Hgt, TEX_ZEMPTY);
     std::vector<uint8_t> tile = std::vector<uint8_t>(64 * 64, 1);
 
-    decltype(MODEINFO) savedMode = MODEINFO;
-    decltype(MEMORYSIZE) savedSize = MEMORYSIZE;
-    decltype(SCREENBUFFER) savedScreen = SCREENBUFFER;
-    ZBUFTYPE *savedZ = zbuffer;
-    _2D savedTopLeft = TopLeft, savedDownRight = DownRight, savedOrigin = Origin;
+    Keep<decltype(MODEINFO)> keepMode{MODEINFO};
+    Keep<decltype(MEMORYSIZE)> keepSize{MEMORYSIZE};
+    Keep<decltype(SCREENBUFFER)> keepScreen{SCREENBUFFER};
+    Keep<ZBUFTYPE *> keepZ{zbuffer};
+    Keep<_2D> keepTopLeft{TopLeft}, keepDownRight{DownRight}, keepOrigin{Origin};
+    Keep<float> keepA{A}, keepB{B}, keepC{C}, keepD{D};
+    Keep<__3D> keepO{O}, keepH{H}, keepV{V};
+    Keep<uint16_t> keepLight{light};
     uint8_t savedLight[TEX_LEVELS][256];
 
     void SetUp() override {
@@ -118,11 +136,6 @@ class RenderFrame : public ::testing::Test {
     void TearDown() override {
         for (int t = 0; t < TEX_SLOTS; t++) Textures[t] = {nullptr, 0, 0, 0};
         std::memcpy(LightTable, savedLight, sizeof LightTable);
-        MODEINFO = savedMode;
-        MEMORYSIZE = savedSize;
-        SCREENBUFFER = savedScreen;
-        zbuffer = savedZ;
-        TopLeft = savedTopLeft, DownRight = savedDownRight, Origin = savedOrigin;
     }
 
     uint8_t Pixel(int x, int y) const { return screen[y * W + x]; }

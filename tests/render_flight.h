@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "render/eng3d.h"
 #include "render/fast/fast_local.h"
+#include "render_fixture.h"
 #include "tools/datagen/datagen.h"
 #include "video/video.h"
 #include "world/altitude.h"
@@ -25,6 +26,8 @@ class CastleFlight : public ::testing::Test {
   protected:
     std::string dir;
     World_t world{};
+    Keep<_2D> keepTopLeft{TopLeft}, keepDownRight{DownRight};
+    Keep<uint16_t> keepFastPath{ENG3D_FastPath};
 
     void SetUp() override {
         dir = ::testing::TempDir() + "castle_flight_" + std::to_string(getpid()) + "/";
@@ -41,11 +44,9 @@ class CastleFlight : public ::testing::Test {
     void TearDown() override {
         if (world.Object) W3D_Free(&world);
         ENG3D_End();
-        ENG3D_FastPath = 1;
         for (const char *f : {"porsh.pcx", "porsh.tab", "castle.txt"})
             std::remove((dir + f).c_str());
         rmdir(dir.c_str());
-        TopLeft = {0, 0}, DownRight = {0, 0};
     }
 
     // The first `frames` lines of the flight, three numbers (mx, my,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "render/eng3d.h"
+#include "render_fixture.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ struct PlaneFixture {
 
 class RenderPlane : public ::testing::Test {
   protected:
-    _3D savedLight = LightSource.World;
+    Keep<_3D> keepLight{LightSource.World};
     void SetUp() override { LightSource.World = {0, -0.57735f, -0.81650f}; }
-    void TearDown() override { LightSource.World = savedLight; }
 };
 
 } // namespace

@@ -14,7 +14,7 @@ int ImagePixel(int x, int y) {
 
 class RenderTexSet : public ::testing::Test {
   protected:
-    decltype(MEMORYSIZE) savedSize = MEMORYSIZE;
+    Keep<decltype(MEMORYSIZE)> keepSize{MEMORYSIZE};
     renderfix::TempFile tab{"texset.tab", renderfix::LightFile(8448)};
     renderfix::TempFile pcx{"texset.pcx", renderfix::Pcx(320, 192, ImagePixel)};
 
@@ -23,10 +23,7 @@ class RenderTexSet : public ::testing::Test {
         std::memset(LightTable, 0, sizeof LightTable);
         std::memset(TEXTURESPAL, 0, sizeof TEXTURESPAL);
     }
-    void TearDown() override {
-        TEX_Free();
-        MEMORYSIZE = savedSize;
-    }
+    void TearDown() override { TEX_Free(); }
 };
 
 } // namespace
