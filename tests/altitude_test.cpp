@@ -191,6 +191,11 @@ TEST_F(AltitudeTest, FailureLeavesObjectUntouched) {
     EXPECT_EQ(0, ALT_LoadASCII(path.c_str(), &obj, 0, 0, 10));
     EXPECT_EQ(0, ALT_LoadASCII(path.c_str(), &obj, -3, 2, 10));
     EXPECT_EQ(0, ALT_LoadASCII(path.c_str(), &obj, 65536, 65536, 10));
+    // A grid larger than the machine's memory is refused before its height
+    // table is filled (2^31 - 1 heights would take 8 GB and minutes).
+    errno = 0;
+    EXPECT_EQ(0, ALT_LoadASCII("/dev/zero", &obj, 2147483647, 1, 10));
+    EXPECT_EQ(ENOMEM, errno);
     EXPECT_EQ(0, std::memcmp(&before, &obj, sizeof obj));
 }
 

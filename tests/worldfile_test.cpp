@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +31,11 @@ Bytes ReadBytes(const std::string &path) {
 
 void WriteBytes(const std::string &path, const Bytes &data) {
     std::ofstream(path, std::ios::binary).write((const char *)data.data(), data.size());
+}
+
+Bytes operator+(Bytes a, const Bytes &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 void PutInt(Bytes &data, size_t at, int32_t v) {
@@ -249,13 +255,80 @@ TEST_F(WorldFileTest, RefusesMalformedFiles) {
     EXPECT_EQ(dir + ": Is a directory", W3D_Error());
     EXPECT_EQ(0, std::memcmp(&before, &loaded, sizeof loaded));
 
-    // Bytes behind the last object are not part of the world.
+    // A file larger than its world is refused, however large, without
+    // reading the rest.
     Bytes longer = good;
     longer.push_back(0xEE);
     WriteBytes(bad, longer);
-    ASSERT_EQ(1, W3D_Load(bad.c_str(), &loaded));
+    EXPECT_EQ(0, W3D_Load(bad.c_str(), &loaded));
+    EXPECT_EQ(bad + ": 1 byte behind the last object", W3D_Error());
+    WriteBytes(bad, Bytes{0, 0, 0, 0});
+    ASSERT_EQ(0, truncate(bad.c_str(), 3LL << 30)); // sparse: 3 GB of zeros
+    EXPECT_EQ(0, W3D_Load(bad.c_str(), &loaded));
+    EXPECT_EQ(bad + ": 3221225468 bytes behind the last object", W3D_Error());
+    EXPECT_EQ(0, W3D_Load("/dev/zero", &loaded));
+    EXPECT_EQ("/dev/zero: more bytes behind the last object", std::string(W3D_Error()));
+    EXPECT_EQ(0, std::memcmp(&before, &loaded, sizeof loaded));
+}
+
+// Bytes through a pipe, written by a child process as the loader reads.
+std::string PipeOf(const Bytes &data) {
+    int fds[2];
+    EXPECT_EQ(0, pipe(fds));
+    if (fork() == 0) {
+        close(fds[0]);
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = write(fds[1], data.data() + done, data.size() - done);
+            if (n <= 0) break;
+            done += (size_t)n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    return "/dev/fd/" + std::to_string(fds[0]);
+}
+
+void EndPipe(const std::string &path) {
+    close(std::stoi(path.substr(8)));
+    wait(nullptr);
+}
+
+// A pipe has no size to check the counts against: its arrays grow with the
+// data that arrives, and its faults are those of a file.
+TEST_F(WorldFileTest, LoadsFromAPipe) {
+    MakeScene();
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &saved));
+    const Bytes good = ReadBytes(path);
+    std::string pipe = PipeOf(good);
+    ASSERT_EQ(1, W3D_Load(pipe.c_str(), &loaded));
+    EndPipe(pipe);
     loadedOk = true;
-    EXPECT_EQ(1, loaded.Count);
+    std::string again = dir + "again.w3d";
+    ASSERT_EQ(1, W3D_Save(again.c_str(), &loaded));
+    EXPECT_EQ(good, ReadBytes(again));
+
+    World_t other;
+    struct {
+        const char *what;
+        Bytes data;
+        std::string fault;
+    } cases[] = {
+        {"a huge object count", Bytes{0xFF, 0xFF, 0xFF, 0x7F}, "object 0: the file ends within the transform"},
+        {"a huge vertex count, ten vertices",
+         Bytes(good.begin(), good.begin() + 40) + Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0} +
+             Bytes(360, 0),
+         "object 0: the file ends within vertex 10"},
+        {"bytes behind", good + Bytes{1}, "more bytes behind the last object"},
+        {"cut short", Bytes(good.begin(), good.end() - 3), "object 1: polygon 5: the file ends within the 4 corners"},
+    };
+    for (const auto &c : cases) {
+        std::memset(&other, 0x5A, sizeof other);
+        pipe = PipeOf(c.data);
+        EXPECT_EQ(0, W3D_Load(pipe.c_str(), &other)) << c.what;
+        EndPipe(pipe);
+        EXPECT_EQ(pipe + ": " + c.fault, W3D_Error()) << c.what;
+    }
 }
 
 // A save goes through a temporary file: success replaces the old file and
@@ -293,5 +366,102 @@ TEST_F(WorldFileTest, SaveIsAtomic) {
     EXPECT_EQ(0, W3D_Save((dir + "no/such/folder.w3d").c_str(), &saved));
     EXPECT_EQ((std::vector<std::string>{"folder.w3d", "scene.w3d"}), Listing());
 }
+
+// A save follows symbolic links and keeps the mode, owner and group of
+// the file it replaces; other hard links of that file keep its old bytes;
+// temporaries of saves that were killed are removed by the next save.
+TEST_F(WorldFileTest, SaveKeepsWhatTheFileIs) {
+    MakeCube(2);
+    const Bytes old{'o', 'l', 'd'};
+    auto mode = [](const std::string &p) {
+        struct stat st;
+        return stat(p.c_str(), &st) == 0 ? (int)(st.st_mode & 07777) : -1;
+    };
+    auto isLink = [](const std::string &p) {
+        struct stat st;
+        return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    };
+    std::string real = dir + "real.w3d";
+    WriteBytes(real, old);
+    ASSERT_EQ(0, chmod(real.c_str(), 0600));
+    ASSERT_EQ(0, mkdir((dir + "sub").c_str(), 0755));
+    ASSERT_EQ(0, symlink("../real.w3d", (dir + "sub/link.w3d").c_str()));
+    ASSERT_EQ(0, symlink("sub/link.w3d", (dir + "chain.w3d").c_str()));
+    ASSERT_EQ(1, W3D_Save((dir + "chain.w3d").c_str(), &saved));
+    EXPECT_TRUE(isLink(dir + "chain.w3d") && isLink(dir + "sub/link.w3d"));
+    EXPECT_EQ(462u, ReadBytes(real).size());
+    EXPECT_EQ(0600, mode(real));
+
+    ASSERT_EQ(0, symlink("new.w3d", (dir + "dangling.w3d").c_str()));
+    ASSERT_EQ(1, W3D_Save((dir + "dangling.w3d").c_str(), &saved));
+    EXPECT_TRUE(isLink(dir + "dangling.w3d"));
+    EXPECT_EQ(462u, ReadBytes(dir + "new.w3d").size());
+
+    if (geteuid() == 0) { // only root can give a file away
+        ASSERT_EQ(0, chown(real.c_str(), 1234, 5678));
+        ASSERT_EQ(1, W3D_Save(real.c_str(), &saved));
+        struct stat st;
+        ASSERT_EQ(0, stat(real.c_str(), &st));
+        EXPECT_EQ(1234u, st.st_uid);
+        EXPECT_EQ(5678u, st.st_gid);
+        EXPECT_EQ(0600, mode(real));
+    }
+
+    std::string first = dir + "first.w3d", second = dir + "second.w3d";
+    WriteBytes(first, old);
+    ASSERT_EQ(0, link(first.c_str(), second.c_str()));
+    ASSERT_EQ(1, W3D_Save(first.c_str(), &saved));
+    EXPECT_EQ(462u, ReadBytes(first).size());
+    EXPECT_EQ(old, ReadBytes(second));
+
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(gone, waitpid(gone, nullptr, 0));
+    std::string stale = ".w3dsave." + std::to_string((long)gone) + ".0";
+    WriteBytes(dir + stale, old);
+    WriteBytes(dir + ".w3dsave.1.0", old); // process 1 runs: not ours to remove
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &saved));
+    EXPECT_EQ((std::vector<std::string>{".w3dsave.1.0", "chain.w3d", "dangling.w3d", "first.w3d",
+                                        "new.w3d", "real.w3d", "scene.w3d", "second.w3d", "sub"}),
+              Listing());
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's shadow memory needs no limit of ours
+// Process address space in bytes.
+size_t AddressSpace() {
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (f && std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+    if (f) std::fclose(f);
+    return pages * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+// Under a memory limit neither saving nor loading a large world may end
+// the program: a save needs no memory that grows with the world, and a load
+// whose arrays cannot be had is refused.
+TEST_F(WorldFileTest, LargeWorldUnderAMemoryLimit) {
+    const int vertices = 2000000; // 72 MB of vertices, a file of the same size
+    pid_t child = fork();
+    if (child == 0) {
+        World_t world;
+        W3D_Init(&world, 1);
+        W3D_InitObject(&world.Object[0], vertices, 0);
+        std::memset(world.Object[0].Vertex, 0, vertices * sizeof(Vertex_t));
+        world.Object[0].Scaling = world.Object[0].Angle = world.Object[0].Position = {0, 0, 0};
+        rlimit limit = {AddressSpace() + (32u << 20), RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        if (W3D_Save(path.c_str(), &world) != 1) _exit(1);
+        World_t again;
+        if (W3D_Load(path.c_str(), &again) != 0) _exit(2);
+        if (std::string(W3D_Error()) != path + ": object 0: not enough memory") _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(4 + 44 + 36u * vertices, ReadBytes(path).size());
+}
+#endif
 
 } // namespace

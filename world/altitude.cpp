@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "math/arith.h"
 #include "render/mapping.h"
@@ -59,37 +60,54 @@ static bool ALT_MakeCells(Object_t *Object, int SIZEX) {
         int b = a + SIZEX;
         W3D_SetVert(poly, 4, a, b, b + 1, a + 1);
     }
-    for (int p = 0; p < Object->PolygonCount; p++) TEX_Setup(&Object->Polygon[p], Object);
     return true;
 }
 
-// The object is filled only once the heights are read and every array is
-// allocated, so a failure leaves it as it was; errno then tells why.
+// Whether the machine's memory could hold a grid of `vertices` points and
+// `polygons` cells with its height table: a larger one is refused before
+// anything is asked of the allocator, which might otherwise promise memory
+// it cannot give.
+static bool ALT_Fits(long long vertices, long long polygons) {
+    long long bytes = vertices * (long long)(sizeof(Vertex_t) + sizeof(int)) +
+                      polygons * (long long)(sizeof(Polygon_t) + 4 * sizeof(int));
+    long long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    return pages <= 0 || pageSize <= 0 || bytes / pageSize <= pages;
+}
+
+// Every array of the object and the height table is allocated before the
+// file is read, and the object is filled only once the heights are in, so a
+// failure leaves it as it was; errno then tells why.
 uint16_t ALT_LoadASCII(const char *FileName, Object_t *Object, int SIZEX, int SIZEY, int SIZEC) {
     if (SIZEX < 1 || SIZEY < 1 || SIZEX > INT_MAX / SIZEY) {
         errno = EINVAL;
         return 0;
     }
-    int count = SIZEX * SIZEY;
+    int count = SIZEX * SIZEY, polygons = (SIZEX - 1) * (SIZEY - 1);
+    if (!ALT_Fits(count, polygons)) {
+        errno = ENOMEM;
+        return 0;
+    }
+    Object_t built = *Object;
+    W3D_InitObject(&built, count, polygons);
     int *map = (int *)std::malloc((size_t)count * sizeof(int));
-    if (!map) return 0;
+    bool ok = map && built.Vertex && (built.Polygon || polygons == 0);
+    if (!ok) ALT_Discard(&built, 0);
+    ok = ok && ALT_MakeCells(&built, SIZEX);
+    if (!ok) {
+        std::free(map);
+        errno = ENOMEM;
+        return 0;
+    }
     if (!ALT_ReadHeights(FileName, map, count)) {
         int error = errno; // the caller's report names the cause
+        ALT_Discard(&built, polygons);
         std::free(map);
         errno = error;
         return 0;
     }
-    Object_t built = *Object;
-    W3D_InitObject(&built, count, (SIZEX - 1) * (SIZEY - 1));
-    bool ok = built.Vertex && (built.Polygon || built.PolygonCount == 0);
-    if (ok) {
-        ALT_PlaceVertices(&built, map, SIZEX, SIZEY, SIZEC);
-        ok = ALT_MakeCells(&built, SIZEX);
-    } else {
-        ALT_Discard(&built, 0);
-    }
+    ALT_PlaceVertices(&built, map, SIZEX, SIZEY, SIZEC);
     std::free(map);
-    if (!ok) return 0;
+    for (int p = 0; p < polygons; p++) TEX_Setup(&built.Polygon[p], &built);
     built.NeedUpdate = 1;
     built.Scaling = {1, 1, 1};
     built.Angle = {0, 0, 0};

@@ -83,18 +83,23 @@ uint16_t W3D_Bounds(const Object_t *Object, _3D *Min, _3D *Max);
 // identity transform. Neither index nor Texture is checked.
 void W3D_AddCube(World_t *World, int index, int Texture);
 
-// Writes World to FileName (little-endian, no header). The bytes go to a
-// temporary file in the same folder that replaces FileName only once it is
-// complete, so a failed save leaves the previous file as it was. Returns 1,
-// or 0 on any failure.
+// Writes World to FileName (little-endian, no header), streamed through a
+// buffer of fixed size. The bytes go to a temporary file in the same folder
+// that replaces FileName only once it is complete, so a failed save leaves
+// the previous file as it was; a symbolic link is followed, the replaced
+// file's mode, owner and group are kept, and its other hard links keep the
+// old content (world/replace.h). Returns 1, or 0 on any failure.
 uint16_t W3D_Save(const char *FileName, World_t *World);
 
 // Fills World, which must hold no objects, from the world file FileName,
-// every object marked for update and every polygon's texture anchored.
-// Returns 1, or 0 when the file cannot be read or is malformed (ends early,
-// a negative count, a count beyond the data, a polygon of fewer than three
-// corners or with a corner outside its object); World is then unchanged and
-// W3D_Error tells why.
+// every object marked for update and every polygon's texture anchored. The
+// file is read as it goes: for a regular file every count is checked
+// against the bytes left before its array is allocated; a pipe or device
+// has its arrays grown with the data that arrives. Returns 1, or 0 when the
+// file cannot be read or is malformed (ends early, a negative count, a
+// count beyond the data, a polygon of fewer than three corners or with a
+// corner outside its object, bytes behind the last object) or its arrays
+// cannot be allocated; World is then unchanged and W3D_Error tells why.
 uint16_t W3D_Load(const char *FileName, World_t *World);
 
 // Why the last W3D_Load refused its file: one line naming the file and the

@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "render/mapping.h"
+#include "world/replace.h"
 
 // Smallest sizes of the blocks: an object with no vertex or polygon, one
 // vertex record, a polygon of three corners.
@@ -28,23 +30,48 @@ static const size_t MinPolygonSize = 17;
 // ---------------------------------------------------------------------------
 // Saving
 
-static void W3D_PutU32(std::vector<unsigned char> &out, uint32_t v) {
-    for (int i = 0; i < 4; i++) out.push_back((unsigned char)(v >> (8 * i)));
+// The bytes of a save on their way to the temporary file, through a buffer
+// of fixed size: a save needs no memory that grows with the world.
+struct FileWriter_t {
+    int Fd;
+    bool Failed;
+    size_t Used;
+    unsigned char Buffer[65536];
+};
+
+static void W3D_Flush(FileWriter_t *out) {
+    size_t done = 0;
+    while (!out->Failed && done < out->Used) {
+        ssize_t n = write(out->Fd, out->Buffer + done, out->Used - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) out->Failed = true;
+        else done += (size_t)n;
+    }
+    out->Used = 0;
 }
 
-static void W3D_PutFloat(std::vector<unsigned char> &out, float f) {
+static void W3D_PutByte(FileWriter_t *out, unsigned char b) {
+    if (out->Used == sizeof out->Buffer) W3D_Flush(out);
+    out->Buffer[out->Used++] = b;
+}
+
+static void W3D_PutU32(FileWriter_t *out, uint32_t v) {
+    for (int i = 0; i < 4; i++) W3D_PutByte(out, (unsigned char)(v >> (8 * i)));
+}
+
+static void W3D_PutFloat(FileWriter_t *out, float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
     W3D_PutU32(out, bits);
 }
 
-static void W3D_Put3D(std::vector<unsigned char> &out, const _3D &v) {
+static void W3D_Put3D(FileWriter_t *out, const _3D &v) {
     W3D_PutFloat(out, v.x);
     W3D_PutFloat(out, v.y);
     W3D_PutFloat(out, v.z);
 }
 
-static void W3D_PutObject(std::vector<unsigned char> &out, const Object_t &object) {
+static void W3D_PutObject(FileWriter_t *out, const Object_t &object) {
     W3D_Put3D(out, object.Scaling);
     W3D_Put3D(out, object.Angle);
     W3D_Put3D(out, object.Position);
@@ -59,51 +86,25 @@ static void W3D_PutObject(std::vector<unsigned char> &out, const Object_t &objec
         const Polygon_t &poly = object.Polygon[p];
         W3D_PutU32(out, (uint32_t)poly.Count);
         for (int c = 0; c < poly.Count; c++) W3D_PutU32(out, (uint32_t)poly.Vertex[c]);
-        out.push_back((unsigned char)((unsigned)poly.Texture & 0xFF));
+        W3D_PutByte(out, (unsigned char)((unsigned)poly.Texture & 0xFF));
     }
-}
-
-// Creates a new file in FileName's folder that no one else holds, with a
-// short name of its own so that any name that fits the folder works; mode
-// 0666 is narrowed by the umask, as a plain fopen would do.
-static int W3D_CreateTemp(const char *FileName, std::string &temp) {
-    static unsigned serial = 0;
-    std::string name = FileName;
-    size_t slash = name.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-    for (int attempt = 0; attempt < 100; attempt++) {
-        temp =
-            folder + ".w3dsave." + std::to_string((long)getpid()) + "." + std::to_string(serial++);
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-static bool W3D_WriteAll(int fd, const std::vector<unsigned char> &data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += (size_t)n;
-    }
-    return true;
 }
 
 uint16_t W3D_Save(const char *FileName, World_t *World) {
-    std::vector<unsigned char> out;
-    W3D_PutU32(out, (uint32_t)World->Count);
-    for (int i = 0; i < World->Count; i++) W3D_PutObject(out, World->Object[i]);
-
-    std::string temp;
-    int fd = W3D_CreateTemp(FileName, temp);
-    if (fd < 0) return 0;
-    bool ok = W3D_WriteAll(fd, out) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), FileName) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok ? 1 : 0;
+    Replace_t file;
+    if (!REPLACE_Open(FileName, &file)) return 0;
+    static FileWriter_t out; // 64 KB: kept off the stack
+    out.Fd = file.Fd;
+    out.Failed = false;
+    out.Used = 0;
+    W3D_PutU32(&out, (uint32_t)World->Count);
+    for (int i = 0; i < World->Count; i++) W3D_PutObject(&out, World->Object[i]);
+    W3D_Flush(&out);
+    if (out.Failed) {
+        REPLACE_Abandon(&file);
+        return 0;
+    }
+    return REPLACE_Commit(&file) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -122,33 +123,62 @@ static bool W3D_Refuse(const char *format, ...) {
     return false;
 }
 
-// A read position in the file's bytes.
-struct FileCursor_t {
-    const unsigned char *Data;
-    size_t Size;
-    size_t Pos;
+// The world file being loaded, read through a buffer of its own. The bytes
+// left are known for a regular file, and every count is checked against
+// them before anything is allocated; for other files (a pipe, a device)
+// they are not, and the arrays grow with the data that arrives instead.
+struct FileReader_t {
+    FILE *File;
+    bool SizeKnown;
+    uint64_t Size;     // of a regular file
+    uint64_t Consumed; // bytes taken by the loader
+    size_t Pos, End;   // the unread part of Buffer
+    int Error;         // errno of a read error
+    unsigned char Buffer[65536];
 };
 
-static size_t W3D_Left(const FileCursor_t *in) {
-    return in->Size - in->Pos;
+static const size_t Unknown = SIZE_MAX;
+
+static size_t W3D_Left(const FileReader_t *in) {
+    if (!in->SizeKnown) return Unknown;
+    return in->Consumed < in->Size ? (size_t)(in->Size - in->Consumed) : 0;
 }
 
-static bool W3D_GetU32(FileCursor_t *in, uint32_t *v) {
-    if (W3D_Left(in) < 4) return false;
-    const unsigned char *b = in->Data + in->Pos;
-    *v = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
-    in->Pos += 4;
+static bool W3D_Fill(FileReader_t *in) {
+    in->Pos = 0;
+    in->End = std::fread(in->Buffer, 1, sizeof in->Buffer, in->File);
+    if (in->End == 0 && std::ferror(in->File)) in->Error = errno ? errno : EIO;
+    return in->End > 0;
+}
+
+static bool W3D_Take(FileReader_t *in, unsigned char *dest, size_t n) {
+    while (n > 0) {
+        if (in->Pos == in->End && !W3D_Fill(in)) return false;
+        size_t part = std::min(n, in->End - in->Pos);
+        std::memcpy(dest, in->Buffer + in->Pos, part);
+        in->Pos += part;
+        in->Consumed += part;
+        dest += part;
+        n -= part;
+    }
     return true;
 }
 
-static bool W3D_GetInt(FileCursor_t *in, int *v) {
+static bool W3D_GetU32(FileReader_t *in, uint32_t *v) {
+    unsigned char b[4];
+    if (!W3D_Take(in, b, 4)) return false;
+    *v = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+    return true;
+}
+
+static bool W3D_GetInt(FileReader_t *in, int *v) {
     uint32_t u;
     if (!W3D_GetU32(in, &u)) return false;
     *v = (int)(int32_t)u;
     return true;
 }
 
-static bool W3D_Get3D(FileCursor_t *in, _3D *v) {
+static bool W3D_Get3D(FileReader_t *in, _3D *v) {
     uint32_t bits[3];
     for (int i = 0; i < 3; i++)
         if (!W3D_GetU32(in, &bits[i])) return false;
@@ -158,9 +188,23 @@ static bool W3D_Get3D(FileCursor_t *in, _3D *v) {
     return true;
 }
 
+// Makes room for element `index` of an array that is to hold `count`
+// elements of `size` bytes: all of them at once when the file's size
+// vouches for them, otherwise doubling as the elements arrive.
+static bool W3D_Room(const FileReader_t *in, void **array, int *capacity, int index, int count,
+                     size_t size) {
+    if (index < *capacity) return true;
+    long long want = in->SizeKnown ? count : std::min(count, std::max(1024, 2 * *capacity));
+    void *grown = std::realloc(*array, (size_t)want * size);
+    if (!grown) return W3D_Refuse("not enough memory");
+    *array = grown;
+    *capacity = (int)want;
+    return true;
+}
+
 // A count read from the file is refused when negative or when `count`
 // blocks of at least `minSize` bytes each would not fit in what is left.
-static bool W3D_GetCount(FileCursor_t *in, int *count, size_t minSize, const char *what) {
+static bool W3D_GetCount(FileReader_t *in, int *count, size_t minSize, const char *what) {
     if (!W3D_GetInt(in, count)) return W3D_Refuse("the file ends within the %s count", what);
     if (*count < 0) return W3D_Refuse("%s count %d is negative", what, *count);
     if ((size_t)*count > W3D_Left(in) / minSize)
@@ -170,29 +214,33 @@ static bool W3D_GetCount(FileCursor_t *in, int *count, size_t minSize, const cha
 }
 
 // Reads one polygon block; its corners must index the object's vertices.
-static bool W3D_GetPolygon(FileCursor_t *in, Object_t *object, Polygon_t *poly) {
+static bool W3D_GetPolygon(FileReader_t *in, Object_t *object, Polygon_t *poly) {
     int count;
     if (!W3D_GetInt(in, &count)) return W3D_Refuse("the file ends within the corner count");
     if (count < 3) return W3D_Refuse("%d corners, at least 3 needed", count);
     if (W3D_Left(in) < 4 * (size_t)count + 1) // corners and texture byte
         return W3D_Refuse("the file ends within the %d corners", count);
-    poly->Vertex = (int *)std::malloc((size_t)count * sizeof(int));
-    if (!poly->Vertex) return W3D_Refuse("not enough memory");
-    poly->Count = count;
+    int capacity = 0;
     for (int c = 0; c < count; c++) {
-        W3D_GetInt(in, &poly->Vertex[c]);
+        if (!W3D_Room(in, (void **)&poly->Vertex, &capacity, c, count, sizeof(int))) return false;
+        if (!W3D_GetInt(in, &poly->Vertex[c]))
+            return W3D_Refuse("the file ends within the %d corners", count);
         if (poly->Vertex[c] < 0 || poly->Vertex[c] >= object->VertexCount)
             return W3D_Refuse("corner %d is vertex %d, outside the object's %d vertices", c,
                               poly->Vertex[c], object->VertexCount);
     }
-    poly->Texture = in->Data[in->Pos++];
+    poly->Count = count;
+    unsigned char texture;
+    if (!W3D_Take(in, &texture, 1)) return W3D_Refuse("the file ends within the texture");
+    poly->Texture = texture;
     TEX_Setup(poly, object);
     return true;
 }
 
 // Reads one object block. Arrays are attached to the object as soon as they
-// exist, with unread polygons zeroed, so W3D_Free can release a partial one.
-static bool W3D_GetObject(FileCursor_t *in, Object_t *object) {
+// exist, and PolygonCount counts the polygons begun, so W3D_Free can release
+// a partial one.
+static bool W3D_GetObject(FileReader_t *in, Object_t *object) {
     int vertices, polygons;
     if (!W3D_Get3D(in, &object->Scaling) || !W3D_Get3D(in, &object->Angle) ||
         !W3D_Get3D(in, &object->Position))
@@ -204,37 +252,72 @@ static bool W3D_GetObject(FileCursor_t *in, Object_t *object) {
     if ((size_t)polygons > (W3D_Left(in) - vertices * VertexSize) / MinPolygonSize)
         return W3D_Refuse("%d polygons do not fit in the %zu bytes behind the vertices", polygons,
                           W3D_Left(in) - vertices * VertexSize);
-    object->Vertex = (Vertex_t *)std::malloc((size_t)vertices * sizeof(Vertex_t));
-    object->Polygon = (Polygon_t *)std::calloc((size_t)polygons, sizeof(Polygon_t));
-    if ((!object->Vertex && vertices) || (!object->Polygon && polygons))
-        return W3D_Refuse("not enough memory");
-    object->VertexCount = vertices;
-    object->PolygonCount = polygons;
+    int capacity = 0;
     for (int v = 0; v < vertices; v++) {
+        if (!W3D_Room(in, (void **)&object->Vertex, &capacity, v, vertices, sizeof(Vertex_t)))
+            return false;
         Vertex_t &vertex = object->Vertex[v];
-        W3D_Get3D(in, &vertex.Local);
-        W3D_Get3D(in, &vertex.World);
-        W3D_Get3D(in, &vertex.Aligned);
+        if (!W3D_Get3D(in, &vertex.Local) || !W3D_Get3D(in, &vertex.World) ||
+            !W3D_Get3D(in, &vertex.Aligned))
+            return W3D_Refuse("the file ends within vertex %d", v);
     }
-    for (int p = 0; p < polygons; p++)
-        if (!W3D_GetPolygon(in, object, &object->Polygon[p])) {
+    object->VertexCount = vertices;
+    capacity = 0;
+    for (int p = 0; p < polygons; p++) {
+        if (!W3D_Room(in, (void **)&object->Polygon, &capacity, p, polygons, sizeof(Polygon_t)))
+            return false;
+        Polygon_t *poly = &object->Polygon[p];
+        poly->Vertex = nullptr;
+        object->PolygonCount = p + 1;
+        if (!W3D_GetPolygon(in, object, poly)) {
             std::string fault = W3dErrorText;
             return W3D_Refuse("polygon %d: %s", p, fault.c_str());
         }
+    }
     object->NeedUpdate = 1;
     return true;
 }
 
-static bool W3D_ReadFile(const char *FileName, std::vector<unsigned char> &data) {
-    FILE *f = std::fopen(FileName, "rb");
-    if (!f) return W3D_Refuse("%s", std::strerror(errno));
-    unsigned char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        data.insert(data.end(), chunk, chunk + n);
-    int error = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    return error ? W3D_Refuse("%s", std::strerror(error)) : true;
+// Refuses bytes behind the last object: a file larger than its world.
+static bool W3D_AtEnd(FileReader_t *in) {
+    if (in->SizeKnown) {
+        size_t left = W3D_Left(in);
+        return left == 0 ||
+               W3D_Refuse("%zu byte%s behind the last object", left, left == 1 ? "" : "s");
+    }
+    if (in->Pos < in->End || W3D_Fill(in)) return W3D_Refuse("more bytes behind the last object");
+    return in->Error == 0;
+}
+
+static bool W3D_Open(const char *FileName, FileReader_t *in) {
+    in->File = std::fopen(FileName, "rbe");
+    if (!in->File) return W3D_Refuse("%s", std::strerror(errno));
+    struct stat info;
+    in->SizeKnown = fstat(fileno(in->File), &info) == 0 && S_ISREG(info.st_mode);
+    in->Size = in->SizeKnown ? (uint64_t)info.st_size : 0;
+    in->Consumed = 0;
+    in->Pos = in->End = 0;
+    in->Error = 0;
+    return true;
+}
+
+// Reads the world: objects are attached to it as they begin, so that
+// W3D_Free can release a partial one.
+static bool W3D_GetWorld(FileReader_t *in, World_t *loaded) {
+    int count;
+    if (!W3D_GetCount(in, &count, ObjectHeaderSize, "object")) return false;
+    int capacity = 0;
+    for (int i = 0; i < count; i++) {
+        if (!W3D_Room(in, (void **)&loaded->Object, &capacity, i, count, sizeof(Object_t)))
+            return false;
+        std::memset(&loaded->Object[i], 0, sizeof(Object_t));
+        loaded->Count = i + 1;
+        if (!W3D_GetObject(in, &loaded->Object[i])) {
+            std::string fault = W3dErrorText;
+            return W3D_Refuse("object %d: %s", i, fault.c_str());
+        }
+    }
+    return W3D_AtEnd(in);
 }
 
 // Puts the file's name in front of the fault that was recorded.
@@ -244,30 +327,21 @@ static uint16_t W3D_LoadFailed(const char *FileName) {
     return 0;
 }
 
-// The whole file is read and checked into a world of its own; World is
-// overwritten only when every object has loaded. Bytes behind the last
-// object are ignored.
+// The file is read and checked into a world of its own; World is
+// overwritten only when every object has loaded and nothing follows the
+// last one.
 uint16_t W3D_Load(const char *FileName, World_t *World) {
     W3dErrorText[0] = '\0';
-    std::vector<unsigned char> data;
-    if (!W3D_ReadFile(FileName, data)) return W3D_LoadFailed(FileName);
-    FileCursor_t in = {data.data(), data.size(), 0};
-    int count;
-    if (!W3D_GetCount(&in, &count, ObjectHeaderSize, "object")) return W3D_LoadFailed(FileName);
-    World_t loaded;
-    loaded.Count = count;
-    loaded.Object = (Object_t *)std::calloc((size_t)count, sizeof(Object_t));
-    if (!loaded.Object && count) {
-        W3D_Refuse("not enough memory");
+    static FileReader_t in; // 64 KB: kept off the stack
+    if (!W3D_Open(FileName, &in)) return W3D_LoadFailed(FileName);
+    World_t loaded = {0, nullptr};
+    bool ok = W3D_GetWorld(&in, &loaded);
+    if (in.Error) ok = W3D_Refuse("%s", std::strerror(in.Error));
+    std::fclose(in.File);
+    if (!ok) {
+        W3D_Free(&loaded);
         return W3D_LoadFailed(FileName);
     }
-    for (int i = 0; i < count; i++)
-        if (!W3D_GetObject(&in, &loaded.Object[i])) {
-            W3D_Free(&loaded);
-            std::string fault = W3dErrorText;
-            W3D_Refuse("object %d: %s", i, fault.c_str());
-            return W3D_LoadFailed(FileName);
-        }
     *World = loaded;
     return 1;
 }
