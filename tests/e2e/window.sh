@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The sdl backend's real window, through tools/vidcheck (sdl build):
+# The sdl backend's real window, through tests/e2e/helpers/vidcheck (sdl build):
 #  - without a display it fails at once with one line, without hanging;
 #  - under a virtual X server and without a terminal, the start-up key comes
 #    from the window; the picture shows 4:3 and letterboxed (also after
@@ -11,8 +11,8 @@
 # Usage: window.sh BUILD_DIR. Skips (exit 0) only when Xvfb is not installed.
 set -u
 build=$1
-vidcheck=$build/tools/vidcheck
-xclose=$build/tools/xclose
+vidcheck=$build/tests/vidcheck
+xclose=$build/tests/xclose
 shots=$build/e2e-window
 work=$(mktemp -d)
 mkdir -p "$shots"

@@ -16,8 +16,8 @@
 # installed.
 set -u
 build=$(cd "$1" && pwd)
-shotcheck=$build/tools/shotcheck
-xclose=$build/tools/xclose
+shotcheck=$build/tests/shotcheck
+xclose=$build/tests/xclose
 shots=$build/e2e-window-flight
 work=$(mktemp -d)
 mkdir -p "$shots"
@@ -47,7 +47,7 @@ shot() { import -window "$wid" -depth 8 "$work/$1.ppm"; }
 # keep NAME: keeps the screenshot NAME as a PNG beside the build.
 keep() { import -window "$wid" "$shots/$1.png"; }
 # measure NAME [REFERENCE...]: takes screenshot NAME and sets drawn, sky and
-# differ (see tools/shotcheck.cpp) against the reference, if any.
+# differ (see tests/e2e/helpers/shotcheck.cpp) against the reference, if any.
 measure() {
     local name=$1
     shift

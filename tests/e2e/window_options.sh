@@ -35,7 +35,7 @@ openbox --sm-disable >"$work/wm.log" 2>&1 &
 other=$!
 wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 until_ok 10 wm_runs || fail "openbox did not start: $(cat "$work/wm.log")"
-shotcheck=$build/tools/shotcheck
+shotcheck=$build/tests/shotcheck
 mkdir "$work/run" # where the screenshots go
 
 # Reference frames of the headless flythrough: 0 the start view, 1 turned

@@ -12,7 +12,7 @@
 //                               that picture with buttons B held and motion
 //                               of signs SX, SY (-1, 0, 1; default 0): 4:3,
 //                               centred, black bars.
-#include "tools/ppm.h"
+#include "tests/e2e/helpers/ppm.h"
 #include "platform/host.h"
 #include "video/video.h"
 

@@ -11,7 +11,7 @@
 // start view), N the pixels that differ from the picture in another
 // screenshot, or from a headless frame (320x200 palette indexes) shown
 // through its DAC (768 6-bit values).
-#include "tools/ppm.h"
+#include "tests/e2e/helpers/ppm.h"
 #include "platform/host.h"
 
 #include <cstdio>

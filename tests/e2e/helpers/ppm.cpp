@@ -1,5 +1,5 @@
 // ppm.cpp: reading binary PPM files.
-#include "tools/ppm.h"
+#include "tests/e2e/helpers/ppm.h"
 
 #include <cstdio>
 
