@@ -15,6 +15,7 @@
 #include "app/mouse.h"
 #include "app/move.h"
 #include "app/options.h"
+#include "image/pcx.h"
 #include "math/arith.h"
 #include "platform/host.h"
 #include "render/clipping.h"
@@ -57,6 +58,9 @@ static Options_t ParseOptions(int argc, char **argv) {
 static void StartEngine(const Options_t &options) {
     std::string texture = OPT_DataFile(&options, TextureFile);
     std::string light = OPT_DataFile(&options, LightFile);
+    // A picture of other planes or depths still loads, as stripes: say so.
+    if (const char *warning = PCX_HeaderWarning(texture.c_str()); *warning)
+        std::fprintf(stderr, "flyarnd: %s: warning: %s\n", texture.c_str(), warning);
     if (options.Mode == 0x13) {
         ENG3D_Start(texture.c_str(), light.c_str());
         return;

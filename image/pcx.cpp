@@ -174,3 +174,19 @@ uint16_t PCX_CheckPalette(const char *filename) {
 const char *PCX_Error() {
     return PcxErrorText;
 }
+
+const char *PCX_HeaderWarning(const char *filename) {
+    static char text[96];
+    text[0] = '\0';
+    uint8_t header[66] = {};
+    FILE *f = std::fopen(filename, "rbe");
+    if (!f) return text;
+    bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
+    std::fclose(f);
+    int bits = header[3], planes = header[65]; // the reader takes both to be 8 and 1
+    if (whole && header[0] == 0x0A && (bits != 8 || planes != 1)) // 0Ah: a PCX file
+        std::snprintf(text, sizeof text,
+                      "header gives %d plane%s of %d bit%s per pixel, read as one plane of 8",
+                      planes, planes == 1 ? "" : "s", bits, bits == 1 ? "" : "s");
+    return text;
+}

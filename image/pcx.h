@@ -23,6 +23,15 @@ uint16_t PCX_LoadPAL(const char *filename, uint8_t *palette);
 // takes. Returns 1, or 0 when it does not or the file cannot be read.
 uint16_t PCX_CheckPalette(const char *filename);
 
+// What the header of the PCX file filename says when it is not one plane
+// of 8 bits per pixel, the only kind this reader decodes (a 24-bit picture
+// of three planes reads as stripes): "header gives 3 planes of 8 bits per
+// pixel, read as one plane of 8". Empty for one plane of 8 bits and for a
+// file that is no PCX file or whose header cannot be read (the loaders say
+// why). The text lasts
+// until the next call.
+const char *PCX_HeaderWarning(const char *filename);
+
 // Why the last of these operations failed: the fault, without the file
 // name, in one line without a newline; empty after a success.
 const char *PCX_Error();

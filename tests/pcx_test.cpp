@@ -224,4 +224,27 @@ TEST(PcxLoadPal, RefusesShortOrMissingFile) {
     }
 }
 
+// A header of other planes or depths is described (the picture still reads
+// as one 8-bit plane); one plane of 8 bits, or no header, is not.
+TEST(Pcx, HeaderWarning) {
+    struct {
+        uint8_t Bits, Planes;
+        const char *Warning;
+    } cases[] = {
+        {8, 1, ""},
+        {8, 3, "header gives 3 planes of 8 bits per pixel, read as one plane of 8"},
+        {1, 4, "header gives 4 planes of 1 bit per pixel, read as one plane of 8"},
+        {24, 1, "header gives 1 plane of 24 bits per pixel, read as one plane of 8"},
+    };
+    for (const auto &c : cases) {
+        Bytes file = PcxHeader(0, 0, 1) + Bytes{0x01};
+        file[3] = c.Bits;
+        file[65] = c.Planes;
+        EXPECT_STREQ(c.Warning, PCX_HeaderWarning(WriteFile("warning.pcx", file).c_str()));
+    }
+    EXPECT_STREQ("", PCX_HeaderWarning(WriteFile("short.pcx", Bytes(60, 3)).c_str()));
+    EXPECT_STREQ("", PCX_HeaderWarning(WriteFile("text.pcx", Bytes(128, 'x')).c_str()));
+    EXPECT_STREQ("", PCX_HeaderWarning("/nonexistent/porsh.pcx"));
+}
+
 } // namespace

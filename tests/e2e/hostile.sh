@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The flythrough against hostile input and host conditions: flight scripts
 # that are no scripts, endless sources, frame folders that are unset or
-# full, standard streams that are closed or full, signals. Every case ends as its row says (exit status, standard error, the
+# full, standard streams that are closed or full, signals, a texture image
+# of three planes. Every case ends as its row says (exit status, standard error, the
 # report line), within 10 seconds and under 200 MB of memory: address space
 # in the release build, resident memory in the sanitizer build (which
 # reserves much address space of its own). Where a graphics mode was set,
@@ -49,6 +50,7 @@ cases=(
     "standard output a closed pipe|set -o pipefail; { sleep 0.5; FLY_SCRIPT=two.txt \$prog; } \| true|1|flyarnd-headless: standard output: Broken pipe|no report"
     "standard output closed|FLY_SCRIPT=two.txt \$prog >\&-|1|flyarnd-headless: standard output: Bad file descriptor|no report"
     "all standard streams closed|FLY_SCRIPT=two.txt \$prog <\&- >\&- 2>\&-|1|-|no report"
+    "texture of 3 planes (24-bit PCX)|printf '\\\\x03' \| dd of=porsh.pcx bs=1 seek=65 conv=notrunc status=none; FLY_SCRIPT=two.txt \$prog|0|flyarnd: porsh.pcx: warning: header gives 3 planes of 8 bits per pixel, read as one plane of 8|2 frames"
     "FLY_PNG empty|FLY_SCRIPT=two.txt FLY_PNG= \$prog|2|flyarnd-headless: FLY_PNG is set but empty; it names the folder for the frames|no report"
     "FLY_CAPTURE empty|FLY_SCRIPT=two.txt FLY_CAPTURE= \$prog|2|flyarnd-headless: FLY_CAPTURE is set but empty; it names the folder for the frames|no report"
     "FLY_PNG not a folder|FLY_SCRIPT=two.txt FLY_PNG=two.txt \$prog|2|flyarnd-headless: FLY_PNG: two.txt: Not a directory|no report"
@@ -92,7 +94,7 @@ for entry in "${cases[@]}"; do
         last_mode=$(tail -n 1 "$d/modes.log")
         [ "$last_mode" = 3 ] || fail "the display was left in mode '$last_mode', not 3"
     fi
-    echo "$name: exit $got, $(head -n 1 "$d/err")$(grep ' frames in ' "$d/out" || true)"
+    echo "$name: exit $got, $(head -n 1 "$d/err") $(grep ' frames in ' "$d/out" || true)"
 done
 [ "$failed" -eq 0 ] || exit 1
 echo "hostile: $n cases: ok"
