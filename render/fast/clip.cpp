@@ -43,16 +43,6 @@ void CLIP_ZFast(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped) {
     }
 }
 
-int CLIP_Outcode(_2D p) {
-    return (p.x < TopLeft.x ? 1 : 0) | (p.x > DownRight.x ? 2 : 0) | (p.y < TopLeft.y ? 4 : 0) |
-           (p.y > DownRight.y ? 8 : 0);
-}
-
-uint16_t CLIP_OutcodesEmpty(int any, int all) {
-    return (all & 1) || ((all & 2) && !(any & 1)) || ((all & 4) && !(any & 3)) ||
-           ((all & 8) && !(any & 7));
-}
-
 // Whether a point is inside one side, as CLIP_Left, CLIP_Right, CLIP_Top
 // and CLIP_Bottom tell it.
 template <int Side> static inline bool Clip2DInside(_2D p) {

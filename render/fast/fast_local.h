@@ -246,12 +246,18 @@ void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped);
 
 // Sides of the view rectangle that a screen point lies beyond, as bits:
 // 1 left, 2 right, 4 top, 8 bottom.
-int CLIP_Outcode(_2D Point);
+inline int CLIP_Outcode(_2D p) {
+    return (p.x < TopLeft.x ? 1 : 0) | (p.x > DownRight.x ? 2 : 0) | (p.y < TopLeft.y ? 4 : 0) |
+           (p.y > DownRight.y ? 8 : 0);
+}
 
 // 1 when CLIP_Polygon empties every polygon whose points' outcodes OR to
 // `any` and AND to `all`: wholly beyond the left side, or beyond a later
 // side while inside every earlier one.
-uint16_t CLIP_OutcodesEmpty(int any, int all);
+inline uint16_t CLIP_OutcodesEmpty(int any, int all) {
+    return (all & 1) || ((all & 2) && !(any & 1)) || ((all & 4) && !(any & 3)) ||
+           ((all & 8) && !(any & 7));
+}
 
 // ---------------------------------------------------------------------------
 // Lit tiles (littiles.cpp)
@@ -275,12 +281,6 @@ const uint8_t *TileLit(int texture, int level);
 
 // ---------------------------------------------------------------------------
 // Spans (spans.cpp: four pixels at a time; spans_wide.cpp: eight)
-
-// TEX_HLine of the polygon whose plane setup is *Setup, several pixels at
-// a time, each pixel's texture column and row still its own exact
-// quotient: the same pixels and depths as TEX_HLine with that setup in the
-// globals (spans.cpp, E1 to E6).
-void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int texture);
 
 // How TEX_HLineFast divides: 1 (the default) in single precision with an
 // exact check, falling back to double precision where the check cannot
@@ -339,19 +339,14 @@ struct SpanContext_t {
     bool Ties;   // TEX_Reversed: equal depths are drawn too (SpanBeaten)
 };
 
-// The context of the spans of the polygon whose plane setup is *Setup,
-// with tile `texture`; `scan` as TileOpaque takes it. It holds no row's
-// depth term (SpanPrepareRows).
-void SpanContext(SpanContext_t &x, const ENG3D_Setup_t *Setup, int texture, bool scan = true);
-
 // The depth terms of the rows From to To into the context, so that its
 // spans on those rows divide nothing for their depth; for the four-pixel
 // drawer, as the eight-pixel one forms them eight spans at a time.
-void SpanPrepareRows(SpanContext_t &x, int From, int To);
+void SpanPrepareRows(SpanContext_t &ctx, int From, int To);
 
 // The four-pixel drawer's lane offsets and steps, made only where that path
 // is taken: the eight-pixel one forms its own.
-void SpanLaneSteps(SpanContext_t &x);
+void SpanLaneSteps(SpanContext_t &ctx);
 
 // Marks the context's Steps where every span it may draw next (those of a
 // triangle or a quad within columns x0 to x1) steps its a, b and c by less
@@ -364,17 +359,18 @@ FORCE_INLINE void SpanStepsWithin(SpanContext_t &ctx, int32_t x0, int32_t x1) {
 }
 
 // The n spans of `rows` (n at most SPAN_ROWS), four pixels at a time.
-void SpanRowsNarrow(const SpanContext_t &x, const Poly3DRows_t &rows, int n);
+void SpanRowsNarrow(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n);
 
 // One span four pixels at a time, the lane steps made for it: the wide
-// drawer hands it the spans whose last group would reach past the buffers.
-void SpanDrawNarrow(const SpanContext_t &x, int32_t x1, int32_t x2, int32_t y);
+// drawer hands it the spans whose last group would reach past the buffers,
+// TEX_HLineFast the short ones.
+void SpanDrawNarrow(const SpanContext_t &ctx, int32_t x1, int32_t x2, int32_t y);
 
 // The n spans of `rows` eight pixels at a time; Split for the quad path's
 // rows (HalfRows, whose S holds second spans and whose row terms are in
 // HalfRowTerms).
-void SpanRowsWide(const SpanContext_t &x, Poly3DRows_t &rows, int n);
-void SpanRowsWideSplit(const SpanContext_t &x, Poly3DRows_t &rows, int n);
+void SpanRowsWide(const SpanContext_t &ctx, Poly3DRows_t &rows, int n);
+void SpanRowsWideSplit(const SpanContext_t &ctx, Poly3DRows_t &rows, int n);
 
 #if FAST_X86
 // The depth's row terms ((B j) / F + C) / -D of four rows j.
@@ -390,6 +386,12 @@ __attribute__((target("avx2"))) FORCE_INLINE __m256d WideRowTerm(const SpanConte
 
 // ---------------------------------------------------------------------------
 // The rasterizer (raster.cpp)
+
+// TEX_HLine of the polygon whose plane setup is *Setup, several pixels at
+// a time, each pixel's texture column and row still its own exact
+// quotient: the same pixels and depths as TEX_HLine with that setup in the
+// globals (spans.cpp, E1 to E6).
+void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int texture);
 
 // POLY3D_Draw of the polygon whose plane setup is *Setup, through the fast
 // span drawers: the same pixels as POLY3D_Draw with that setup in the

@@ -19,7 +19,9 @@
 alignas(32) Poly3DRows_t HalfRows;
 alignas(32) double HalfRowTerms[SPAN_ROWS + 8];
 
-// SpanContext, inline where the rasterizer sets up a polygon.
+// The context of the spans of the polygon whose plane setup is *Setup,
+// with tile `texture`; `scan` as TileOpaque takes it. It holds no row's
+// depth term (SpanPrepareRows).
 static FORCE_INLINE void SpanContextOf(SpanContext_t &ctx, const ENG3D_Setup_t *Setup, int texture,
                                        bool scan) {
     // The values every span of the polygon shares: depth step, steps of
@@ -54,8 +56,23 @@ static FORCE_INLINE void SpanContextOf(SpanContext_t &ctx, const ENG3D_Setup_t *
     if (!ctx.Wide) SpanLaneSteps(ctx);
 }
 
-void SpanContext(SpanContext_t &ctx, const ENG3D_Setup_t *Setup, int texture, bool scan) {
-    SpanContextOf(ctx, Setup, texture, scan);
+void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int texture) {
+    int32_t X1 = ARITH_ULow16(x1), X2 = ARITH_ULow16(x2), Y = ARITH_ULow16(y);
+    if (X2 <= X1) return;
+    SpanContext_t ctx;
+    SpanContextOf(ctx, Setup, ARITH_ULow16(texture), false);
+    ENG3D_Counted(ENG3D_COUNT_SPANS);
+    SpanStepsWithin(ctx, X1, X2 - 1);
+    // A short span alone costs the eight-pixel drawer more to set up than it
+    // saves; the pixels are the same either way.
+#if FAST_X86
+    if (ctx.Wide && X2 - X1 >= 16) {
+        HalfRows.X1[0] = X1, HalfRows.X2[0] = X2, HalfRows.Y[0] = Y;
+        SpanRowsWide(ctx, HalfRows, 1);
+        return;
+    }
+#endif
+    SpanDrawNarrow(ctx, X1, X2, Y);
 }
 
 struct Poly3DSide_t {

@@ -1,6 +1,6 @@
 // spans.cpp: the span drawer four pixels at a time with SSE2 (part of every
-// x86-64 processor), and the lone span TEX_HLineFast. The eight-pixel
-// drawer (spans_wide.cpp) takes the spans where the processor has AVX2.
+// x86-64 processor). The eight-pixel drawer (spans_wide.cpp) takes the
+// spans where the processor has AVX2.
 //
 // WHY THE FAST PATH DRAWS THE PIXELS OF THE STRAIGHTFORWARD ONE
 // This is the one statement of it; the comments of the fast files point
@@ -326,24 +326,4 @@ __attribute__((noinline)) void SpanDrawNarrow(const SpanContext_t &ctx, int32_t 
 
 void SpanRowsNarrow(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
     for (int k = 0; k < n; k++) SpanDraw(ctx, rows.X1[k], rows.X2[k], rows.Y[k]);
-}
-
-void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int texture) {
-    int32_t X1 = ARITH_ULow16(x1), X2 = ARITH_ULow16(x2), Y = ARITH_ULow16(y);
-    if (X2 <= X1) return;
-    SpanContext_t ctx;
-    SpanContext(ctx, Setup, ARITH_ULow16(texture), false);
-    ENG3D_Counted(ENG3D_COUNT_SPANS);
-    SpanStepsWithin(ctx, X1, X2 - 1);
-    // A short span alone costs the eight-pixel drawer more to set up than it
-    // saves; the pixels are the same either way.
-#if FAST_X86
-    if (ctx.Wide && X2 - X1 >= 16) {
-        HalfRows.X1[0] = X1, HalfRows.X2[0] = X2, HalfRows.Y[0] = Y;
-        SpanRowsWide(ctx, HalfRows, 1);
-        return;
-    }
-    if (ctx.Wide) SpanLaneSteps(ctx);
-#endif
-    SpanDraw(ctx, X1, X2, Y);
 }
