@@ -120,7 +120,7 @@ struct Quad {
         vertex[1].Aligned = {-45, 45, z0};
         vertex[2].Aligned = {55, 40, z1};
         vertex[3].Aligned = {50, -50, z1};
-        object = {4, 1, vertex, &polygon, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+        object = {4, 1, vertex, &polygon, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
         polygon.Count = 4;
         polygon.Vertex = corner;
         polygon.Texture = 1;
@@ -187,7 +187,7 @@ Object_t GridObject(int n, std::vector<Vertex_t> &vertex, std::vector<Polygon_t>
         polygon[p] = {4, c, 1, vertex[c[1]], vertex[c[0]], vertex[c[2]]};
     }
     return {n * n,     (int)polygon.size(), vertex.data(), polygon.data(),
-            {1, 1, 1}, {0, 0, 0},           {0, 0, 0},     0};
+            {1, 1, 1}, {0, 0, 0},           {0, 0, 0},     0, 0};
 }
 
 // The vertices of a 33 x 33 grid in front of the eye, around the view,

@@ -248,7 +248,7 @@ static void RandomPlane(RF_Input *in) {
         v[0].Aligned = M, v[1].Aligned = P, v[2].Aligned = N;
         int corner[3] = {0, 1, 2};
         Polygon_t poly = {3, corner, 1, v[1], v[0], v[2]};
-        Object_t obj = {3, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+        Object_t obj = {3, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
         ENG3D_SetPlane(&poly, &obj);
     } else {
         A = WildFloat(in, 3000), B = WildFloat(in, 3000);

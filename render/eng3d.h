@@ -35,7 +35,11 @@ uint16_t ENG3D_End();
 
 // Which pipeline ENG3D_DisplayView runs: 1 (the default) the fast one
 // (render/fast/), 0 the straightforward one, which stays as the reference.
-// Both draw the same frame to the byte.
+// Both draw the same frame to the byte. The straightforward one leaves every
+// vertex's and texture point's Aligned in camera space; the fast one culls
+// placed objects by their bounds first, and the Aligned of the vertices and
+// texture points of the objects and blocks it finds out of view, and of
+// vertices no polygon uses, keep what they held before.
 extern uint16_t ENG3D_FastPath;
 
 // Carries every object of World into camera space with the camera matrix

@@ -10,6 +10,8 @@ const char *ENG3D_CountName(int count) {
     switch (count) {
     case ENG3D_COUNT_SEEN:
         return "polygons seen";
+    case ENG3D_COUNT_BOUNDS:
+        return "passed over out of view";
     case ENG3D_COUNT_CODES:
         return "passed over by their codes";
     case ENG3D_COUNT_BACKFACE:
@@ -26,6 +28,8 @@ const char *ENG3D_CountName(int count) {
         return "pixel groups";
     case ENG3D_COUNT_LITCOPIES:
         return "lit copies made";
+    case ENG3D_COUNT_HIDDEN:
+        return "blocks out of view";
     }
     return "?";
 }

@@ -14,10 +14,11 @@
 #endif
 
 // What is counted. Every polygon of the frame's objects is seen and ends in
-// exactly one of the five outcomes after it; the rest count work. A new
+// exactly one of the six outcomes after it; the rest count work. A new
 // counter takes an entry here and its line in ENG3D_CountName.
 enum ENG3D_Count {
     ENG3D_COUNT_SEEN,      // polygons of the frame's objects
+    ENG3D_COUNT_BOUNDS,    // passed over with their object or block, out of view (fast path)
     ENG3D_COUNT_CODES,     // passed over by their corners' codes (fast path)
     ENG3D_COUNT_BACKFACE,  // facing away from the eye, or seen edge-on
     ENG3D_COUNT_UNLOADED,  // their texture not loaded
@@ -26,6 +27,8 @@ enum ENG3D_Count {
     ENG3D_COUNT_SPANS,     // spans handed to the span drawers
     ENG3D_COUNT_GROUPS,    // groups of four or eight pixels the fast drawers tested
     ENG3D_COUNT_LITCOPIES, // lit copies of tiles made (fast path)
+    ENG3D_COUNT_HIDDEN, // blocks of polygons found out of view, those of hidden objects too (fast
+                        // path)
     ENG3D_COUNTS
 };
 

@@ -94,7 +94,7 @@ void RandomPlane(std::mt19937 &rng, bool wild) {
         v[0].Aligned = M, v[1].Aligned = P, v[2].Aligned = N;
         int corner[3] = {0, 1, 2};
         Polygon_t poly = {3, corner, 1, v[1], v[0], v[2]};
-        Object_t obj = {3, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+        Object_t obj = {3, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
         ENG3D_SetPlane(&poly, &obj);
     }
     light = (uint16_t)(1 + rng() % 32);
@@ -511,7 +511,7 @@ struct ZQuad {
             if (rng() % 6 == 0) v[k].Aligned.z = v[(k + 7) % 8].Aligned.z; // edges of equal z
         }
         poly = {n, corner, 1, v[1], v[0], v[2]};
-        obj = {8, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+        obj = {8, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
     }
 };
 
@@ -616,7 +616,7 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
             for (int k = 0; k < 6; k++) corner[6 * p + k] = base + (int)(rng() % 11);
             poly[p] = {3 + p % 4, &corner[6 * p], 1, {}, {}, {}};
         }
-        Object_t obj = {301, 400, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+        Object_t obj = {301, 400, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
         for (uint16_t wide : GeometryWidths()) {
             M3D_Avx = wide;
             ASSERT_EQ(1, ENG3D_CodeVertices(&obj));
@@ -654,7 +654,7 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
     for (int clipCase = 0; clipCase < 4; clipCase++)
         EXPECT_GT(cases[clipCase], 100) << clipCase; // every clipCase met
     // An object that was not coded takes the general path.
-    Object_t other = {0, 0, nullptr, nullptr, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+    Object_t other = {0, 0, nullptr, nullptr, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
     EXPECT_EQ(ENG3D_CLIP_NEAR, ENG3D_ClipCase(&poly[0], &other));
     other.VertexCount = -1; // refused: nothing stays coded
     EXPECT_EQ(0, ENG3D_CodeVertices(&other));
@@ -690,7 +690,7 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
             if (p % 7 == 2) poly[p].M.World.x = poly[p].M.World.x == 0 ? -0.0f : 0.0f;
             if (p % 11 == 3) poly[p].P.World.y = -poly[p].P.World.y;
         }
-        Object_t obj = {301, 400, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+        Object_t obj = {301, 400, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
         Object_t uncoded = obj;
         for (Object_t *o : {&obj, &uncoded}) {
             ASSERT_EQ(1, ENG3D_CodeVertices(&obj)); // answers for obj only
@@ -796,7 +796,7 @@ TEST(RenderFastPlane, LightLevelsMatchNearTheClamps) {
     Vertex_t v[3];
     int corner[3] = {0, 1, 2};
     Polygon_t poly = {3, corner, 1, {}, {}, {}};
-    Object_t obj = {3, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+    Object_t obj = {3, 1, v, &poly, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
     for (int n = 0; n < 40000; n++) {
         const _3D &l = lights[n % 4];
         AmbientLight = ambients[n / 4 % 7];
@@ -859,7 +859,7 @@ TEST(RenderFastAlign, AlignmentMatches) {
     poly[30].N.World = v[7].World, poly[30].Count = 4;
     poly[29].N.World = v[corner[4 * 29 + 2]].World;
     poly[29].N.World.z += 1;
-    Object_t obj = {41, 31, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
+    Object_t obj = {41, 31, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
     Matrix_t m;
     MAT_Identity(m);
     TR_Translate(m, 13, -600, 7);

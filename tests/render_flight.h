@@ -98,7 +98,9 @@ class CastleFlight : public ::testing::Test {
             W3D_Update(&world);
             VID_ClearScreen();
             ENG3D_DisplayView(&world, &view);
-            reversedFrames += fast && ENG3D_Reversed(&world);
+            Matrix_t camera;
+            ENG3D_CameraMatrix(&view, camera);
+            reversedFrames += fast && ENG3D_Reversed(&world, camera);
             VID_Display();
             sums[f] = FrameHash();
             after(f);

@@ -65,15 +65,19 @@ TEST_F(CastleFlight, CountersAddUpAndBothPathsDrawTheSamePolygons) {
     for (int p = 0; p < 2; p++)
         for (size_t f = 0; f < counts[p].size(); f++) {
             const Counts &c = counts[p][f];
-            uint32_t outcomes = c[ENG3D_COUNT_CODES] + c[ENG3D_COUNT_BACKFACE] +
-                                c[ENG3D_COUNT_UNLOADED] + c[ENG3D_COUNT_CLIPPED] +
-                                c[ENG3D_COUNT_DRAWN];
+            uint32_t outcomes = c[ENG3D_COUNT_BOUNDS] + c[ENG3D_COUNT_CODES] +
+                                c[ENG3D_COUNT_BACKFACE] + c[ENG3D_COUNT_UNLOADED] +
+                                c[ENG3D_COUNT_CLIPPED] + c[ENG3D_COUNT_DRAWN];
             ASSERT_EQ(c[ENG3D_COUNT_SEEN], 32u * 32u) << "path " << p << " frame " << f;
             ASSERT_EQ(outcomes, c[ENG3D_COUNT_SEEN]) << "path " << p << " frame " << f;
             ASSERT_EQ(c[ENG3D_COUNT_DRAWN], counts[0][f][ENG3D_COUNT_DRAWN]) << "frame " << f;
             for (int k = 0; k < ENG3D_COUNTS; k++) total[p][k] += c[k];
         }
     EXPECT_EQ(0u, total[0][ENG3D_COUNT_CODES]);
+    EXPECT_EQ(0u, total[0][ENG3D_COUNT_BOUNDS]);
+    EXPECT_EQ(0u, total[0][ENG3D_COUNT_HIDDEN]);
+    EXPECT_GT(total[1][ENG3D_COUNT_BOUNDS], 0u);
+    EXPECT_GT(total[1][ENG3D_COUNT_HIDDEN], 0u);
     EXPECT_EQ(0u, total[0][ENG3D_COUNT_GROUPS]);
     EXPECT_EQ(0u, total[0][ENG3D_COUNT_LITCOPIES]);
     EXPECT_GT(total[1][ENG3D_COUNT_CODES], 0u);

@@ -18,6 +18,7 @@ static void *W3D_Alloc(int count, size_t size) {
 void W3D_Init(World_t *World, int NumObj) {
     World->Count = NumObj;
     World->Object = (Object_t *)W3D_Alloc(NumObj, sizeof(Object_t));
+    for (int i = 0; World->Object && i < NumObj; i++) World->Object[i].Placed = 0;
 }
 
 void W3D_InitObject(Object_t *Object, int NumVertices, int NumPolygons) {
@@ -25,6 +26,7 @@ void W3D_InitObject(Object_t *Object, int NumVertices, int NumPolygons) {
     Object->Vertex = (Vertex_t *)W3D_Alloc(NumVertices, sizeof(Vertex_t));
     Object->PolygonCount = NumPolygons;
     Object->Polygon = (Polygon_t *)W3D_Alloc(NumPolygons, sizeof(Polygon_t));
+    Object->Placed = 0;
 }
 
 void W3D_InitPolygon(Polygon_t *Polygon, int NumVertices) {
@@ -48,6 +50,8 @@ void W3D_UpdateObject(Object_t *Object) {
     TR_Translate(matrix, Object->Position.x, Object->Position.y, Object->Position.z);
     TR_Object(*Object, matrix);
     Object->NeedUpdate = 0;
+    static uint64_t Placements = 0;
+    Object->Placed = ++Placements;
 }
 
 void W3D_Update(World_t *World) {

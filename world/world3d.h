@@ -33,6 +33,11 @@ struct Object_t {
     _3D Position;
     _3D Angle;      // angle steps of 1/256 turn, held as floats
     int NeedUpdate; // non-zero while World must be recomputed
+    // Which W3D_UpdateObject call last wrote World, numbered from 1 over the
+    // program's run (0: none since W3D_InitObject). The fast renderer keeps
+    // bounds of the object's polygons for as long as this stays the same, so
+    // World and the polygons' corners change only through an update.
+    uint64_t Placed;
 };
 
 struct World_t {
@@ -51,7 +56,8 @@ struct View_t {
 void W3D_Init(World_t *World, int NumObj);
 
 // VertexCount and a new vertex array, then PolygonCount and a new polygon
-// array; contents not set, transform and NeedUpdate left as they are.
+// array; contents not set, transform and NeedUpdate left as they are,
+// Placed 0.
 void W3D_InitObject(Object_t *Object, int NumVertices, int NumPolygons);
 
 // Count and a new index array of NumVertices corners, contents not set.
@@ -62,7 +68,7 @@ void W3D_InitPolygon(Polygon_t *Polygon, int NumVertices);
 void W3D_SetVert(Polygon_t *Polygon, int Num, ...);
 
 // Recomputes the object's World coordinates (scale, then rotate by the
-// truncated angles, then move) and clears NeedUpdate.
+// truncated angles, then move), clears NeedUpdate and numbers Placed anew.
 void W3D_UpdateObject(Object_t *Object);
 
 // W3D_UpdateObject for every object whose NeedUpdate is set; called once

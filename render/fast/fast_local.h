@@ -69,13 +69,14 @@ struct ENG3D_Drawn_t {
 };
 
 // Whether the fast frame draws World from its last polygon to its first
-// (with TEX_Reversed), once its vertices are in camera space: where the
+// (with TEX_Reversed): where the
 // first quarter of the largest object's polygons lies farther from the eye
 // than its last quarter (on average, by the first corners of some of
 // them), its polygons come roughly from far to near, and drawn the other
 // way more of their pixels are hidden by those already drawn. Never while
-// spans are traced, whose order would change.
-bool ENG3D_Reversed(const World_t *World);
+// spans are traced, whose order would change. The depths are formed from
+// World by the camera matrix as the alignment forms them.
+bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix);
 
 // The k-th of n things in drawing order: k itself, or in a reversed frame
 // n - 1 - k.
@@ -130,6 +131,14 @@ inline void TR_AlignTexturePoint(Vertex_t &point, const Vertex_t &corner, const 
 // nothing is kept) for an object too large.
 uint16_t ENG3D_CodeVertices(Object_t *Object);
 
+// ENG3D_CodeVertices a run at a time, for an object culled by blocks (at
+// most VERTCULL_MAX vertices): ENG3D_BeginCoding makes the codes answer for
+// Object, and ENG3D_AlignAndCodeRun aligns vertices first to first + count
+// - 1 (as TR_AlignVerticesFast does) and codes them. Only polygons whose
+// corners all lie in runs coded since may then be asked about.
+void ENG3D_BeginCoding(Object_t *Object);
+void ENG3D_AlignAndCodeRun(Object_t *Object, const Matrix_t matrix, int first, int count);
+
 // The clip case of a polygon through the fast pipeline, told from the codes of
 // its corners (ENG3D_CodeVertices): nothing to draw; wholly in front and
 // inside the view rectangle; wholly in front, to be clipped to the view
@@ -152,7 +161,7 @@ uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t
 
 // Objects of more vertices than this are not coded: their polygons take the
 // clip case ENG3D_CLIP_NEAR.
-#define VERTCULL_MAX 65536
+#define VERTCULL_MAX (1 << 20)
 // Code bit of a vertex behind the near plane (the outcode bits lie below).
 #define VERTCULL_BEHIND 16
 
@@ -402,3 +411,66 @@ void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup);
 // afresh, its spans drawn as TEX_HLineFast draws them; the same spans and
 // pixels.
 void POLY3D_TriangleFast(const ENG3D_Setup_t *Setup, _2D p1, _2D p2, _2D p3, int8_t c);
+
+// ---------------------------------------------------------------------------
+// Culling by bounds (viewcull.cpp)
+
+// A block of an object's polygons: the box around their corners (centre C,
+// half extents E, in World and in double), the runs of vertex indexes the
+// corners use (VertexRun[FirstVertexRun] on), whether its box can hide it
+// (finite) and whether it may be hidden beside the view as well as behind
+// it (no polygon of more corners than near clipping takes).
+struct CULL_Block_t {
+    double C[3], E[3];
+    int FirstVertexRun, VertexRuns;
+    int Polygons; // how many polygons it holds
+    bool Cullable, Sides;
+};
+
+// Consecutive indexes: polygons First to First + Count - 1, all of block
+// Block (Run), or vertices First to First + Count - 1 (VertexRun).
+struct CULL_Run_t {
+    int First, Count, Block;
+};
+
+// The blocks of one object as its last W3D_UpdateObject left it (Placed
+// and the arrays they were made from), kept from frame to frame: its
+// polygons in runs in index order, each run within one block, and after
+// CULL_TestBlocks which blocks the frame sees.
+struct CULL_Object_t {
+    uint64_t Placed;
+    const Vertex_t *Vertex;
+    const Polygon_t *Polygon;
+    int VertexCount, PolygonCount;
+    bool Usable;
+    CULL_Block_t Whole; // the whole object's box
+    double Extent[3];   // largest |World| coordinate along each axis
+    int BlockCount, RunCount;
+    CULL_Block_t *Block;
+    CULL_Run_t *Run, *VertexRun;
+    uint8_t *Visible; // per block: seen this frame (when any block is)
+    int VisibleCount;
+    int HiddenBlocks, HiddenPolygons; // this frame's, for the counters
+    double Eps;                       // this frame's margin unit
+    int BlockCapacity, RunCapacity, VertexRunCapacity, VisibleCapacity;
+};
+
+// Takes the view of the frame about to be drawn: the camera matrix, the
+// near plane, the focal distance, the screen centre and the view rectangle.
+void CULL_BeginFrame(const Matrix_t matrix);
+
+// The blocks of Object, made afresh when it was updated since they were
+// made; null for an object that is not culled (never updated, of more
+// vertices than can be coded, with a corner outside its vertices or a
+// World coordinate that is not finite).
+CULL_Object_t *CULL_Find(const Object_t *Object);
+
+// Marks each block of Blocks seen or hidden in this frame's view (after
+// CULL_BeginFrame) and returns how many are seen: 0 when the object's own
+// box is hidden. A hidden block's polygons would all be passed over by
+// their corners' codes (see the argument at the top of viewcull.cpp).
+int CULL_TestBlocks(CULL_Object_t *Blocks);
+
+// Whether box b cannot give any polygon of its block a pixel in this
+// frame's view; eps is the object's margin unit (CULL_Object_t::Eps).
+bool CULL_Hidden(const CULL_Block_t &b, double eps);

@@ -55,7 +55,7 @@ static void Eng3DTakeLoaded() {
 
 static ENG3D_Drawn_t Drawn[ENG3D_BLOCK];
 
-bool ENG3D_Reversed(const World_t *World) {
+bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix) {
     if (POLY3D_Trace.Record) return false;
     const Object_t *largest = nullptr;
     for (int o = 0; o < World->Count; o++) {
@@ -72,7 +72,12 @@ bool ENG3D_Reversed(const World_t *World) {
         for (int k = 0; k < quarter; k += stride) {
             const Polygon_t &p = largest->Polygon[part ? n - quarter + k : k];
             if (p.Count <= 0) continue;
-            depth[part] += largest->Vertex[p.Vertex[0]].Aligned.z;
+            // Its camera-space z, as the alignment forms it (culled
+            // vertices are not aligned).
+            const _3D &w = largest->Vertex[p.Vertex[0]].World;
+            double x = w.x, y = w.y, z = w.z;
+            depth[part] +=
+                (float)(x * matrix[0][2] + y * matrix[1][2] + z * matrix[2][2] + matrix[3][2]);
             counted[part]++;
         }
     if (!counted[0] || !counted[1]) return false;
@@ -97,11 +102,48 @@ static ENG3D_Count Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int clip
     return ENG3D_COUNT_DRAWN;
 }
 
-// Every object's vertices into camera space before the first polygon is
-// drawn; a polygon's texture points, which only its own setup reads, are
-// aligned in its block, together with the block's clip cases. The objects, their
-// blocks and each block's polygons are drawn in order, or all in reverse
-// (ENG3D_Reversed).
+// The vertices of the blocks of Object that the view may see, aligned and
+// coded run by run.
+static void Eng3DAlignSeen(Object_t *Object, const Matrix_t matrix, const CULL_Object_t *cull) {
+    ENG3D_BeginCoding(Object);
+    for (int b = 0; b < cull->BlockCount; b++) {
+        if (!cull->Visible[b]) continue;
+        const CULL_Block_t &block = cull->Block[b];
+        for (int r = 0; r < block.VertexRuns; r++) {
+            const CULL_Run_t &run = cull->VertexRun[block.FirstVertexRun + r];
+            ENG3D_AlignAndCodeRun(Object, matrix, run.First, run.Count);
+        }
+    }
+}
+
+// ENG3D_AlignAndFacing of the polygons first to first + count - 1 that lie
+// in blocks the view may see, in order.
+static int Eng3DAlignAndFacingSeen(Object_t *Object, const Matrix_t matrix,
+                                   const CULL_Object_t *cull, int first, int count, int *which,
+                                   uint8_t *cases, ENG3D_Plane_t *planes) {
+    const CULL_Run_t *runs = cull->Run, *end = cull->Run + cull->RunCount;
+    // The run that holds polygon `first`.
+    const CULL_Run_t *r =
+        std::upper_bound(runs, end, first,
+                         [](int p, const CULL_Run_t &run) { return p < run.First; }) -
+        1;
+    int kept = 0, last = first + count;
+    for (; r < end && r->First < last; r++) {
+        if (!cull->Visible[r->Block]) continue;
+        int from = std::max(first, r->First), to = std::min(last, r->First + r->Count);
+        kept += ENG3D_AlignAndFacing(Object, matrix, from, to - from, which + kept, cases + kept,
+                                     planes + kept);
+    }
+    return kept;
+}
+
+// The objects, their blocks and each block's polygons are drawn in order,
+// or all in reverse (ENG3D_Reversed). An object is first culled by its
+// boxes (viewcull.cpp): one wholly out of view is passed over, and of one
+// in view only the blocks that may be seen have their vertices carried into
+// camera space and coded; any other object has all of them. A polygon's
+// texture points, which only its own setup reads, are aligned in its
+// block, together with the block's cases.
 void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
     static uint8_t cases[ENG3D_BLOCK];
     static int which[ENG3D_BLOCK];
@@ -112,19 +154,35 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
     TEX_BeginFrame();
     Matrix_t matrix;
     ENG3D_CameraMatrix(View, matrix);
-    for (int o = 0; o < World->Count; o++) TR_AlignVerticesFast(World->Object[o], matrix);
-    bool reversed = ENG3D_Reversed(World);
+    CULL_BeginFrame(matrix);
+    bool reversed = ENG3D_Reversed(World, matrix);
     TEX_Reversed = reversed;
     for (int i = 0; i < World->Count; i++) {
         Object_t *Object = &World->Object[ENG3D_InTurn(i, World->Count, reversed)];
-        ENG3D_CodeVertices(Object);
+        CULL_Object_t *cull = CULL_Find(Object);
+        if (cull) {
+            bool any = CULL_TestBlocks(cull) > 0;
+            ENG3D_Counted(ENG3D_COUNT_HIDDEN, (uint32_t)cull->HiddenBlocks);
+            ENG3D_Counted(ENG3D_COUNT_BOUNDS, (uint32_t)cull->HiddenPolygons);
+            if (!any) {
+                ENG3D_StageMark(ENG3D_STAGE_CULL);
+                continue;
+            }
+            Eng3DAlignSeen(Object, matrix, cull);
+        } else {
+            TR_AlignVerticesFast(*Object, matrix);
+            ENG3D_CodeVertices(Object);
+        }
         ENG3D_StageMark(ENG3D_STAGE_ALIGN);
         int blocks = (Object->PolygonCount + ENG3D_BLOCK - 1) / ENG3D_BLOCK;
         for (int b = 0; b < blocks; b++) {
             int first = ENG3D_InTurn(b, blocks, reversed) * ENG3D_BLOCK;
             int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
                                                                    : ENG3D_BLOCK;
-            int kept = ENG3D_AlignAndFacing(Object, matrix, first, count, which, cases, planes);
+            int kept =
+                cull ? Eng3DAlignAndFacingSeen(Object, matrix, cull, first, count, which, cases,
+                                               planes)
+                     : ENG3D_AlignAndFacing(Object, matrix, first, count, which, cases, planes);
             ENG3D_StageMark(ENG3D_STAGE_CULL);
             // The block's plane setup and clipping while its vertices and
             // polygons are still in the cache, then its drawing, in order.

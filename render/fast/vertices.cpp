@@ -60,22 +60,19 @@ static inline void TrMultiply(const _3D &s, const TrColumns_t &c, _3D &d) {
     d.z = (float)(x * c.z[0] + y * c.z[1] + z * c.z[2] + c.z[3]);
 }
 
-static void TrAlignVerticesSse2(Object_t &Object, const Matrix_t matrix) {
+static void TrAlignVerticesSse2(Vertex_t *vertex, int count, const Matrix_t matrix) {
     TrColumns_t columns = TrColumns(matrix);
-    for (int v = 0; v < Object.VertexCount; v++)
-        TrMultiply(Object.Vertex[v].World, columns, Object.Vertex[v].Aligned);
+    for (int v = 0; v < count; v++) TrMultiply(vertex[v].World, columns, vertex[v].Aligned);
 }
 
 #if FAST_X86
 // With AVX the three components of a vertex are formed in one register of
 // four doubles, row r of the matrix in lanes 0 to 2: again the same
 // products and sums in the same order. The fourth lane is never stored.
-__attribute__((target("avx"))) static void TrAlignVerticesAvx(Object_t &Object,
+__attribute__((target("avx"))) static void TrAlignVerticesAvx(Vertex_t *vertex, int count,
                                                               const Matrix_t matrix) {
     __m256d row[4];
     for (int r = 0; r < 4; r++) row[r] = _mm256_set_pd(0, matrix[r][2], matrix[r][1], matrix[r][0]);
-    Vertex_t *vertex = Object.Vertex;
-    int count = Object.VertexCount;
     for (int v = 0; v < count; v++) {
         const _3D &s = vertex[v].World;
         __m256d d = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(s.x), row[0]),
@@ -90,11 +87,15 @@ __attribute__((target("avx"))) static void TrAlignVerticesAvx(Object_t &Object,
 
 #endif
 
-void TR_AlignVerticesFast(Object_t &Object, const Matrix_t matrix) {
+static void TrAlignVertexRun(Vertex_t *vertex, int count, const Matrix_t matrix) {
 #if FAST_X86
-    if (M3D_UseAvx()) return TrAlignVerticesAvx(Object, matrix);
+    if (M3D_UseAvx()) return TrAlignVerticesAvx(vertex, count, matrix);
 #endif
-    TrAlignVerticesSse2(Object, matrix);
+    TrAlignVerticesSse2(vertex, count, matrix);
+}
+
+void TR_AlignVerticesFast(Object_t &Object, const Matrix_t matrix) {
+    TrAlignVertexRun(Object.Vertex, Object.VertexCount, matrix);
 }
 
 void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
@@ -206,7 +207,9 @@ VertCullProject2(const Vertex_t *v, _2D *point, uint16_t *word, const VertCullSi
     word[0] = VertCullWord(k0), word[1] = VertCullWord(k1);
 }
 
-__attribute__((target("avx"))) static void VertCullAvx(const Vertex_t *vertex, int count) {
+// Codes count vertices, two at a time, into the tables from entry `first` on.
+__attribute__((target("avx"))) static void VertCullAvx(const Vertex_t *vertex, int count,
+                                                       int first) {
     VertCullSides_t sides;
     sides.TopLeft = _mm_set_epi32(TopLeft.y, TopLeft.x, TopLeft.y, TopLeft.x);
     sides.DownRight = _mm_set_epi32(DownRight.y, DownRight.x, DownRight.y, DownRight.x);
@@ -218,27 +221,40 @@ __attribute__((target("avx"))) static void VertCullAvx(const Vertex_t *vertex, i
     for (; v + 2 <= count; v += 2) {
         // Two vertices behind the near plane (or of NaN z) need no point.
         if (!(vertex[v].Aligned.z >= zmin) && !(vertex[v + 1].Aligned.z >= zmin)) {
-            VertexWord[v] = VertexWord[v + 1] = VertCullWord(VERTCULL_BEHIND);
+            VertexWord[first + v] = VertexWord[first + v + 1] = VertCullWord(VERTCULL_BEHIND);
             continue;
         }
-        VertCullProject2(&vertex[v], &VertexPoint[v], &VertexWord[v], sides);
+        VertCullProject2(&vertex[v], &VertexPoint[first + v], &VertexWord[first + v], sides);
     }
-    if (v < count) VertCullSse2(&vertex[v], 1, v);
+    if (v < count) VertCullSse2(&vertex[v], 1, first + v);
 }
+
 #endif
+
+static void VertCullRun(const Vertex_t *vertex, int count, int first) {
+#if FAST_X86
+    if (M3D_UseAvx()) return VertCullAvx(vertex, count, first);
+#endif
+    VertCullSse2(vertex, count, first);
+}
 
 uint16_t ENG3D_CodeVertices(Object_t *Object) {
     CodedObject = nullptr;
     if (Object->VertexCount < 0 || Object->VertexCount > VERTCULL_MAX) return 0;
-#if FAST_X86
-    if (M3D_UseAvx())
-        VertCullAvx(Object->Vertex, Object->VertexCount);
-    else
-#endif
-        VertCullSse2(Object->Vertex, Object->VertexCount, 0);
+    VertCullRun(Object->Vertex, Object->VertexCount, 0);
     if (!ClipCaseTableFilled) VertCullFillCases();
     CodedObject = Object;
     return 1;
+}
+
+void ENG3D_BeginCoding(Object_t *Object) {
+    if (!ClipCaseTableFilled) VertCullFillCases();
+    CodedObject = Object;
+}
+
+void ENG3D_AlignAndCodeRun(Object_t *Object, const Matrix_t matrix, int first, int count) {
+    TrAlignVertexRun(Object->Vertex + first, count, matrix);
+    VertCullRun(Object->Vertex + first, count, first);
 }
 
 int ENG3D_ClipCase(Polygon_t *Polygon, Object_t *Object) {
