@@ -234,8 +234,8 @@ def main():
         fail("%s has no flyarnd.wasm (scripts/web.sh builds the page)" % page_dir)
 
     # The headless flight the page must match: the start view, a turn of
-    # (13, -9) mickeys (right and down), then the right button held.
-    turn = (13, -9)
+    # (35, -9) mickeys (right and down), then the right button held.
+    turn = (35, -9)
     ahead = 120
     with tempfile.TemporaryDirectory() as folder:
         lines = [(0, 0, 0), (turn[0], turn[1], 0)] + [(0, 0, 2)] * ahead
@@ -266,10 +266,10 @@ def main():
         p.frames_pass(2)
         p.expect_frame("the start view", frames[0], palette)
 
-        # 13 mickeys are 26 units, sent as 25 and 1: the remainder must carry.
-        d.mouse("mouseMoved", x + 25, y + 2 * turn[1])
-        d.mouse("mouseMoved", x + 26, y + 2 * turn[1])
-        x, y = x + 26, y + 2 * turn[1]
+        # Two units a mickey, the last unit sent alone: the remainder must carry.
+        x, y = x + 2 * turn[0], y + 2 * turn[1]
+        d.mouse("mouseMoved", x - 1, y)
+        d.mouse("mouseMoved", x, y)
         p.frames_pass(3)
         p.expect_frame("after a turn of %d, %d mickeys" % turn, frames[1], palette)
 
