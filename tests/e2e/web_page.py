@@ -8,14 +8,14 @@ files), PAGE the folder scripts/web.sh wrote. The page is served from
 localhost and driven through ChromeDriver (WebDriver, with the DevTools
 protocol's input events for the keys and the pointer). It must show the
 console's two lines, start on a key, show the start view exactly as the
-headless frame 0 through the palette, turn exactly as the headless flight
-after the same mickeys, move while the right button is held (to a frame of
-the headless flight that flies on from there), and end on a key with the
-report line. Options come through the page's address: ?world=demo.w3d&mode=101h
-must start as the headless build with those options does, and an option
-that the command line refuses must be refused on the page with the same
-line. A screenshot of the page in
-flight is left in PAGE/../.
+headless frame 0 through the palette, fly on through Shift and F12, turn
+exactly as the headless flight after the same mickeys, move while the right
+button is held (to a frame of the headless flight that flies on from
+there), and end on a key with the report line. Options come through the
+page's address: ?world=demo.w3d&mode=101h must start as the headless build
+with those options does, and an option that the command line refuses must
+be refused on the page with the same line. A screenshot of the page in
+flight is left in PAGE/../web_page.png.
 Needs Debian's chromium and chromium-driver: their absence fails the test.
 """
 import base64
@@ -100,7 +100,7 @@ class WebDriver:
     def key(self, key, code, keycode):
         for kind in ("keyDown", "keyUp"):
             params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode}
-            if kind == "keyDown":
+            if kind == "keyDown" and len(key) == 1:
                 params["text"] = key
             self.devtools("Input.dispatchKeyEvent", params)
 
@@ -236,7 +236,7 @@ def main():
     # The headless flight the page must match: the start view, a turn of
     # (35, -9) mickeys (right and down), then the right button held.
     turn = (35, -9)
-    ahead = 120
+    ahead = 200
     with tempfile.TemporaryDirectory() as folder:
         lines = [(0, 0, 0), (turn[0], turn[1], 0)] + [(0, 0, 2)] * ahead
         stdout, frames, palette = headless_flight(build, lines, folder)
@@ -265,6 +265,13 @@ def main():
         p.wait("capture the pointer", "return document.pointerLockElement !== null")
         p.frames_pass(2)
         p.expect_frame("the start view", frames[0], palette)
+
+        # A modifier alone and the host's screenshot key never end the flight.
+        d.key("Shift", "ShiftLeft", 16)
+        d.key("F12", "F12", 123)
+        p.frames_pass(3)
+        if not d.js("return document.getElementById('screen').classList.contains('graphics')"):
+            fail("Shift or F12 ended the flight")
 
         # Two units a mickey, the last unit sent alone: the remainder must carry.
         x, y = x + 2 * turn[0], y + 2 * turn[1]
