@@ -4,8 +4,8 @@
 // The page (page.js beside this file) lays out the screen: the text console
 // in mode 3, a canvas in the graphics modes, each the largest 4:3 rectangle
 // that fits the window. Each poll takes the input the page queued since the
-// last one and, when the display memory or the DAC changed, puts the
-// visible frame through the DAC into the canvas.
+// last one; when the display memory or the DAC changed, the visible frame
+// goes through the DAC into the canvas before the program next rests.
 //
 // main's loops block as they do on the other hosts. Every key test that
 // finds the queue empty yields to the browser (Emscripten's ASYNCIFY
@@ -32,7 +32,7 @@ const double UnpacedTurn = 8; // milliseconds between the browser's turns when u
 
 struct WebBackend {
     bool Graphics = false;
-    bool Presented = false;   // a frame was put into the canvas since the last rest
+    bool Pending = false;     // the display changed since it was last put into the canvas
     double Rested = 0;        // when the browser's last turn ended (emscripten_get_now)
     int RestX = 0, RestY = 0; // motion not yet worth a mickey
     std::vector<uint32_t> Pixels;
@@ -103,26 +103,28 @@ static void Present() {
     Web.Pixels.resize(count);
     for (size_t i = 0; i < count; i++) Web.Pixels[i] = colours[d.Memory[i]];
     WebPresent(Web.Pixels.data(), d.Width, d.Height);
-    Web.Presented = true;
 }
 
 void BACKEND_Poll() {
     TakeInput();
     bool frame = HOST_TakeDisplayChanged();
     bool palette = HOST_TakeDacChanged();
-    if (Web.Graphics && (frame || palette)) Present();
+    if (Web.Graphics && (frame || palette)) Web.Pending = true;
 }
 
 void BACKEND_KeyQueueEmpty() {
     // A wait loop, or the display's own pace: the next animation frame.
     double milliseconds = -1;
-    if (Web.Presented && HOST_FrameRate() != HOST_DisplayRate) {
+    if (Web.Pending && HOST_FrameRate() != HOST_DisplayRate) {
         milliseconds = PACE_Delay() * 1000;
         // Unpaced, the browser's turn comes often enough to paint and to
         // take the input, not after every frame: it costs about half a frame.
         if (milliseconds <= 0 && emscripten_get_now() - Web.Rested < UnpacedTurn) return;
     }
-    Web.Presented = false;
+    // The browser paints only while the program rests: the frame goes into
+    // the canvas now, and frames that no rest follows are never converted.
+    if (Web.Pending) Present();
+    Web.Pending = false;
     WebRest(milliseconds);
     Web.Rested = emscripten_get_now();
     TakeInput();

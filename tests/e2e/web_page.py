@@ -41,6 +41,15 @@ def fail(what):
     sys.exit(1)
 
 
+def find(program, variable):
+    """The program that `variable` names, else the one on PATH; its absence fails."""
+    path = os.environ.get(variable) or shutil.which(program)
+    if not path:
+        fail("%s is needed (scripts/bootstrap.sh installs it; %s names another)" %
+             (program, variable))
+    return path
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -226,10 +235,7 @@ def main():
         print("usage: web_page.py BUILD PAGE", file=sys.stderr)
         sys.exit(2)
     build, page_dir = sys.argv[1], sys.argv[2]
-    browser = os.environ.get("CHROMIUM") or shutil.which("chromium")
-    driver = os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver")
-    if not browser or not driver:
-        fail("chromium and chromedriver are needed (scripts/bootstrap.sh installs them)")
+    browser, driver = find("chromium", "CHROMIUM"), find("chromedriver", "CHROMEDRIVER")
     if not os.path.isfile(os.path.join(page_dir, "flyarnd.wasm")):
         fail("%s has no flyarnd.wasm (scripts/web.sh builds the page)" % page_dir)
 
