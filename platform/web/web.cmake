@@ -25,8 +25,11 @@ function(web_program name)
   cmake_parse_arguments(PARSE_ARGV 1 WEB "" "" "SOURCES;OPTIONS")
   add_executable(${name} ${WEB_SOURCES} ${WEB_BACKEND_SOURCES})
   target_link_libraries(${name} PRIVATE engine)
+  # The emulated PC's memories are static arrays of some 20 MB: the program
+  # starts with room for them and its stack, and grows for the rest.
   target_link_options(${name} PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
-                      -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 ${WEB_OPTIONS})
+                      -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1
+                      ${WEB_OPTIONS})
   set_target_properties(${name} PROPERTIES SUFFIX .js LINK_DEPENDS "${WEB_DATA_FILES}")
 endfunction()
 
