@@ -117,7 +117,7 @@ bool WT_ParseInt(const std::string &Word, long *Value) {
 }
 
 // Reads the options from word Start on, each keyword of Shapes at most once
-// and followed by its numbers. Statement names the statement in messages.
+// and followed by its numbers; the line's first word names the statement in messages.
 int WT_ReadOptions(const WtLine_t &Line, size_t Start, const WtOptionShape_t *Shapes, int Count,
                    WtOptions_t *Options) {
     const std::string &statement = Line.Words[0];
