@@ -65,7 +65,8 @@ const FlyPage = (() => {
   function print(text, error) {
     for (let i = 0; i === 0 || i < text.length; i += TextColumns)
       lines.push(text.slice(i, i + TextColumns));
-    if (lines.length > TextRows) lines = lines.slice(-TextRows);
+    // The cursor's row is the last: the screen scrolls to keep it there.
+    if (lines.length > TextRows - 1) lines = lines.slice(-(TextRows - 1));
     showConsole();
     if (error) console.error(text); else console.log(text);
   }
@@ -83,6 +84,7 @@ const FlyPage = (() => {
       showConsole();
       if (document.pointerLockElement) document.exitPointerLock();
     }
+    showStatus();
   };
 
   page.present = (rgba, width, height) => {
@@ -125,7 +127,7 @@ const FlyPage = (() => {
     if (!graphics || document.pointerLockElement === canvas) return;
     try {
       const request = canvas.requestPointerLock();
-      if (request && request.catch) request.catch(() => {});
+      if (request && request.catch) request.catch(showStatus);
     } catch (e) {
       // Refused without a user gesture; a click on the screen asks again.
     }
@@ -190,6 +192,7 @@ const FlyPage = (() => {
   });
   document.addEventListener('mouseup', buttons);
   document.addEventListener('contextmenu', (e) => e.preventDefault());
+  document.addEventListener('pointerlockerror', showStatus);
   document.addEventListener('pointerlockchange', () => {
     if (!captured()) events.push([EventButtons, 0]);
     showStatus();
@@ -197,11 +200,12 @@ const FlyPage = (() => {
   window.addEventListener('blur', () => events.push([EventButtons, 0]));
   window.addEventListener('resize', layout);
 
-  function showStatus(text) {
-    if (text) status.textContent = text;
-    else if (page.exitStatus !== null) status.textContent = 'ended; reload to fly again';
+  // What the help line adds: the program's end, or the mouse not captured.
+  function showStatus() {
+    if (page.exitStatus !== null) status.textContent = 'ended: reload to fly again';
     else if (graphics && !captured()) status.textContent = 'click the screen to take the mouse';
     else status.textContent = '';
+    layout(); // the help line may wrap now
   }
 
   // ---- the program
