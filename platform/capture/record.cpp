@@ -93,7 +93,13 @@ const char *HOST_RecordError() {
 }
 
 void HOST_RecordComment(const char *Text) {
-    if (Rec.Flight) std::fprintf(Rec.Flight, "# %s\n", Text);
+    if (!Rec.Flight) return;
+    // One comment line whatever the text holds (a file name, say): a line
+    // break in it would start a line that the script reader takes as a frame.
+    std::string line = Text;
+    for (char &c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(Rec.Flight, "# %s\n", line.c_str());
 }
 
 void CAPTURE_ModeChanged(int mode) {
