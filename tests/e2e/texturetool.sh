@@ -36,12 +36,14 @@ status=0
 [ "$status" -eq 2 ] || fail "no arguments: exit status $status, expected 2"
 "$tool" --help | grep -q '^usage: texturetool ' || fail "--help"
 
-# Only the texture tool links libimagequant.
+# Only the texture tool links libimagequant. grep reads all that ldd
+# writes: with -q it stops at the first match, and ldd's broken pipe then
+# fails the pipeline under pipefail now and then.
 if command -v ldd >/dev/null; then
-    ldd "$tool" | grep -q imagequant || fail "texturetool does not link libimagequant"
+    ldd "$tool" | grep imagequant >/dev/null || fail "texturetool does not link libimagequant"
     for program in flyarnd flyarnd-headless tools/worldtool tests/engine_tests; do
         [ -e "$build/$program" ] || continue
-        ! ldd "$build/$program" | grep -q imagequant || fail "$program links libimagequant"
+        ! ldd "$build/$program" | grep imagequant >/dev/null || fail "$program links libimagequant"
     done
 fi
 echo "texturetool: ok"
