@@ -91,26 +91,23 @@ static const Segment LargeLow[] = {
 };
 static const View_t LargeLowStart = {{-6000, -180, 25}, {0, 64, 0}};
 
-// Start: beyond the world's south edge (world z -6425) and above it,
-// looking south away from it. The flight pans and tilts within what keeps
-// everything out of view (the view's half-angle is under 39 degrees, and
-// the world lies more than 99 degrees from the start's line of sight),
-// looks up into the sky and flies on outward.
+// Start: beyond the world's south edge (world z -6425) and above every
+// hill, looking south away from the world, level. Every point of the world
+// then lies more than 99 degrees from the line of sight and below the eye,
+// so it stays wholly behind the near plane while the view pans a little,
+// looks straight up into the sky and spins there, and flies on outward.
 static const Segment LargeAway[] = {
     {"looking out", 40, 0, 0, 0, 0},
-    {"pan left", 28, -1, 0, 0, 0},
-    {"pan right", 56, 1, 0, 0, 0},
-    {"pan back", 28, -1, 0, 0, 0},
+    {"pan left", 6, -1, 0, 0, 0},
+    {"pan right", 12, 1, 0, 0, 0},
+    {"pan back", 6, -1, 0, 0, 0},
     {"fly outward", 100, 0, 0, 2, 1},
-    {"tilt up into the sky", 48, 0, 1, 0, 0},
-    {"look round the sky", 64, 1, 0, 0, 0},
-    {"look back", 64, -1, 0, 0, 0},
-    {"tilt back level", 48, 0, -1, 0, 0},
-    {"tilt down a little", 16, 0, -1, 0, 0},
-    {"fly outward, falling", 100, 0, 0, 2, 1},
-    {"level out", 16, 0, 1, 0, 0},
+    {"tilt up into the sky", 64, 0, 1, 0, 0},
+    {"spin once round, looking straight up", 256, 1, 0, 0, 0},
+    {"tilt back level", 64, 0, -1, 0, 0},
+    {"fly on outward", 100, 0, 0, 2, 1},
 };
-static const View_t LargeAwayStart = {{0, -900, -7500}, {0, 128, 0}};
+static const View_t LargeAwayStart = {{0, -1500, -7500}, {0, 128, 0}};
 
 // Start: where the flythrough starts over the demo world (build/demo.w3d)
 // without --view: the whole world in view, far off and above, looking

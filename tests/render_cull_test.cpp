@@ -158,7 +158,8 @@ View_t Camera(int n, const World_t &world, std::mt19937 &rng) {
     return view;
 }
 
-// Every polygon of every hidden block of World's objects, through the
+// Every polygon of every hidden block of World's objects (and every object
+// of a hidden group is hidden itself), through the
 // straightforward clipping with the vertices aligned as the reference
 // aligns them: no points. Counts the hidden polygons, and those of them
 // hidden beside the view (some corner in front of the near plane).
@@ -167,6 +168,7 @@ void CheckHiddenBlocks(World_t *world, View_t *view, long &hidden, long &beside)
     ENG3D_CameraMatrix(view, matrix);
     for (int o = 0; o < world->Count; o++) TR_AlignObject(world->Object[o], matrix);
     CULL_BeginFrame(matrix);
+    CULL_BeginWorld(world);
     CPolygon_t near;
     Polygon2D_t flat, clip;
     for (int o = 0; o < world->Count; o++) {
@@ -174,6 +176,10 @@ void CheckHiddenBlocks(World_t *world, View_t *view, long &hidden, long &beside)
         CULL_Object_t *c = CULL_Find(object);
         ASSERT_NE(c, nullptr) << "object " << o;
         bool whole = CULL_TestBlocks(c) == 0;
+        // A group out of view holds only objects out of view.
+        if (CULL_GroupHidden(world, o)) {
+            ASSERT_TRUE(whole) << "object " << o;
+        }
         for (int r = 0; r < c->RunCount; r++) {
             const CULL_Run_t &run = c->Run[r];
             if (!whole && c->Visible[run.Block]) continue;

@@ -74,8 +74,9 @@ struct ENG3D_Drawn_t {
 // than its last quarter (on average, by the first corners of some of
 // them), its polygons come roughly from far to near, and drawn the other
 // way more of their pixels are hidden by those already drawn. Never while
-// spans are traced, whose order would change. The depths are formed from
-// World by the camera matrix as the alignment forms them.
+// spans are traced, whose order would change, nor while the object is out
+// of view (after CULL_BeginFrame of the same view). The depths are formed
+// from World by the camera matrix as the alignment forms them.
 bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix);
 
 // The k-th of n things in drawing order: k itself, or in a reversed frame
@@ -470,6 +471,19 @@ CULL_Object_t *CULL_Find(const Object_t *Object);
 // box is hidden. A hidden block's polygons would all be passed over by
 // their corners' codes (see the argument at the top of viewcull.cpp).
 int CULL_TestBlocks(CULL_Object_t *Blocks);
+
+// Whether the whole object's box is hidden in this frame's view.
+bool CULL_WholeHidden(const CULL_Object_t *Blocks);
+
+// Groups of consecutive objects of World (16 a group) with the box around
+// their boxes, kept while each member's Placed stays: CULL_BeginWorld
+// (after CULL_BeginFrame) makes those whose members were placed anew, and
+// CULL_GroupHidden tells whether object `index` lies in a group wholly out
+// of view, counting the group's blocks and polygons as out of view the
+// first time it tells so in a frame. A group with a member that is not
+// culled is never hidden.
+void CULL_BeginWorld(const World_t *World);
+bool CULL_GroupHidden(const World_t *World, int index);
 
 // Whether box b cannot give any polygon of its block a pixel in this
 // frame's view; eps is the object's margin unit (CULL_Object_t::Eps).

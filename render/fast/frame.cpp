@@ -63,6 +63,9 @@ bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix) {
         if (object.PolygonCount > (largest ? largest->PolygonCount : 0)) largest = &object;
     }
     if (!largest) return false;
+    // Its order matters nothing when it is out of view.
+    const CULL_Object_t *cull = CULL_Find(largest);
+    if (cull && CULL_WholeHidden(cull)) return false;
     // Up to about 64 polygons of each quarter.
     int n = largest->PolygonCount, quarter = std::max(1, n / 4);
     int stride = std::max(1, quarter / 64);
@@ -155,10 +158,13 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
     Matrix_t matrix;
     ENG3D_CameraMatrix(View, matrix);
     CULL_BeginFrame(matrix);
+    CULL_BeginWorld(World);
     bool reversed = ENG3D_Reversed(World, matrix);
     TEX_Reversed = reversed;
     for (int i = 0; i < World->Count; i++) {
-        Object_t *Object = &World->Object[ENG3D_InTurn(i, World->Count, reversed)];
+        int index = ENG3D_InTurn(i, World->Count, reversed);
+        if (CULL_GroupHidden(World, index)) continue;
+        Object_t *Object = &World->Object[index];
         CULL_Object_t *cull = CULL_Find(Object);
         if (cull) {
             bool any = CULL_TestBlocks(cull) > 0;

@@ -44,6 +44,7 @@
 #include <climits>
 
 #include "render/fast/fast_local.h"
+#include "render/stats.h"
 
 // A linear form f . a + f0 of camera space carried into World: n . w + d,
 // with the margin beyond which its sign is trusted (without the factor
@@ -153,6 +154,25 @@ struct CullScratch_t {
 };
 static CullScratch_t Scratch;
 
+// A group of up to CULL_GROUP consecutive objects, every one of them culled,
+// with the box around their boxes, kept while each member's Placed stays.
+#define CULL_GROUP 16
+struct CullGroup_t {
+    CULL_Block_t Box;
+    double Extent[3];
+    uint32_t Blocks, Polygons; // of all its members, for the counters
+    bool Usable;               // every member has blocks
+    uint8_t State;             // this frame: 0 not tested, 1 hidden, 2 may be seen
+};
+
+static struct {
+    const Object_t *Objects;
+    int Count;
+    uint64_t *Placed; // each object's Placed when its group was made
+    CullGroup_t *Group;
+    int PlacedCapacity, GroupCapacity;
+} CullWorld;
+
 // Everything the table and the scratch hold, released at exit.
 static void CullRelease() {
     for (CULL_Object_t &c : CullTable) {
@@ -162,6 +182,8 @@ static void CullRelease() {
     std::free(Scratch.CellOf), std::free(Scratch.BlockOf), std::free(Scratch.Pairs);
     std::free(Scratch.Sides);
     Scratch = CullScratch_t();
+    std::free(CullWorld.Placed), std::free(CullWorld.Group);
+    CullWorld = {};
 }
 
 // Grows *array to hold n elements, reusing what earlier builds left, so
@@ -336,11 +358,19 @@ CULL_Object_t *CULL_Find(const Object_t *Object) {
     return c.Usable ? &c : nullptr;
 }
 
-int CULL_TestBlocks(CULL_Object_t *Blocks) {
-    // eps = 2^-18 (S + 1), S bounding |a| = |R w + t| over the object's box.
-    const double *e = Blocks->Extent;
+// eps = 2^-18 (S + 1), S bounding |a| = |R w + t| over a box whose
+// coordinates are at most Extent in size.
+static double CullEps(const double *e) {
     double s = RowMax[0] * e[0] + RowMax[1] * e[1] + RowMax[2] * e[2] + RowMax[3];
-    double eps = (s + 1) * (1.0 / 262144); // 2^-18, exactly
+    return (s + 1) * (1.0 / 262144); // 2^-18, exactly
+}
+
+bool CULL_WholeHidden(const CULL_Object_t *Blocks) {
+    return CULL_Hidden(Blocks->Whole, CullEps(Blocks->Extent));
+}
+
+int CULL_TestBlocks(CULL_Object_t *Blocks) {
+    double eps = CullEps(Blocks->Extent);
     Blocks->Eps = eps;
     Blocks->VisibleCount = 0;
     if (CULL_Hidden(Blocks->Whole, eps)) { // Visible is not read then
@@ -356,4 +386,70 @@ int CULL_TestBlocks(CULL_Object_t *Blocks) {
         Blocks->HiddenPolygons += seen ? 0 : Blocks->Block[b].Polygons;
     }
     return Blocks->VisibleCount;
+}
+
+// ---------------------------------------------------------------------------
+// Groups of consecutive objects of a world
+
+// Makes group g of World's objects afresh.
+static void CullMakeGroup(const World_t *World, int g) {
+    CullGroup_t &group = CullWorld.Group[g];
+    group = CullGroup_t();
+    group.Usable = true;
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    int end = std::min(World->Count, (g + 1) * CULL_GROUP);
+    for (int o = g * CULL_GROUP; o < end; o++) {
+        const CULL_Object_t *c = CULL_Find(&World->Object[o]);
+        CullWorld.Placed[o] = World->Object[o].Placed;
+        if (!c || !c->Whole.Cullable) {
+            group.Usable = false;
+            continue;
+        }
+        group.Blocks += (uint32_t)c->BlockCount, group.Polygons += (uint32_t)c->PolygonCount;
+        group.Box.Sides = (o == g * CULL_GROUP || group.Box.Sides) && c->Whole.Sides;
+        for (int i = 0; i < 3; i++) {
+            // C -+ E give the box's float bounds exactly.
+            lo[i] = std::min(lo[i], c->Whole.C[i] - c->Whole.E[i]);
+            hi[i] = std::max(hi[i], c->Whole.C[i] + c->Whole.E[i]);
+            group.Extent[i] = std::max(group.Extent[i], c->Extent[i]);
+        }
+    }
+    group.Box.Cullable = group.Usable;
+    for (int i = 0; group.Usable && i < 3; i++)
+        group.Box.C[i] = (lo[i] + hi[i]) / 2, group.Box.E[i] = (hi[i] - lo[i]) / 2;
+}
+
+void CULL_BeginWorld(const World_t *World) {
+    int groups = (World->Count + CULL_GROUP - 1) / CULL_GROUP;
+    bool same = CullWorld.Objects == World->Object && CullWorld.Count == World->Count;
+    if (!same) {
+        CullWorld.Objects = nullptr, CullWorld.Count = 0;
+        if (!CullReserve(CullWorld.Placed, CullWorld.PlacedCapacity, std::max(World->Count, 1)) ||
+            !CullReserve(CullWorld.Group, CullWorld.GroupCapacity, std::max(groups, 1)))
+            return;
+        CullWorld.Objects = World->Object, CullWorld.Count = World->Count;
+    }
+    for (int g = 0; g < groups; g++) {
+        bool fresh = same;
+        int end = std::min(World->Count, (g + 1) * CULL_GROUP);
+        for (int o = g * CULL_GROUP; fresh && o < end; o++)
+            fresh = CullWorld.Placed[o] == World->Object[o].Placed;
+        if (!fresh) CullMakeGroup(World, g);
+        CullWorld.Group[g].State = 0;
+    }
+}
+
+bool CULL_GroupHidden(const World_t *World, int index) {
+    if (CullWorld.Objects != World->Object || CullWorld.Count != World->Count) return false;
+    CullGroup_t &group = CullWorld.Group[index / CULL_GROUP];
+    if (!group.Usable) return false;
+    if (group.State == 0) {
+        bool hidden = CULL_Hidden(group.Box, CullEps(group.Extent));
+        group.State = hidden ? 1 : 2;
+        if (hidden) {
+            ENG3D_Counted(ENG3D_COUNT_HIDDEN, group.Blocks);
+            ENG3D_Counted(ENG3D_COUNT_BOUNDS, group.Polygons);
+        }
+    }
+    return group.State == 1;
 }
