@@ -170,11 +170,14 @@ const FlyPage = (() => {
     return false;
   }
 
+  // Every key is the program's but the host's own and modifiers alone; the
+  // browser keeps its shortcuts (with Ctrl or Meta, F5, F11) as well.
   window.addEventListener('keydown', (e) => {
     if (page.exitStatus !== null) return;
-    const browserKey = e.ctrlKey || e.metaKey || e.key === 'F5' || e.key === 'F11';
-    if (!browserKey || hostKey(e)) e.preventDefault();
-    if (e.repeat || Modifiers.has(e.key) || hostKey(e)) return;
+    const host = !e.repeat && hostKey(e);
+    const browser = e.ctrlKey || e.metaKey || e.key === 'F5' || e.key === 'F11';
+    if (host || !browser) e.preventDefault();
+    if (host || e.repeat || Modifiers.has(e.key)) return;
     events.push([EventKey, keyCode(e)]);
   });
 

@@ -8,7 +8,8 @@ files), PAGE the folder scripts/web.sh wrote. The page is served from
 localhost and driven through ChromeDriver (WebDriver, with the DevTools
 protocol's input events for the keys and the pointer). It must show the
 console's two lines, start on a key, show the start view exactly as the
-headless frame 0 through the palette, fly on through Shift and F12, turn
+headless frame 0 through the palette, fly on through Shift, F12 and Ctrl+F10
+(which releases the pointer and captures it again), turn
 exactly as the headless flight after the same mickeys, move while the right
 button is held (to a frame of the headless flight that flies on from
 there), and end on a key with the report line. Options come through the
@@ -106,9 +107,11 @@ class WebDriver:
     def devtools(self, cmd, params):
         return self.command("POST", "/goog/cdp/execute", {"cmd": cmd, "params": params})
 
-    def key(self, key, code, keycode):
+    def key(self, key, code, keycode, modifiers=0):
+        """A key pressed and released; modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift held."""
         for kind in ("keyDown", "keyUp"):
-            params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode}
+            params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode,
+                      "modifiers": modifiers}
             if kind == "keyDown" and len(key) == 1:
                 params["text"] = key
             self.devtools("Input.dispatchKeyEvent", params)
@@ -272,12 +275,17 @@ def main():
         p.frames_pass(2)
         p.expect_frame("the start view", frames[0], palette)
 
-        # A modifier alone and the host's screenshot key never end the flight.
+        # A modifier alone and the host's keys never end the flight; Ctrl+F10
+        # releases the pointer and captures it again.
         d.key("Shift", "ShiftLeft", 16)
         d.key("F12", "F12", 123)
+        d.key("F10", "F10", 121, 2)
+        p.wait("release the pointer on Ctrl+F10", "return document.pointerLockElement === null")
+        d.key("F10", "F10", 121, 2)
+        p.wait("capture the pointer again", "return document.pointerLockElement !== null")
         p.frames_pass(3)
         if not d.js("return document.getElementById('screen').classList.contains('graphics')"):
-            fail("Shift or F12 ended the flight")
+            fail("Shift, F12 or Ctrl+F10 ended the flight")
 
         # Two units a mickey, the last unit sent alone: the remainder must carry.
         x, y = x + 2 * turn[0], y + 2 * turn[1]
