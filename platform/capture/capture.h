@@ -6,6 +6,11 @@
 
 #include <string>
 
+// True when the open file `fd` is a regular file: only such a file is
+// removed after a failed or empty record, never a device or a pipe that the
+// user named (--gif /dev/stdout, say).
+bool CAPTURE_Removable(int fd);
+
 // Writes the visible frame of `display` through its DAC as an 8-bit RGB PNG
 // to `path`. False with `error` ("PATH: cause") otherwise, and nothing is
 // left at `path`.

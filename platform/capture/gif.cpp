@@ -1,6 +1,8 @@
 // gif.cpp: animated GIFs of the presented frames.
 #include "platform/capture/gif.h"
 
+#include "platform/capture/capture.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -120,7 +122,9 @@ bool GIF_Open(GifWriter_t *w, const char *path) {
     *w = GifWriter_t();
     w->Path = path;
     w->Fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return w->Fd >= 0 || Fail(w, std::strerror(errno));
+    if (w->Fd < 0) return Fail(w, std::strerror(errno));
+    w->Removable = CAPTURE_Removable(w->Fd);
+    return true;
 }
 
 bool GIF_AddFrame(GifWriter_t *w, const HOST_Display &d, double time) {
@@ -159,6 +163,6 @@ bool GIF_Close(GifWriter_t *w) {
     if (w->Fd >= 0) close(w->Fd);
     w->File = nullptr;
     w->Fd = -1;
-    if (!ok || w->FramesWritten == 0) unlink(w->Path.c_str());
+    if ((!ok || w->FramesWritten == 0) && w->Removable) unlink(w->Path.c_str());
     return ok;
 }

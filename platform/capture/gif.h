@@ -24,6 +24,7 @@
 struct GifWriter_t {
     std::string Path;
     int Fd = -1;
+    bool Removable = false;      // a regular file (CAPTURE_Removable)
     GifFileType *File = nullptr; // from the first frame on
     int Width = 0, Height = 0;
     uint8_t GlobalDac[768];
@@ -53,4 +54,5 @@ bool GIF_AddFrame(GifWriter_t *Writer, const HOST_Display &display, double time)
 
 // Stores what is left and closes the file; a GIF without frames is removed.
 // False with Writer->Error when the file cannot be written (it is removed).
+// Only a regular file is ever removed.
 bool GIF_Close(GifWriter_t *Writer);

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,11 @@ static bool EncodePng(const HOST_Display &d, std::vector<uint8_t> &encoded, std:
     return ok;
 }
 
+bool CAPTURE_Removable(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // Writes the PNG of `d` to the open descriptor `fd` and closes it; on a
 // failure removes `path` and sets `error` to its name and the cause.
 static bool WriteAndClose(int fd, const std::string &path, const HOST_Display &d,
@@ -44,6 +50,7 @@ static bool WriteAndClose(int fd, const std::string &path, const HOST_Display &d
     std::vector<uint8_t> bytes;
     std::string why;
     int cause = 0;
+    bool removable = CAPTURE_Removable(fd);
     if (EncodePng(d, bytes, why)) {
         size_t done = 0;
         while (done < bytes.size() && !cause) {
@@ -55,7 +62,7 @@ static bool WriteAndClose(int fd, const std::string &path, const HOST_Display &d
     if (close(fd) != 0 && !cause) cause = errno;
     if (cause) why = std::strerror(cause);
     if (why.empty()) return true;
-    unlink(path.c_str());
+    if (removable) unlink(path.c_str());
     error = path + ": " + why;
     return false;
 }

@@ -13,6 +13,7 @@ namespace {
 struct Records {
     FILE *Flight = nullptr;
     std::string FlightPath;
+    bool FlightRemovable = false;
     int FlightFrames = 0;
     bool Gif = false;
     GifWriter_t GifWriter;
@@ -32,7 +33,7 @@ bool CloseFlight() {
     }
     Rec.Flight = nullptr;
     if (!ok) Rec.Error = Rec.FlightPath + ": " + std::strerror(cause);
-    if (!ok || Rec.FlightFrames == 0) unlink(Rec.FlightPath.c_str());
+    if ((!ok || Rec.FlightFrames == 0) && Rec.FlightRemovable) unlink(Rec.FlightPath.c_str());
     return ok;
 }
 
@@ -63,7 +64,8 @@ void RemoveAtExit() {
 // At exit, a record still open belongs to a program that ended before its
 // flight did: it is removed, not left half-written.
 void CAPTURE_Abandon() {
-    bool flight = Rec.Flight, gif = Rec.Gif;
+    bool flight = Rec.Flight && Rec.FlightRemovable;
+    bool gif = Rec.Gif && Rec.GifWriter.Removable;
     CloseFlight();
     CloseGif();
     if (flight) unlink(Rec.FlightPath.c_str());
@@ -76,8 +78,12 @@ bool HOST_RecordFlight(const char *FileName) {
     Rec.FlightFrames = 0;
     RemoveAtExit();
     Rec.Flight = std::fopen(FileName, "wbe");
-    if (!Rec.Flight) Rec.Error = Rec.FlightPath + ": " + std::strerror(errno);
-    return Rec.Flight != nullptr;
+    if (!Rec.Flight) {
+        Rec.Error = Rec.FlightPath + ": " + std::strerror(errno);
+        return false;
+    }
+    Rec.FlightRemovable = CAPTURE_Removable(fileno(Rec.Flight));
+    return true;
 }
 
 bool HOST_RecordGif(const char *FileName) {

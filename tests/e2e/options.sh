@@ -12,8 +12,9 @@
 #    replay it; --gif decodes to frames of the flight, byte for byte through
 #    the palette: at 70 Hz every second one (each delay 2/100 s or more, at
 #    the flight's pace), at --fps 50 every one; a file that cannot be
-#    created is refused before the display changes, and a flight that ends
-#    in an error leaves neither file behind;
+#    created is refused before the display changes, one that cannot be
+#    written ends the program with its line, and a flight that ends in an
+#    error leaves neither file behind;
 #  - the README's animated picture is what scripts/flight-gif.sh makes of
 #    the committed flight.
 # Usage: options.sh BUILD_DIR
@@ -130,6 +131,19 @@ for option in --record --gif; do
     FLY_SCRIPT=$tmp/bad fly $option "$tmp/left" >/dev/null 2>&1 && fail "a bad flight script was flown"
     [ -e "$tmp/left" ] && fail "$option: a flight that failed left its file"
 done
+
+# A record that cannot be written ends the flight with its line and exit 1;
+# a device named as the file is never removed.
+if [ -c /dev/full ]; then
+    for option in --record --gif; do
+        status=0
+        FLY_SCRIPT=$tmp/script fly $option /dev/full >/dev/null 2>"$tmp/err" || status=$?
+        [ "$status" -eq 1 ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] &&
+            grep -q "^flyarnd-headless: /dev/full: " "$tmp/err" ||
+            fail "$option /dev/full: status $status, $(cat "$tmp/err")"
+        [ -c /dev/full ] || fail "$option /dev/full removed the device"
+    done
+fi
 
 # --- The README's animated picture.
 root=$(cd "$here/../.." && pwd)
