@@ -97,7 +97,6 @@ static int PointerButtons() {
 
 static void OpenWindow() {
     if (Sdl.Window) return;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FailWindow(SDL_GetError());
     std::string title = std::string(program_invocation_short_name) +
@@ -264,6 +263,7 @@ static void Start() {
     Sdl.Started = true;
     Sdl.Terminal = SDLTERM_Start();
     std::atexit(ShutdownAtExit);
+    SDLDISP_Open(Sdl.Terminal);
 }
 
 void BACKEND_Poll() {

@@ -12,3 +12,9 @@ void SDLTERM_ReadKeys();
 
 // Gives the terminal its settings back; harmless when it was never changed.
 void SDLTERM_Restore();
+
+// Starts SDL's video on a display that answers, before anything waits for a
+// key: ends the program with one line "PROGRAM: no display: WHY" when there
+// is none, when it does not answer within a few seconds, or when its driver
+// takes no keys and `terminal` is false (sdl_display.cpp).
+void SDLDISP_Open(bool terminal);

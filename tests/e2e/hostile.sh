@@ -14,6 +14,30 @@ trap 'rm -rf "$tmp"' EXIT
 export prog=$build/flyarnd-headless
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86:hard_rss_limit_mb=200
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=86
+# The window build, when there is one. In the sanitizer build the leak
+# checker would report what the X libraries keep (see x_helpers.sh).
+export sdl="env ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 $build/flyarnd"
+have_sdl=0
+[ -x "$build/flyarnd" ] && have_sdl=1
+have_x=0
+command -v Xvfb >/dev/null && have_x=1
+# with_x [--stopped] COMMAND...: runs COMMAND with DISPLAY on a virtual X
+# server of its own (stopped: one that takes connections and never answers).
+with_x() {
+    local stopped=0 n=$((4700 + RANDOM % 200)) x s=0
+    [ "$1" = --stopped ] && { stopped=1; shift; }
+    while [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
+    Xvfb :$n -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+    x=$!
+    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+    [ "$stopped" = 0 ] || kill -STOP $x
+    DISPLAY=:$n "$@" || s=$?
+    kill -CONT $x
+    kill $x
+    wait $x 2>/dev/null || true
+    return $s
+}
+export -f with_x
 sanitized=0
 grep -qs '^ENGINE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && sanitized=1
 
@@ -51,6 +75,12 @@ cases=(
     "standard output closed|FLY_SCRIPT=two.txt \$prog >\&-|1|flyarnd-headless: standard output: Bad file descriptor|no report"
     "all standard streams closed|FLY_SCRIPT=two.txt \$prog <\&- >\&- 2>\&-|1|-|no report"
     "texture of 3 planes (24-bit PCX)|printf '\\\\x03' \| dd of=porsh.pcx bs=1 seek=65 conv=notrunc status=none; FLY_SCRIPT=two.txt \$prog|0|flyarnd: porsh.pcx: warning: header gives 3 planes of 8 bits per pixel, read as one plane of 8|2 frames"
+    "window: no display|env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \$sdl </dev/null|1|flyarnd: no display: neither DISPLAY nor WAYLAND_DISPLAY is set|no report"
+    "window: a display nobody serves|env -u SDL_VIDEODRIVER DISPLAY=:4699 \$sdl </dev/null|1|flyarnd: no display: DISPLAY=:4699 cannot be opened: .+|no report"
+    "window: a display that does not answer|with_x --stopped \$sdl </dev/null|1|flyarnd: no display: DISPLAY=:[0-9]+ does not answer|no report"
+    "window: a driver that takes no keys, no terminal|SDL_VIDEODRIVER=offscreen \$sdl </dev/null|1|flyarnd: no display: the offscreen driver shows no window and takes no keys, and standard input is no terminal|no report"
+    "window: SIGTERM at the key wait|with_x timeout --preserve-status 2 \$sdl </dev/null|143|-|0 frames"
+    "window: standard output closed|with_x timeout --preserve-status 2 \$sdl </dev/null >\&-|143|flyarnd: standard output: Bad file descriptor|no report"
     "FLY_PNG empty|FLY_SCRIPT=two.txt FLY_PNG= \$prog|2|flyarnd-headless: FLY_PNG is set but empty; it names the folder for the frames|no report"
     "FLY_CAPTURE empty|FLY_SCRIPT=two.txt FLY_CAPTURE= \$prog|2|flyarnd-headless: FLY_CAPTURE is set but empty; it names the folder for the frames|no report"
     "FLY_PNG not a folder|FLY_SCRIPT=two.txt FLY_PNG=two.txt \$prog|2|flyarnd-headless: FLY_PNG: two.txt: Not a directory|no report"
@@ -64,6 +94,10 @@ n=0
 for entry in "${cases[@]}"; do
     IFS='|' read name command status err out <<<"$entry" # "\|" is a | of the command
     n=$((n + 1))
+    if [[ $name == window:* ]] && [ "$have_sdl" = 0 -o \( "$have_x" = 0 -a "${command#with_x}" != "$command" \) ]; then
+        echo "$name: skipped (no window build or no Xvfb)"
+        continue
+    fi
     d=$tmp/case$n
     mkdir "$d"
     cp -r "$tmp"/*.txt "$tmp"/*.pcx "$tmp"/*.tab "$tmp"/folder "$tmp"/full-* "$d/"

@@ -30,7 +30,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 20 "$vidcheck" </d
     >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "without a display: status $status"
-grep -q '^vidcheck: cannot open a window: ' "$work/err" || fail "without a display: no error line"
+grep -q '^vidcheck: no display: ' "$work/err" || fail "without a display: no error line"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "without a display: more than one line on stderr"
 
 start_x xdotool import script
