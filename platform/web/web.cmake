@@ -50,6 +50,13 @@ web_program(soak SOURCES tests/soak/soak.cpp
             OPTIONS -sENVIRONMENT=node -sSINGLE_FILE=1
                     --pre-js ${CMAKE_SOURCE_DIR}/platform/web/node_page.js ${embed})
 
+# sse_convert_check.js: the conversions of sse_convert.h against the x86
+# instructions' results, run by node (scripts/test.sh).
+add_executable(sse_convert_check tests/web/sse_convert_check.cpp)
+target_link_libraries(sse_convert_check PRIVATE engine) # for its compile options
+target_link_options(sse_convert_check PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1)
+set_target_properties(sse_convert_check PROPERTIES SUFFIX .js)
+
 # The page itself, beside the program.
 foreach(file index.html page.js)
   add_custom_command(OUTPUT ${WEB_PAGE_DIR}/${file}
