@@ -694,9 +694,9 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
         Object_t uncoded = obj;
         for (Object_t *o : {&obj, &uncoded}) {
             ASSERT_EQ(1, ENG3D_CodeVertices(&obj)); // answers for obj only
-            std::vector<Polygon_t> ref = poly;
+            std::vector<Polygon_t> aligned = poly;
             Object_t refObj = *o;
-            refObj.Polygon = ref.data();
+            refObj.Polygon = aligned.data();
             uint8_t cases[400];
             int which[400];
             ENG3D_ClipCases(o, 50, 350, cases);
@@ -706,10 +706,6 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
             int kept = ENG3D_AlignAndFacing(o, m, 50, 350, which, keptCases, planes);
             int k = 0;
             for (int p = 50; p < 400; p++) {
-                ASSERT_TRUE(!std::memcmp(&ref[p].P, &poly[p].P, sizeof(Vertex_t)) &&
-                            !std::memcmp(&ref[p].M, &poly[p].M, sizeof(Vertex_t)) &&
-                            !std::memcmp(&ref[p].N, &poly[p].N, sizeof(Vertex_t)))
-                    << round << " " << p;
                 if (cases[p - 50] == ENG3D_CLIP_CULLED) {
                     met[1]++;
                     continue;
@@ -721,6 +717,12 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
                     continue;
                 }
                 met[0]++;
+                // A kept polygon's texture points are aligned (the others'
+                // are not read).
+                ASSERT_TRUE(!std::memcmp(&aligned[p].P, &poly[p].P, sizeof(Vertex_t)) &&
+                            !std::memcmp(&aligned[p].M, &poly[p].M, sizeof(Vertex_t)) &&
+                            !std::memcmp(&aligned[p].N, &poly[p].N, sizeof(Vertex_t)))
+                    << round << " " << p;
                 ASSERT_LT(k, kept);
                 ASSERT_EQ(which[k], p) << round;
                 ASSERT_EQ(keptCases[k], cases[p - 50]);

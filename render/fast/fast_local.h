@@ -209,11 +209,13 @@ inline int VertCullCase(const Polygon_t *Polygon) {
 // ---------------------------------------------------------------------------
 // Polygon setup (setup.cpp)
 
-// TR_AlignTexturePointsFast and ENG3D_ClipCases of the polygons first to
-// first + count - 1 in one pass over them, keeping only the polygons that
-// neither their clip case nor their facing passes over: a polygon of at least
-// three corners whose D (ENG3D_PlaneD of its first three corners) is below
-// 0 or 0 is passed over too. A kept polygon's index goes into Which, its
+// ENG3D_ClipCases of the polygons first to first + count - 1 in one pass
+// over them, keeping only the polygons that neither their clip case nor
+// their facing passes over: a polygon of at least three corners whose D
+// (ENG3D_PlaneD of its first three corners) is below 0 or 0 is passed over
+// too. The texture points of the polygons kept are aligned as
+// TR_AlignTexturePointsFast aligns them; those of the polygons passed over
+// keep what they held (nothing reads them). A kept polygon's index goes into Which, its
 // clip case into Cases and its plane into Planes (for one of fewer corners,
 // whose plane is not formed, a NaN D), in order (each array of count
 // entries). Returns how many were kept.

@@ -1,6 +1,6 @@
 // setup.cpp: the fast pipeline's polygon setup: a block of polygons passed
 // over by their corners' codes and their facing in one pass that also
-// aligns their texture points, then the rest of the plane setup of the
+// aligns the texture points of those kept, then the rest of the plane setup of the
 // polygons kept, in the steps of ENG3D_SetPlane.
 #include <emmintrin.h>
 
@@ -20,15 +20,15 @@ static inline __m128i VertCullOnCorner(const Vertex_t &point, const Vertex_t &co
     return _mm_cmpeq_epi32(a, b);
 }
 
-// The texture points of polygon p aligned (a coded quad's by copying its
-// corners' where they are their corners bit for bit), and its clip case.
-static inline __attribute__((always_inline)) int
-VertCullPointsAndCase(Object_t *Object, const Matrix_t matrix, int p, bool coded) {
+// The texture points of polygon p aligned: a coded quad's by copying its
+// corners' where they are their corners bit for bit.
+static inline __attribute__((always_inline)) void
+VertCullPoints(Object_t *Object, const Matrix_t matrix, int p, bool coded) {
     const Vertex_t *vertex = Object->Vertex;
     Polygon_t &poly = Object->Polygon[p];
     if (!coded || poly.Count != 4) {
         TR_AlignTexturePointsFast(*Object, matrix, p, 1);
-        return coded ? VertCullCase(&poly) : ENG3D_CLIP_NEAR;
+        return;
     }
     const int *corner = poly.Vertex;
     // The anchoring makes P the second corner, M the first, N the third.
@@ -44,7 +44,12 @@ VertCullPointsAndCase(Object_t *Object, const Matrix_t matrix, int p, bool coded
         TR_AlignTexturePoint(poly.M, v0, matrix);
         TR_AlignTexturePoint(poly.N, v2, matrix);
     }
-    return VertCullQuadCase(corner);
+}
+
+// The clip case of polygon p by its corners' codes.
+static inline int VertCullCaseOf(const Polygon_t &poly, bool coded) {
+    if (!coded) return ENG3D_CLIP_NEAR;
+    return poly.Count == 4 ? VertCullQuadCase(poly.Vertex) : VertCullCase(&poly);
 }
 
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
@@ -56,7 +61,7 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
     for (int i = 0; i < count; i++) {
         Polygon_t &poly = polygon[first + i];
         const int *corner = poly.Vertex;
-        int clipCase = VertCullPointsAndCase(Object, matrix, first + i, coded);
+        int clipCase = VertCullCaseOf(poly, coded);
         if (clipCase == ENG3D_CLIP_CULLED) {
             culled++;
             continue;
@@ -70,6 +75,8 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
             if (plane.D < 0 || plane.D == 0) continue; // facing away, or seen edge-on
             ENG3D_PlaneNormal(q0, q1, q2, plane);
         }
+        // Only the setup of a polygon kept reads its texture points.
+        VertCullPoints(Object, matrix, first + i, coded);
         Which[kept] = first + i, Cases[kept] = (uint8_t)clipCase;
         kept++;
     }
