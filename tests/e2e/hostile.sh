@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The flythrough against hostile input and host conditions: flight scripts
 # that are no scripts, endless sources, frame folders that are unset or
-# full, standard streams that are closed or full, signals, a texture image
-# of three planes. Every case ends as its row says (exit status, standard error, the
+# full, world files that are endless, huge or piped, standard streams that
+# are closed or full, signals, a texture image of three planes, the window
+# build without a display. Every case ends as its row says (exit status, standard error, the
 # report line), within 10 seconds and under 200 MB of memory: address space
 # in the release build, resident memory in the sanitizer build (which
 # reserves much address space of its own). Where a graphics mode was set,
@@ -11,7 +12,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export prog=$build/flyarnd-headless
+export prog=$build/flyarnd-headless demo=$build/demo.w3d
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86:hard_rss_limit_mb=200
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=86
 # The window build, when there is one. In the sanitizer build the leak
@@ -81,6 +82,11 @@ cases=(
     "window: a driver that takes no keys, no terminal|SDL_VIDEODRIVER=offscreen \$sdl </dev/null|1|flyarnd: no display: the offscreen driver shows no window and takes no keys, and standard input is no terminal|no report"
     "window: SIGTERM at the key wait|with_x timeout --preserve-status 2 \$sdl </dev/null|143|-|0 frames"
     "window: standard output closed|with_x timeout --preserve-status 2 \$sdl </dev/null >\&-|143|flyarnd: standard output: Bad file descriptor|no report"
+    "world file /dev/zero|FLY_SCRIPT=two.txt \$prog --world /dev/zero|1|flyarnd: /dev/zero: more bytes behind the last object|no report"
+    "world file of 3 GB|printf '\\\\0\\\\0\\\\0\\\\0' >big.w3d; truncate -s 3G big.w3d; FLY_SCRIPT=two.txt \$prog --world big.w3d|1|flyarnd: big.w3d: 3221225468 bytes behind the last object|no report"
+    "world file is a folder|FLY_SCRIPT=two.txt \$prog --world folder|1|flyarnd: folder: Is a directory|no report"
+    "world file through a pipe|FLY_SCRIPT=two.txt \$prog --world <(cat \$demo)|0|-|2 frames"
+    "world file with a huge count through a pipe|printf '\\\\377\\\\377\\\\377\\\\177' \| FLY_SCRIPT=two.txt \$prog --world /dev/stdin|1|flyarnd: /dev/stdin: object 0: the file ends within the transform|no report"
     "FLY_PNG empty|FLY_SCRIPT=two.txt FLY_PNG= \$prog|2|flyarnd-headless: FLY_PNG is set but empty; it names the folder for the frames|no report"
     "FLY_CAPTURE empty|FLY_SCRIPT=two.txt FLY_CAPTURE= \$prog|2|flyarnd-headless: FLY_CAPTURE is set but empty; it names the folder for the frames|no report"
     "FLY_PNG not a folder|FLY_SCRIPT=two.txt FLY_PNG=two.txt \$prog|2|flyarnd-headless: FLY_PNG: two.txt: Not a directory|no report"
