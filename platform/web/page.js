@@ -247,9 +247,17 @@ const FlyPage = (() => {
     },
   };
 
+  // What keeps the program from starting (its files not fetched, say) is
+  // said on the screen, not only in the browser's own console.
+  window.addEventListener('error', (e) => {
+    // "Script error." is all a browser tells of a script from elsewhere.
+    if (page.exitStatus === null && e.message !== 'Script error.') print('flyarnd: ' + e.message, true);
+  });
   window.addEventListener('load', layout);
   layout();
   showConsole();
+  if (window.location.protocol === 'file:')
+    print('flyarnd: open the page from a web server (scripts/web.sh --serve), not as a file', true);
   return page;
 })();
 
