@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and end-to-end tests in a
-# release build, the same tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the web page in headless Chromium, then every
-# fuzz target for a short fixed run.
+# release build (the web page in headless Chromium among them), the same
+# tests again with AddressSanitizer and UndefinedBehaviorSanitizer, then
+# every fuzz target for a short fixed run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -28,21 +28,6 @@ if [ -z "$release_hash" ] || [ "$release_hash" != "$asan_hash" ]; then
   exit 1
 fi
 echo "frame hash $release_hash in both builds"
-
-echo "== the web page in headless Chromium"
-# The flythrough built with Emscripten, flown in the browser and compared
-# with the headless build's frames; the soak flight of the same build, run
-# by node, must give the native frame hash, and its SSE2 conversions the x86
-# instructions' results.
-scripts/web.sh >/dev/null
-python3 tests/e2e/web_page.py build build-web/page
-node build-web/sse_convert_check.js
-web_hash=$(cd build && node ../build-web/soak.js 1500 5 | sed -n 's/.*frame hash \([0-9a-f]*\).*/\1/p')
-if [ "$web_hash" != "$release_hash" ]; then
-  echo "test.sh: the web build's soak frame hash '$web_hash' is not the native '$release_hash'" >&2
-  exit 1
-fi
-echo "frame hash $web_hash in the web build too"
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz targets (short runs)"

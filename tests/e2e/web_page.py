@@ -8,11 +8,11 @@ files), PAGE the folder scripts/web.sh wrote. The page is served from
 localhost and driven through ChromeDriver (WebDriver, with the DevTools
 protocol's input events for the keys and the pointer). It must show the
 console's two lines, start on a key, show the start view exactly as the
-headless frame 0 through the palette, fly on through Shift, F12 and Ctrl+F10
-(which releases the pointer and captures it again), turn
+headless frame 0 through the palette, fly on through Shift and F12, turn
 exactly as the headless flight after the same mickeys, move while the right
 button is held (to a frame of the headless flight that flies on from
-there), and end on a key with the report line. Options come through the
+there), release and capture the pointer again on Ctrl+F10 and fly on, and
+end on a key with the report line. Options come through the
 page's address: ?world=demo.w3d&mode=101h must start as the headless build
 with those options does, and an option that the command line refuses must
 be refused on the page with the same line. A screenshot of the page in
@@ -275,17 +275,12 @@ def main():
         p.frames_pass(2)
         p.expect_frame("the start view", frames[0], palette)
 
-        # A modifier alone and the host's keys never end the flight; Ctrl+F10
-        # releases the pointer and captures it again.
+        # A modifier alone and the host's screenshot key never end the flight.
         d.key("Shift", "ShiftLeft", 16)
         d.key("F12", "F12", 123)
-        d.key("F10", "F10", 121, 2)
-        p.wait("release the pointer on Ctrl+F10", "return document.pointerLockElement === null")
-        d.key("F10", "F10", 121, 2)
-        p.wait("capture the pointer again", "return document.pointerLockElement !== null")
         p.frames_pass(3)
         if not d.js("return document.getElementById('screen').classList.contains('graphics')"):
-            fail("Shift, F12 or Ctrl+F10 ended the flight")
+            fail("Shift or F12 ended the flight")
 
         # Two units a mickey, the last unit sent alone: the remainder must carry.
         x, y = x + 2 * turn[0], y + 2 * turn[1]
@@ -305,6 +300,17 @@ def main():
             fail("with the right button held the view is no frame of the headless flight")
         if steps[0] >= ahead:
             fail("the right button flew on past the headless flight's %d steps" % ahead)
+
+        # Ctrl+F10 releases the pointer and captures it again, and the flight
+        # goes on. (The browser may drop the motion of the first event after
+        # a capture, so the exact turn above comes before it.)
+        d.key("F10", "F10", 121, 2)
+        p.wait("release the pointer on Ctrl+F10", "return document.pointerLockElement === null")
+        d.key("F10", "F10", 121, 2)
+        p.wait("capture the pointer again", "return document.pointerLockElement !== null")
+        p.frames_pass(3)
+        if not d.js("return document.getElementById('screen').classList.contains('graphics')"):
+            fail("Ctrl+F10 ended the flight")
 
         d.key("q", "KeyQ", 81)
         p.wait("end the program", "return FlyPage.exitStatus !== null")

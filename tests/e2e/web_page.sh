@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The web page against the native build in BUILD (the argument): builds the
+# page (scripts/web.sh), flies it in headless Chromium against the headless
+# build's frames (web_page.py), checks the web build's SSE2 conversions
+# against x86's results, and its soak flight, run by node, against the
+# native frame hash.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+
+"$root/scripts/web.sh" >/dev/null
+python3 "$root/tests/e2e/web_page.py" "$build" "$root/build-web/page"
+node "$root/build-web/sse_convert_check.js"
+
+soak_hash() { sed -n 's/.*frame hash \([0-9a-f]*\).*/\1/p'; }
+native=$(cd "$build" && tests/soak 1500 5 | soak_hash)
+web=$(cd "$build" && node "$root/build-web/soak.js" 1500 5 | soak_hash)
+if [ -z "$native" ] || [ "$web" != "$native" ]; then
+  echo "web_page.sh: the web build's soak frame hash '$web' is not the native '$native'" >&2
+  exit 1
+fi
+echo "web_page.sh: soak frame hash $web in the web build and the native one"
