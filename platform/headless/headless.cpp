@@ -83,7 +83,7 @@ void BACKEND_Poll() {
 }
 
 void BACKEND_KeyQueueEmpty() {
-    if (!Input.HaveNext && Input.Script.File) ReadNext();
+    if (!Input.HaveNext && Input.Script.Fd >= 0) ReadNext();
     if (!Input.HaveNext) {
         HOST_PushKey(' ');
         return;

@@ -8,17 +8,51 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host.h"
 
 namespace {
 
 // What Take returns besides a byte: the end of the file, a read error.
-const int End = EOF;
+const int AtEnd = -1;
 const int ReadError = -2;
 
+// How long a wait for bytes lasts before the end signal is looked at again.
+const int WaitMilliseconds = 100;
+
+// Refills the buffer: true with bytes in it, false at the end (AtEnd) or on a
+// read error (ReadError, errno set) as `why`.
+bool Refill(Script_t &script, int &why) {
+    for (;;) {
+        struct pollfd ready = {script.Fd, POLLIN, 0};
+        int waiting = poll(&ready, 1, WaitMilliseconds);
+        if (waiting <= 0) {
+            if (HOST_EndSignal()) {
+                why = AtEnd;
+                return false;
+            }
+            if (waiting == 0 || errno == EINTR) continue;
+        }
+        ssize_t n = read(script.Fd, script.Buffer, sizeof script.Buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = n == 0 ? AtEnd : ReadError;
+            return false;
+        }
+        script.Pos = 0;
+        script.End = (size_t)n;
+        return true;
+    }
+}
+
 int Take(Script_t &script) {
-    int c = getc(script.File);
-    return c == EOF && std::ferror(script.File) ? ReadError : c;
+    int why;
+    if (script.Pos == script.End && !Refill(script, why)) return why;
+    return script.Buffer[script.Pos++];
 }
 
 bool IsBlank(int c) {
@@ -64,41 +98,42 @@ ScriptResult_t Refuse(Script_t &script, int c, std::string &error) {
 bool SCRIPT_Open(const char *path, Script_t &script, std::string &error) {
     script.Path = path;
     script.Line = 0;
-    script.File = std::fopen(path, "rbe");
+    script.Pos = script.End = 0;
+    script.Fd = open(path, O_RDONLY | O_CLOEXEC);
     struct stat info;
     int cause = errno;
-    if (script.File && fstat(fileno(script.File), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (script.Fd >= 0 && fstat(script.Fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         SCRIPT_Close(script);
         cause = EISDIR;
     }
-    if (!script.File) error = script.Path + ": " + std::strerror(cause);
-    return script.File != nullptr;
+    if (script.Fd < 0) error = script.Path + ": " + std::strerror(cause);
+    return script.Fd >= 0;
 }
 
 ScriptResult_t SCRIPT_Next(Script_t &script, ScriptLine_t &line, std::string &error) {
     for (;;) {
         int c = Take(script);
-        if (c == End) return SCRIPT_END;
+        if (c == AtEnd) return SCRIPT_END;
         script.Line++;
         c = SkipBlanks(script, c);
         if (c == '#')
             do c = Take(script);
             while (c > 0 && c != '\n');
-        if (c == '\n' || c == End) continue; // a blank line or a comment
+        if (c == '\n' || c == AtEnd) continue; // a blank line or a comment
         int *fields[3] = {&line.Mx, &line.My, &line.Buttons};
         for (int i = 0; i < 3; i++) {
             if (i > 0) c = SkipBlanks(script, c);
             if (!TakeInt(script, c, *fields[i])) return Refuse(script, c, error);
         }
         c = SkipBlanks(script, c);
-        if (c != '\n' && c != End) return Refuse(script, c, error);
+        if (c != '\n' && c != AtEnd) return Refuse(script, c, error);
         return SCRIPT_FRAME;
     }
 }
 
 void SCRIPT_Close(Script_t &script) {
-    if (script.File) std::fclose(script.File);
-    script.File = nullptr;
+    if (script.Fd >= 0) close(script.Fd);
+    script.Fd = -1;
 }
 
 bool HEADLESS_ReadScript(const char *path, std::vector<ScriptLine_t> &lines, std::string &error) {

@@ -7,10 +7,11 @@
 // skipped. A line may be of any length. The reader takes the file byte by
 // byte as the flight goes, so an endless source (a FIFO fed by a program)
 // flies in constant memory; a NUL byte, a read error or a folder ends the
-// reading with an error naming the file and the line.
+// reading with an error naming the file and the line. While the source has
+// nothing to give, a signal that asks the program to end (HOST_EndSignal)
+// ends the script, so that a silent FIFO does not keep the flight going.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@ struct ScriptLine_t {
     int Mx, My, Buttons;
 };
 
-// A flight script open for reading.
+// A flight script open for reading, through a buffer of its own.
 struct Script_t {
-    FILE *File = nullptr;
+    int Fd = -1;
     std::string Path;
-    long Line = 0; // number of the last line taken from the file
+    long Line = 0;            // number of the last line taken from the file
+    size_t Pos = 0, End = 0;  // the unread part of Buffer
+    unsigned char Buffer[4096];
 };
 
 // What SCRIPT_Next found.

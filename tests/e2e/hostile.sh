@@ -69,6 +69,7 @@ cases=(
     "script is /dev/zero|FLY_SCRIPT=/dev/zero \$prog|2|flyarnd-headless: /dev/zero: line 1: NUL byte|no report"
     "script read error|FLY_SCRIPT=/proc/self/mem \$prog|2|flyarnd-headless: /proc/self/mem: Input/output error|no report"
     "SIGTERM flying an endless FIFO|yes '1 0 0' \| FLY_SCRIPT=/dev/stdin timeout --preserve-status 3 \$prog|143|-|[0-9]+ frames"
+    "SIGTERM while the script's FIFO is silent|FLY_SCRIPT=<(echo '0 0 0'; exec sleep 12) timeout --preserve-status 1 \$prog|143|-|1 frames"
     "SIGINT during a flight|yes '1 0 0' \| FLY_SCRIPT=/dev/stdin timeout -s INT --preserve-status 1 \$prog|130|-|[0-9]+ frames"
     "SIGHUP during a flight|yes '1 0 0' \| FLY_SCRIPT=/dev/stdin timeout -s HUP --preserve-status 1 \$prog|129|-|[0-9]+ frames"
     "standard output on a full device|FLY_SCRIPT=two.txt \$prog >/dev/full|1|flyarnd-headless: standard output: No space left on device|no report"
