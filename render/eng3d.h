@@ -38,8 +38,9 @@ uint16_t ENG3D_End();
 // Both draw the same frame to the byte. The straightforward one leaves every
 // vertex's and texture point's Aligned in camera space; the fast one culls
 // placed objects by their bounds first, and the Aligned of the vertices and
-// texture points of the objects and blocks it finds out of view, and of
-// vertices no polygon uses, keep what they held before.
+// texture points of the objects and blocks it finds out of view, of
+// vertices no polygon uses and of the texture points of polygons it passes
+// over by their corners' codes or their facing keep what they held before.
 extern uint16_t ENG3D_FastPath;
 
 // Carries every object of World into camera space with the camera matrix
