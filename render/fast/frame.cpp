@@ -207,6 +207,7 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
             ENG3D_StageMark(ENG3D_STAGE_RASTER);
         }
     }
+    ENG3D_StageMark(ENG3D_STAGE_CULL); // objects passed over with their group
     TEX_Reversed = 0;
     TEX_EndFrame();
 }
