@@ -14,6 +14,7 @@
 #include <cstring>
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,21 +91,28 @@ static void W3D_PutObject(FileWriter_t *out, const Object_t &object) {
     }
 }
 
+// The bytes go straight to the temporary; only the file names take memory
+// from the allocator, and a save without even that fails with 0.
 uint16_t W3D_Save(const char *FileName, World_t *World) {
     Replace_t file;
-    if (!REPLACE_Open(FileName, &file)) return 0;
-    static FileWriter_t out; // 64 KB: kept off the stack
-    out.Fd = file.Fd;
-    out.Failed = false;
-    out.Used = 0;
-    W3D_PutU32(&out, (uint32_t)World->Count);
-    for (int i = 0; i < World->Count; i++) W3D_PutObject(&out, World->Object[i]);
-    W3D_Flush(&out);
-    if (out.Failed) {
+    try {
+        if (!REPLACE_Open(FileName, &file)) return 0;
+        static FileWriter_t out; // 64 KB: kept off the stack
+        out.Fd = file.Fd;
+        out.Failed = false;
+        out.Used = 0;
+        W3D_PutU32(&out, (uint32_t)World->Count);
+        for (int i = 0; i < World->Count; i++) W3D_PutObject(&out, World->Object[i]);
+        W3D_Flush(&out);
+        if (out.Failed) {
+            REPLACE_Abandon(&file);
+            return 0;
+        }
+        return REPLACE_Commit(&file) ? 1 : 0;
+    } catch (const std::bad_alloc &) {
         REPLACE_Abandon(&file);
         return 0;
     }
-    return REPLACE_Commit(&file) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -270,8 +278,9 @@ static bool W3D_GetObject(FileReader_t *in, Object_t *object) {
         poly->Vertex = nullptr;
         object->PolygonCount = p + 1;
         if (!W3D_GetPolygon(in, object, poly)) {
-            std::string fault = W3dErrorText;
-            return W3D_Refuse("polygon %d: %s", p, fault.c_str());
+            char fault[sizeof W3dErrorText];
+            std::memcpy(fault, W3dErrorText, sizeof fault);
+            return W3D_Refuse("polygon %d: %s", p, fault);
         }
     }
     object->NeedUpdate = 1;
@@ -313,8 +322,9 @@ static bool W3D_GetWorld(FileReader_t *in, World_t *loaded) {
         std::memset(&loaded->Object[i], 0, sizeof(Object_t));
         loaded->Count = i + 1;
         if (!W3D_GetObject(in, &loaded->Object[i])) {
-            std::string fault = W3dErrorText;
-            return W3D_Refuse("object %d: %s", i, fault.c_str());
+            char fault[sizeof W3dErrorText];
+            std::memcpy(fault, W3dErrorText, sizeof fault);
+            return W3D_Refuse("object %d: %s", i, fault);
         }
     }
     return W3D_AtEnd(in);
@@ -322,8 +332,11 @@ static bool W3D_GetWorld(FileReader_t *in, World_t *loaded) {
 
 // Puts the file's name in front of the fault that was recorded.
 static uint16_t W3D_LoadFailed(const char *FileName) {
-    std::string fault = W3dErrorText;
-    std::snprintf(W3dErrorText, sizeof W3dErrorText, "%s: %s", FileName, fault.c_str());
+    char fault[sizeof W3dErrorText];
+    std::memcpy(fault, W3dErrorText, sizeof fault);
+    // A long name leaves the end of the line out.
+    if (std::snprintf(W3dErrorText, sizeof W3dErrorText, "%s: %s", FileName, fault) < 0)
+        W3dErrorText[0] = '\0';
     return 0;
 }
 
