@@ -32,6 +32,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.error
 import urllib.request
 
 TIMEOUT = 20  # seconds for any one thing the page must do
@@ -80,13 +81,21 @@ class WebDriver:
         # that a closed network refuses; as root it only starts unsandboxed.
         args = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--window-size=960,780"]
+                "--disable-sync", "--disable-dev-shm-usage", "--window-size=960,780"]
         if os.geteuid() == 0:
             args.append("--no-sandbox")
         options = {"binary": browser, "args": args}
         caps = {"capabilities": {"alwaysMatch": {"browserName": "chrome",
                                                  "goog:chromeOptions": options}}}
-        self.session = self.call("POST", "/session", caps)["value"]["sessionId"]
+        try:
+            self.session = self.call("POST", "/session", caps)["value"]["sessionId"]
+        except urllib.error.HTTPError as e:
+            self.quit()
+            try:
+                why = json.loads(e.read())["value"]["message"].splitlines()[0]
+            except (ValueError, KeyError, IndexError):
+                why = "HTTP %d" % e.code
+            fail("%s did not start: %s" % (browser, why))
 
     def call(self, method, path, body=None):
         data = json.dumps(body).encode() if body is not None else None
