@@ -82,6 +82,7 @@ cases=(
     "window: a display that does not answer|with_x --stopped \$sdl </dev/null|1|flyarnd: no display: DISPLAY=:[0-9]+ does not answer|no report"
     "window: a driver that takes no keys, no terminal|SDL_VIDEODRIVER=offscreen \$sdl </dev/null|1|flyarnd: no display: the offscreen driver shows no window and takes no keys, and standard input is no terminal|no report"
     "window: SIGTERM at the key wait|with_x timeout --preserve-status 2 \$sdl </dev/null|143|-|0 frames"
+    "window: SIGTERM with keys from a terminal|sleep 4 \| with_x script -qec 'timeout --foreground --preserve-status 2 \$sdl; s=\$?; stty -a \| grep -qwE -- \"-echo\|-icanon\" \&\& exit 99; exit \$s' /dev/null|143|-|0 frames"
     "window: standard output closed|with_x timeout --preserve-status 2 \$sdl </dev/null >\&-|143|flyarnd: standard output: Bad file descriptor|no report"
     "world file /dev/zero|FLY_SCRIPT=two.txt \$prog --world /dev/zero|1|flyarnd: /dev/zero: more bytes behind the last object|no report"
     "world file of 3 GB|printf '\\\\0\\\\0\\\\0\\\\0' >big.w3d; truncate -s 3G big.w3d; FLY_SCRIPT=two.txt \$prog --world big.w3d|1|flyarnd: big.w3d: 3221225468 bytes behind the last object|no report"
