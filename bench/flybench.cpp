@@ -183,7 +183,9 @@ struct StepClock {
         if (tally) tally->StepTicks[step] += now - last;
         last = now;
     }
-    void Skip() { last = ENG3D_StageClock(); } // the engine times its own stages
+    void Skip() {
+        last = ENG3D_StageClock();
+    } // the engine times its own stages
 #else
     void Mark(BenchStep) {}
     void Skip() {}
@@ -240,12 +242,26 @@ long FirstDifference(const std::vector<uint64_t> &a, const std::vector<uint64_t>
 
 const char *const PathName[2] = {"straightforward", "fast"};
 
-// What the engine counted, per frame, through both paths.
-void PrintCounts(const Tally tally[2], size_t frames) {
+// What the engine counted, per frame, through both paths, and what a
+// polygon drawn and a span cost (a frame's median time over its count):
+// a level view of a large world sees to its horizon, so flights compare by
+// these rather than by frames.
+void PrintCounts(const Tally tally[2], size_t frames, const double seconds[2]) {
     std::printf("  %-30s %16s %8s\n", "per frame", PathName[0], PathName[1]);
     for (int c = 0; c < ENG3D_COUNTS; c++)
-        std::printf("  %-30s %16.1f %8.1f\n", ENG3D_CountName(c), (double)tally[0].Count[c] / frames,
-                    (double)tally[1].Count[c] / frames);
+        std::printf("  %-30s %16.1f %8.1f\n", ENG3D_CountName(c),
+                    (double)tally[0].Count[c] / frames, (double)tally[1].Count[c] / frames);
+    const int per[] = {ENG3D_COUNT_DRAWN, ENG3D_COUNT_SPANS};
+    const char *const name[] = {"us per polygon drawn", "ns per span"};
+    const double scale[] = {1e6, 1e9};
+    for (int k = 0; k < 2; k++) {
+        std::printf("  %-30s", name[k]);
+        for (int p = 0; p < 2; p++) {
+            uint64_t n = tally[p].Count[per[k]];
+            std::printf(p ? " %8.3f" : " %16.3f", n ? seconds[p] / (double)n * scale[k] : 0.0);
+        }
+        std::printf("\n");
+    }
 }
 
 // Each stage's share of the frame through both paths, from the clocks of
@@ -262,7 +278,8 @@ void PrintStageShares(const Flight &flight, World_t *world, int repeats) {
     }
     std::printf("  %-30s %16s %8s\n", "stage share of the frame", PathName[0], PathName[1]);
     auto row = [&](const char *name, uint64_t ref, uint64_t fast) {
-        std::printf("  %-30s %15.1f%% %7.1f%%\n", name, ref * 100 / total[0], fast * 100 / total[1]);
+        std::printf("  %-30s %15.1f%% %7.1f%%\n", name, ref * 100 / total[0],
+                    fast * 100 / total[1]);
     };
     row(BenchStepName[BENCH_UPDATE], tally[0].StepTicks[BENCH_UPDATE],
         tally[1].StepTicks[BENCH_UPDATE]);
@@ -316,7 +333,7 @@ Timing RunFlight(const Flight &flight, const Mode &mode, World_t *world, int rep
     Timing timing = {{median[0], median[1]}};
 
     if (!stages) return timing;
-    PrintCounts(tally, frames);
+    PrintCounts(tally, frames, median);
     PrintStageShares(flight, world, repeats);
     return timing;
 }
