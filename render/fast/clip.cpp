@@ -4,26 +4,6 @@
 // something; the same points as CLIP_Z, M3D_Project and CLIP_Polygon.
 #include "render/fast/fast_local.h"
 
-// Work records of the general path, overwritten for every polygon.
-static CPolygon_t ZClipPoly;
-static Polygon2D_t Flat;
-
-uint16_t ENG3D_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip) {
-    if (clipCase == ENG3D_CLIP_INSIDE) {
-        ENG3D_ClipFromCorners(Polygon, Clip);
-        return 1;
-    }
-    if (clipCase == ENG3D_CLIP_FRONT) {
-        ENG3D_FlatFromCorners(Polygon, Object, &Flat);
-    } else {
-        CLIP_ZFast(Polygon, Object, &ZClipPoly);
-        if (ZClipPoly.Count == 0) return 0;
-        M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
-    }
-    CLIP_PolygonFast(&Flat, Clip);
-    return Clip->PointsCount != 0;
-}
-
 // Wholly in front: every edge emits its second end, so the result is the
 // polygon starting with its second vertex. Wholly behind: nothing.
 void CLIP_ZFast(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped) {

@@ -240,7 +240,7 @@ uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_P
 void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out);
 
 // ---------------------------------------------------------------------------
-// Clipping paths (clip.cpp)
+// Clipping paths (clip.cpp; the choice among them in frame.cpp)
 
 // For a polygon in clip case `clipCase` (not ENG3D_CLIP_CULLED) whose facing is set up:
 // its screen polygon into Clip, through the corners where the clip case allows

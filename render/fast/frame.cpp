@@ -87,6 +87,28 @@ bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix) {
     return depth[0] / counted[0] > depth[1] / counted[1];
 }
 
+// ENG3D_ClipByCase lives with the frame, which calls it for every polygon
+// it sets up, so that the choice of path is made inline there.
+// Work records of the general path, overwritten for every polygon.
+static CPolygon_t ZClipPoly;
+static Polygon2D_t Flat;
+
+uint16_t ENG3D_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip) {
+    if (clipCase == ENG3D_CLIP_INSIDE) {
+        ENG3D_ClipFromCorners(Polygon, Clip);
+        return 1;
+    }
+    if (clipCase == ENG3D_CLIP_FRONT) {
+        ENG3D_FlatFromCorners(Polygon, Object, &Flat);
+    } else {
+        CLIP_ZFast(Polygon, Object, &ZClipPoly);
+        if (ZClipPoly.Count == 0) return 0;
+        M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+    }
+    CLIP_PolygonFast(&Flat, Clip);
+    return Clip->PointsCount != 0;
+}
+
 // A polygon that its corners' codes and its D did not pass over, in the
 // clip case they chose, set up and clipped into *Out through the fast
 // functions: the rest of the facing test, the screen points of a polygon
@@ -192,13 +214,18 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
             ENG3D_StageMark(ENG3D_STAGE_CULL);
             // The block's plane setup and clipping while its vertices and
             // polygons are still in the cache, then its drawing, in order.
-            int drawn = 0;
+            int drawn = 0, clipped = 0, facing = 0;
             for (int k = 0; k < kept; k++) {
                 ENG3D_Count outcome = Eng3DSetUpFast(&Object->Polygon[which[k]], Object, cases[k],
                                                      &planes[k], &Drawn[drawn]);
-                ENG3D_Counted(outcome);
                 drawn += outcome == ENG3D_COUNT_DRAWN;
+                clipped += outcome == ENG3D_COUNT_CLIPPED;
+                facing += outcome == ENG3D_COUNT_BACKFACE;
             }
+            ENG3D_Counted(ENG3D_COUNT_DRAWN, (uint32_t)drawn);
+            ENG3D_Counted(ENG3D_COUNT_CLIPPED, (uint32_t)clipped);
+            ENG3D_Counted(ENG3D_COUNT_BACKFACE, (uint32_t)facing);
+            ENG3D_Counted(ENG3D_COUNT_UNLOADED, (uint32_t)(kept - drawn - clipped - facing));
             ENG3D_StageMark(ENG3D_STAGE_SETUP);
             for (int k = 0; k < drawn; k++) {
                 const ENG3D_Drawn_t &kept = Drawn[ENG3D_InTurn(k, drawn, reversed)];
