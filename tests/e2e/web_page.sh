@@ -8,7 +8,15 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-"$root/scripts/web.sh" >/dev/null
+# The build's own lines (ninja writes a compiler's errors there too) are
+# shown only when it fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! "$root/scripts/web.sh" >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "web_page.sh: scripts/web.sh failed" >&2
+  exit 1
+fi
 python3 "$root/tests/e2e/web_page.py" "$build" "$root/build-web/page"
 node "$root/build-web/sse_convert_check.js"
 
