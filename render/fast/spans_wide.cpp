@@ -124,8 +124,9 @@ WideFetch(const uint8_t *map, const uint8_t *shade, __m256i index, __m128i &tx, 
 
 // The lit bytes of the lanes in `mask` into the screen, the other bytes
 // written back as they are.
-static FORCE_INLINE void WideWriteScreen(uint8_t *screen, uint64_t lit, int mask) {
-    uint64_t keep = WideByteMask[mask], was;
+static FORCE_INLINE void WideWriteScreen(uint8_t *screen, uint64_t lit, int mask,
+                                         const uint64_t *bytes = WideByteMask) {
+    uint64_t keep = bytes[mask], was;
     std::memcpy(&was, screen, 8);
     was = (lit & keep) | (was & ~keep);
     std::memcpy(screen, &was, 8);
@@ -134,10 +135,11 @@ static FORCE_INLINE void WideWriteScreen(uint8_t *screen, uint64_t lit, int mask
 // The colours of one group of an opaque tile whose depths are written, from
 // the tile's lit copy: one load and one insert a lane.
 __attribute__((target("avx2"))) static FORCE_INLINE void
-WideDrawOpaque(const uint8_t *lit, __m256i index, int mask, uint8_t *screen) {
+WideDrawOpaque(const uint8_t *lit, __m256i index, int mask, uint8_t *screen, __m128i zero,
+               const uint64_t *bytes) {
     uint64_t pair[4];
     WidePairs(index, pair);
-    __m128i lx = _mm_setzero_si128();
+    __m128i lx = zero;
     lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[0]], 0);
     lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[0] >> 32)], 1);
     lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[1]], 2);
@@ -146,7 +148,7 @@ WideDrawOpaque(const uint8_t *lit, __m256i index, int mask, uint8_t *screen) {
     lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[2] >> 32)], 5);
     lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[3]], 6);
     lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[3] >> 32)], 7);
-    WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(lx), mask);
+    WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(lx), mask, bytes);
 }
 
 // Texels, light and writes of the first n groups of WideGroups.
@@ -306,6 +308,9 @@ struct WideLoop_t {
     uint8_t *screen;
     ZBUFTYPE *depth;
     __m256i sa, sb, sc, sz;
+    __m256i iota, eight, m63; // lane numbers, 8 and 63 in every lane
+    __m128i zero;
+    const uint64_t *bytes; // WideByteMask
     __m256i waiting;
     int waitingMask;
     uint8_t *waitingScreen;
@@ -317,10 +322,10 @@ struct WideLoop_t {
 template <bool Single, bool Small, bool Split, bool Opaque, bool Ties>
 __attribute__((target("avx2"))) static FORCE_INLINE void
 WideSpanGroups(const SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
-    const __m256i m63 = _mm256_set1_epi32(63);
+    const __m256i m63 = w.m63;
     ZBUFTYPE *zb = w.depth + p.offset;
     __m256i end = _mm256_set1_epi32(p.len);
-    __m256i pixel = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); // each lane's pixel from the first
+    __m256i pixel = w.iota; // each lane's pixel from the first
     int32_t k = 0;
     do { // at least one group, whose lanes are all off in an empty span
         // Depth test (strictly nearer, or as SpanBeaten says), no texel
@@ -334,7 +339,7 @@ WideSpanGroups(const SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
         if (Split) // lanes at or past the second span's first pixel
             z = _mm256_add_epi32(p.z,
                                  _mm256_andnot_si256(_mm256_cmpgt_epi32(p.start, pixel), p.jump));
-        pixel = _mm256_add_epi32(pixel, _mm256_set1_epi32(8));
+        pixel = _mm256_add_epi32(pixel, w.eight);
         __m256i pass = _mm256_and_si256(lanes, _mm256_cmpgt_epi32(z, beaten));
         if (!Small) // a small span has no c of 0 (WideSmall)
             pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(p.c, _mm256_setzero_si256()), pass);
@@ -346,7 +351,7 @@ WideSpanGroups(const SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
                                             _mm256_and_si256(u, m63));
             if (Opaque) {
                 _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
-                WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
+                WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.zero, w.bytes);
                 w.waiting = index, w.waitingMask = mask, w.waitingScreen = w.screen + p.offset + k;
             } else {
                 WideGroup_t &g = WideGroups[w.groups++];
@@ -389,6 +394,12 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     w.lit = ctx.Lit, w.screen = ctx.Screen, w.depth = ctx.Depth;
     w.waiting = _mm256_setzero_si256(), w.waitingMask = 0, w.waitingScreen = w.screen;
     w.groups = 0;
+    // The loop's constants, made once: hidden from the compiler by the empty
+    // asm, which otherwise makes them afresh on entering every span (about
+    // five instructions a span; same values, same pixels).
+    w.iota = iota, w.eight = _mm256_set1_epi32(8), w.m63 = _mm256_set1_epi32(63);
+    w.zero = _mm_setzero_si128(), w.bytes = WideByteMask;
+    asm("" : "+x"(w.iota), "+x"(w.eight), "+x"(w.m63), "+x"(w.zero), "+r"(w.bytes));
     // The last eight spans' starts are made from defined rows.
     _mm256_storeu_si256((__m256i *)(rows.X1 + n), _mm256_set1_epi32(rows.X1[0]));
     _mm256_storeu_si256((__m256i *)(rows.X2 + n), _mm256_set1_epi32(rows.X2[0]));
@@ -409,7 +420,8 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                 int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
                 if (!Opaque) WideDrawGroups(ctx, w.groups), w.groups = 0;
                 if (Opaque && w.waitingMask)
-                    WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen),
+                    WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.zero,
+                                   w.bytes),
                         w.waitingMask = 0;
                 tested -= p.len > 8 ? (uint32_t)(p.len + 7) >> 3 : 1; // counted as narrow groups
                 SpanDrawNarrow(ctx, x1, second, y);
@@ -429,7 +441,8 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                 WideSpanGroups<Single, false, Split, Opaque, Ties>(ctx, p, w);
         }
     }
-    if (Opaque && w.waitingMask) WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
+    if (Opaque && w.waitingMask)
+        WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.zero, w.bytes);
     if (!Opaque) WideDrawGroups(ctx, w.groups);
     ENG3D_Counted(ENG3D_COUNT_GROUPS, tested);
 }
