@@ -144,9 +144,7 @@ int main(int argc, char **argv) {
     while (!HOST_KeyWaiting()) {
         MOUSE_Get(&mx, &my, &buttons);
         MOUSE_Relative(&mx, &my);
-        MOVE_Turn(&THE_VIEW, mx, my);
-        if (buttons & 2) MOVE_Forward(&THE_VIEW, 20);
-        if (buttons & 1) MOVE_Forward(&THE_VIEW, -20);
+        MOVE_Steer(&THE_VIEW, mx, my, buttons);
         W3D_Update(&THE_MAP);
         VID_ClearScreen();
         ENG3D_DisplayView(&THE_MAP, &THE_VIEW);

@@ -21,6 +21,13 @@ void MOVE_Turn(View_t *view, short mx, short my) {
     MOVE_WrapAngles(&view->Angle);
 }
 
+void MOVE_Steer(View_t *view, short mx, short my, int buttons) {
+    const float Step = 20;
+    MOVE_Turn(view, mx, my);
+    if (buttons & 2) MOVE_Forward(view, Step);
+    if (buttons & 1) MOVE_Forward(view, -Step);
+}
+
 void MOVE_WrapAngles(_3D *angle) {
     float *component[3] = {&angle->x, &angle->y, &angle->z};
     for (float *c : component)

@@ -195,9 +195,7 @@ int main(int argc, char **argv) {
         for (int f = 0; f < s.Frames; f++) {
             int buttons = (s.Every > 0 && f % s.Every == 0) ? s.Buttons : 0;
             std::printf("%d %d %d\n", s.Mx, s.My, buttons);
-            MOVE_Turn(&view, (short)s.Mx, (short)s.My);
-            if (buttons & 2) MOVE_Forward(&view, 20);
-            if (buttons & 1) MOVE_Forward(&view, -20);
+            MOVE_Steer(&view, (short)s.Mx, (short)s.My, buttons);
             double c = Clearance(view.Position);
             if (c < lowest) lowest = c;
         }

@@ -130,9 +130,7 @@ void Steer(View_t *view, const ScriptLine_t &line) {
     HOST_MouseButtons(line.Buttons);
     MOUSE_Get(&mx, &my, &buttons);
     MOUSE_Relative(&mx, &my);
-    MOVE_Turn(view, mx, my);
-    if (buttons & 2) MOVE_Forward(view, 20);
-    if (buttons & 1) MOVE_Forward(view, -20);
+    MOVE_Steer(view, mx, my, buttons);
 }
 
 uint64_t FrameHash() {

@@ -81,4 +81,33 @@ TEST(MoveForward, BackStepUndoesForwardUpToRounding) {
     EXPECT_NEAR(view.Position.z, 33, 1e-3);
 }
 
+// The buttons as the flythrough reads them: right forward, left back (both:
+// forward first, then back), the middle and other bits nothing; the turn
+// comes first, so a step follows the angles of the same frame.
+TEST(MoveSteer, ButtonsStepAfterTheTurn) {
+    const struct {
+        int Buttons;
+        float Z;
+    } cases[] = {{0, 0}, {2, 20}, {1, -20}, {4, 0}, {8 | 4, 0}};
+    for (const auto &c : cases) {
+        View_t view = {{0, -600, 0}, {0, 0, 0}};
+        MOVE_Steer(&view, 0, 0, c.Buttons);
+        EXPECT_EQ(view.Position.z, c.Z) << c.Buttons;
+        EXPECT_EQ(view.Position.x, 0) << c.Buttons;
+    }
+    View_t both = {{12.5f, -600, 33}, {17.25f, 201.5f, 0}}, stepped = both;
+    MOVE_Steer(&both, 0, 0, 3);
+    MOVE_Forward(&stepped, 20);
+    MOVE_Forward(&stepped, -20);
+    EXPECT_EQ(both.Position.x, stepped.Position.x);
+    EXPECT_EQ(both.Position.y, stepped.Position.y);
+    EXPECT_EQ(both.Position.z, stepped.Position.z);
+
+    View_t turned = {{0, -600, 0}, {0, 0, 0}};
+    MOVE_Steer(&turned, 64, 0, 2); // a quarter turn right, then ahead: along +x
+    EXPECT_EQ(turned.Angle.y, 64);
+    EXPECT_NEAR(turned.Position.x, 20, 1e-4);
+    EXPECT_NEAR(turned.Position.z, 0, 1e-4);
+}
+
 } // namespace

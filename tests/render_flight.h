@@ -92,9 +92,7 @@ class CastleFlight : public ::testing::Test {
             HOST_MouseButtons(lines[3 * f + 2]);
             MOUSE_Get(&mx, &my, &buttons);
             MOUSE_Relative(&mx, &my);
-            MOVE_Turn(&view, mx, my);
-            if (buttons & 2) MOVE_Forward(&view, 20);
-            if (buttons & 1) MOVE_Forward(&view, -20);
+            MOVE_Steer(&view, mx, my, buttons);
             W3D_Update(&world);
             VID_ClearScreen();
             ENG3D_DisplayView(&world, &view);

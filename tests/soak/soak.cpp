@@ -241,9 +241,7 @@ static void Steer(View_t *view) {
     short mx = (short)(Chance(20) ? RandInt(-32768, 32767) : RandInt(-40, 40));
     short my = (short)(Chance(20) ? RandInt(-32768, 32767) : RandInt(-40, 40));
     int buttons = RandInt(0, 7);
-    MOVE_Turn(view, mx, my);
-    if (buttons & 2) MOVE_Forward(view, 20);
-    if (buttons & 1) MOVE_Forward(view, -20);
+    MOVE_Steer(view, mx, my, buttons);
 }
 
 // ---------------------------------------------------------------------------
