@@ -665,7 +665,8 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
 // TR_AlignTexturePointsFast does (points off their corner, also by a sign
 // of zero alone, take their own product); ENG3D_SetFacingFrom with that
 // plane sets what ENG3D_SetFacing sets. Among the polygons: repeated corners (D 0),
-// back faces, NaN and infinite corners, objects not coded.
+// back faces, NaN and infinite corners, objects not coded; with the quads'
+// corners packed apart and without.
 TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
     Keep<_2D> keepTL(TopLeft), keepDR(DownRight), keepO(Origin);
     TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
@@ -692,7 +693,15 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
         }
         Object_t obj = {301, 400, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
         Object_t uncoded = obj;
-        for (Object_t *o : {&obj, &uncoded}) {
+        // The quads' corners packed as the blocks keep them.
+        std::vector<int32_t> quads(4 * 400);
+        for (int p = 0; p < 400; p++) {
+            quads[4 * p] = -1;
+            if (poly[p].Count == 4) std::copy(poly[p].Vertex, poly[p].Vertex + 4, &quads[4 * p]);
+        }
+        for (int pass = 0; pass < 4; pass++) {
+            Object_t *o = pass & 1 ? &uncoded : &obj;
+            const int32_t *packed = pass & 2 ? quads.data() : nullptr;
             ASSERT_EQ(1, ENG3D_CodeVertices(&obj)); // answers for obj only
             std::vector<Polygon_t> aligned = poly;
             Object_t refObj = *o;
@@ -703,7 +712,7 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
             TR_AlignTexturePointsFast(refObj, m, 50, 350);
             ENG3D_Plane_t planes[400];
             uint8_t keptCases[400];
-            int kept = ENG3D_AlignAndFacing(o, m, 50, 350, which, keptCases, planes);
+            int kept = ENG3D_AlignAndFacing(o, m, 50, 350, which, keptCases, planes, packed);
             int k = 0;
             for (int p = 50; p < 400; p++) {
                 if (cases[p - 50] == ENG3D_CLIP_CULLED) {

@@ -71,12 +71,15 @@ struct ENG3D_Drawn_t {
 // Whether the fast frame draws World from its last polygon to its first
 // (with TEX_Reversed): where the
 // first quarter of the largest object's polygons lies farther from the eye
-// than its last quarter (on average, by the first corners of some of
-// them), its polygons come roughly from far to near, and drawn the other
-// way more of their pixels are hidden by those already drawn. Never while
-// spans are traced, whose order would change, nor while the object is out
-// of view (after CULL_BeginFrame of the same view). The depths are formed
-// from World by the camera matrix as the alignment forms them.
+// than its last quarter (on average, by their first corners), its polygons
+// come roughly from far to near, and drawn the other way more of their
+// pixels are hidden by those already drawn. Never while spans are traced,
+// whose order would change, nor while the object is out of view (after
+// CULL_BeginFrame of the same view). The mean depths come from the mean
+// corners kept with the object's blocks (the camera-space z is affine in
+// World), or for an object without blocks from some of its polygons.
+// Either order draws the same pixels (spans.cpp, E8): this only chooses
+// the faster.
 bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix);
 
 // The k-th of n things in drawing order: k itself, or in a reversed frame
@@ -218,9 +221,11 @@ inline int VertCullCase(const Polygon_t *Polygon) {
 // keep what they held (nothing reads them). A kept polygon's index goes into Which, its
 // clip case into Cases and its plane into Planes (for one of fewer corners,
 // whose plane is not formed, a NaN D), in order (each array of count
-// entries). Returns how many were kept.
+// entries). Returns how many were kept. Quads, where given, holds every
+// polygon's corners as its own list holds them, four to a polygon, or -1
+// first for one of another count (CULL_Object_t::Quad).
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                         uint8_t *Cases, ENG3D_Plane_t *Planes);
+                         uint8_t *Cases, ENG3D_Plane_t *Planes, const int32_t *Quads = nullptr);
 
 // The first half of ENG3D_SetPlane into *Out: D and, for a polygon facing
 // the eye, A, B and C, as ENG3D_SetPlane forms them. Returns 1 when the
@@ -451,11 +456,17 @@ struct CULL_Object_t {
     int BlockCount, RunCount;
     CULL_Block_t *Block;
     CULL_Run_t *Run, *VertexRun;
+    // Each polygon's corners four to a polygon, -1 first for one not of
+    // four: the quads' lists packed together for the pass over the codes.
+    int32_t *Quad;
+    // The sums of the first corners (x, y, z and how many) of the first
+    // and of the last quarter of the polygons, for ENG3D_Reversed.
+    double QuarterSum[2][4];
     uint8_t *Visible; // per block: seen this frame (when any block is)
     int VisibleCount;
     int HiddenBlocks, HiddenPolygons; // this frame's, for the counters
     double Eps;                       // this frame's margin unit
-    int BlockCapacity, RunCapacity, VertexRunCapacity, VisibleCapacity;
+    int BlockCapacity, RunCapacity, VertexRunCapacity, VisibleCapacity, QuadCapacity;
 };
 
 // Takes the view of the frame about to be drawn: the camera matrix, the

@@ -66,6 +66,17 @@ bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix) {
     // Its order matters nothing when it is out of view.
     const CULL_Object_t *cull = CULL_Find(largest);
     if (cull && CULL_WholeHidden(cull)) return false;
+    if (cull) {
+        double depth[2];
+        for (int part = 0; part < 2; part++) {
+            const double *sum = cull->QuarterSum[part];
+            if (sum[3] == 0) return false;
+            depth[part] = (sum[0] * matrix[0][2] + sum[1] * matrix[1][2] + sum[2] * matrix[2][2]) /
+                              sum[3] +
+                          matrix[3][2];
+        }
+        return depth[0] > depth[1];
+    }
     // Up to about 64 polygons of each quarter.
     int n = largest->PolygonCount, quarter = std::max(1, n / 4);
     int stride = std::max(1, quarter / 64);
@@ -157,7 +168,7 @@ static int Eng3DAlignAndFacingSeen(Object_t *Object, const Matrix_t matrix,
         if (!cull->Visible[r->Block]) continue;
         int from = std::max(first, r->First), to = std::min(last, r->First + r->Count);
         kept += ENG3D_AlignAndFacing(Object, matrix, from, to - from, which + kept, cases + kept,
-                                     planes + kept);
+                                     planes + kept, cull->Quad);
     }
     return kept;
 }

@@ -53,22 +53,26 @@ static inline int VertCullCaseOf(const Polygon_t &poly, bool coded) {
 }
 
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                         uint8_t *Cases, ENG3D_Plane_t *Planes) {
+                         uint8_t *Cases, ENG3D_Plane_t *Planes, const int32_t *Quads) {
     const Vertex_t *vertex = Object->Vertex;
     Polygon_t *polygon = Object->Polygon;
     bool coded = Object == CodedObject;
+    if (!coded) Quads = nullptr;
     int kept = 0, culled = 0;
     for (int i = 0; i < count; i++) {
-        Polygon_t &poly = polygon[first + i];
-        const int *corner = poly.Vertex;
-        int clipCase = VertCullCaseOf(poly, coded);
+        int p = first + i;
+        // A quad's corners from Quads, without touching the polygon unless
+        // it is kept.
+        const int *corner = Quads && Quads[4 * p] >= 0 ? Quads + 4 * p : nullptr;
+        int clipCase = corner ? VertCullQuadCase(corner) : VertCullCaseOf(polygon[p], coded);
         if (clipCase == ENG3D_CLIP_CULLED) {
             culled++;
             continue;
         }
         ENG3D_Plane_t &plane = Planes[kept];
         plane.D = NAN;
-        if (poly.Count >= 3) {
+        if (corner || polygon[p].Count >= 3) {
+            if (!corner) corner = polygon[p].Vertex;
             const _3D &q0 = vertex[corner[0]].Aligned, &q1 = vertex[corner[1]].Aligned;
             const _3D &q2 = vertex[corner[2]].Aligned;
             plane.D = ENG3D_PlaneD(q0, q1, q2);
@@ -76,8 +80,8 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
             ENG3D_PlaneNormal(q0, q1, q2, plane);
         }
         // Only the setup of a polygon kept reads its texture points.
-        VertCullPoints(Object, matrix, first + i, coded);
-        Which[kept] = first + i, Cases[kept] = (uint8_t)clipCase;
+        VertCullPoints(Object, matrix, p, coded);
+        Which[kept] = p, Cases[kept] = (uint8_t)clipCase;
         kept++;
     }
     ENG3D_Counted(ENG3D_COUNT_CODES, (uint32_t)culled);

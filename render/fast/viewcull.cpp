@@ -177,6 +177,7 @@ static struct {
 static void CullRelease() {
     for (CULL_Object_t &c : CullTable) {
         std::free(c.Block), std::free(c.Run), std::free(c.VertexRun), std::free(c.Visible);
+        std::free(c.Quad);
         c = CULL_Object_t();
     }
     std::free(Scratch.CellOf), std::free(Scratch.BlockOf), std::free(Scratch.Pairs);
@@ -231,6 +232,22 @@ static int CullCell(const _3D &p, const CullBox_t &box, int u, int v, int g) {
         return t < 0 ? 0 : t >= g ? g - 1 : (int)t;
     };
     return index(u) * g + index(v);
+}
+
+// The sums of the first corners of the first and the last quarter of the
+// object's polygons.
+static void CullQuarterSums(CULL_Object_t &c, const Object_t &object) {
+    int n = object.PolygonCount, quarter = std::max(1, n / 4);
+    for (int part = 0; part < 2; part++) {
+        double *sum = c.QuarterSum[part];
+        sum[0] = sum[1] = sum[2] = sum[3] = 0;
+        for (int k = 0; k < quarter; k++) {
+            const Polygon_t &p = object.Polygon[part ? n - quarter + k : k];
+            if (p.Count <= 0) continue;
+            const _3D &w = object.Vertex[p.Vertex[0]].World;
+            sum[0] += w.x, sum[1] += w.y, sum[2] += w.z, sum[3] += 1;
+        }
+    }
 }
 
 // Makes the blocks of Object into entry; false when it cannot be culled.
@@ -296,8 +313,15 @@ static bool CullBuild(CULL_Object_t &c, const Object_t &object) {
     if (!CullReserve(c.Block, c.BlockCapacity, std::max(blocks, 1)) ||
         !CullReserve(c.Visible, c.VisibleCapacity, std::max(blocks, 1)) ||
         !CullReserve(c.Run, c.RunCapacity, runs) ||
-        !CullReserve(c.VertexRun, c.VertexRunCapacity, std::max(vertexRuns, 1)))
+        !CullReserve(c.VertexRun, c.VertexRunCapacity, std::max(vertexRuns, 1)) ||
+        !CullReserve(c.Quad, c.QuadCapacity, 4 * (int64_t)n))
         return false;
+    for (int p = 0; p < n; p++) {
+        const Polygon_t &poly = object.Polygon[p];
+        int32_t *quad = c.Quad + 4 * p;
+        quad[0] = -1;
+        if (poly.Count == 4) std::copy(poly.Vertex, poly.Vertex + 4, quad);
+    }
     // Each block's vertex runs and box.
     int b = -1, r = 0;
     CullBox_t box;
@@ -336,6 +360,7 @@ static bool CullBuild(CULL_Object_t &c, const Object_t &object) {
         c.Run[r++] = {p, 1, block};
     }
     c.BlockCount = blocks, c.RunCount = runs;
+    CullQuarterSums(c, object);
     whole.Into(c.Whole);
     c.Whole.Sides = true;
     for (int k = 0; k < blocks; k++) c.Whole.Sides = c.Whole.Sides && c.Block[k].Sides;
