@@ -420,8 +420,9 @@ TEST_F(RenderFast, ReversedOrderKeepsTheFirstOfEqualDepths) {
 TEST_F(RenderFast, QuadsMatch) {
     // Polygons of four corners, which the fast rasterizer walks as one:
     // flat tops and bottoms, horizontal sides, rows past the buffer's,
-    // sides as long and as steep as 16-bit corners allow (the fixed-point
-    // walk's extremes), exact slopes, degenerate outlines.
+    // sides as long and as steep as 16-bit corners allow, 1023 rows high
+    // (the tallest the 32-bit walk takes) and 1024, exact slopes,
+    // degenerate outlines.
     const _2D fixed[][4] = {
         {{10, 50}, {60, 50}, {10, 50}, {40, 120}}, // the first triangle on one row
         {{10, 20}, {100, 20}, {110, 80}, {5, 80}},
@@ -439,10 +440,23 @@ TEST_F(RenderFast, QuadsMatch) {
         {{5, 70}, {90, 70}, {40, 70}, {300, 70}},
         {{10, 10}, {50, 50}, {90, 90}, {130, 130}},
         {{200, 10}, {10, 20}, {200, 30}, {100, 20}},
+        {{0, -400}, {320, -399}, {319, 623}, {1, 622}},
+        {{0, -401}, {320, -399}, {319, 623}, {1, 622}},
+        {{317, -500}, {320, 523}, {0, 522}, {3, -499}},
+        {{1, -300}, {319, 700}, {2, 723}, {0, 100}},
+        // 1057 rows: walked in 32 bits, the left side would be one off on
+        // the row above the bottom.
+        {{10, -900}, {11, 157}, {200, 157}, {200, -900}},
+        {{40, -880}, {41, 177}, {250, 177}, {250, -880}},
+        {{90, -860}, {91, 197}, {300, 197}, {300, -860}},
     };
     std::uniform_int_distribution<int> cx(-20, W + 20), cy(-30, Hgt + 30), d(-60, 60), j(-3, 3);
+    std::uniform_int_distribution<int> tall(-1100, 1100);
     auto clampX = [](int v) { return (int16_t)std::min(std::max(v, 0), (int)W); };
+    // Each on the depths set up, so that no earlier one hides its pixels.
+    const std::vector<ZBUFTYPE> depths = depth;
     for (int n = 0; n < 1200; n++) {
+        depth = depths;
         // Every other one the square facing the eye.
         RandomPlane(rng, n % 4 == 3);
         if (n % 2 == 0) FacingSquare();
@@ -453,8 +467,9 @@ TEST_F(RenderFast, QuadsMatch) {
         } else {
             // A cell of a grid seen in perspective: near a parallelogram,
             // sometimes not convex; any corner first, either way round.
+            // Every eighth one tall, some taller than the 32-bit walk takes.
             int x0 = cx(rng), y0 = cy(rng), ux = d(rng), uy = d(rng) / 3, vx = d(rng) / 3,
-                vy = d(rng);
+                vy = n % 8 ? d(rng) : tall(rng);
             int px[4] = {x0, x0 + ux, x0 + ux + vx, x0 + vx};
             int py[4] = {y0, y0 + uy, y0 + uy + vy, y0 + vy};
             int first = (int)(rng() % 4), dir = rng() % 2 ? 1 : 3;
@@ -478,7 +493,9 @@ TEST_F(RenderFast, FansMatch) {
     std::uniform_real_distribution<double> angle(0, 6.283185307179586), cx(-40, W + 40),
         cy(-40, Hgt + 40), r(2, 180);
     auto clampX = [](double v) { return (int16_t)std::min(std::max(v, 0.0), (double)W); };
+    const std::vector<ZBUFTYPE> depths = depth; // each on these (QuadsMatch)
     for (int n = 0; n < 800; n++) {
+        depth = depths;
         RandomPlane(rng, n % 4 == 3);
         if (n % 2 == 0) FacingSquare();
         Polygon2D_t poly;

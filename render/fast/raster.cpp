@@ -259,16 +259,31 @@ static bool Poly3DTriangleLean(const SpanContext_t &ctx, _2D T, _2D M, _2D B) {
 //
 // Both triangles are walked side by side, eight rows at a time, each as
 // Poly3DWalkTriangle walks it: corners sorted by y into T, M, B; its sides
-// TB and TM from T and MB from M, each x the upper half of the accumulator
-// Poly3DWalkStart makes for that row; rows yT to yM between TM and TB (the
+// TB and TM from T and MB from M; rows yT to yM between TM and TB (the
 // middle row once, from the upper half), the rows below between TB and MB.
-// So the spans are those of the triangles, bit for bit.
+//
+// The sides are walked in 32-bit fixed point with 20 fraction bits, which
+// is exact for corners whose x lie in 0 to 2047 and whose y differ by at
+// most 1023 (what the view clipping leaves, but for a polygon through all
+// 1025 rows of the largest screen's view; others take the triangles): with S = floor(|dx| 2^20 / dy) + 1, which
+// exceeds |dx| 2^20 / dy by at most 1, floor(k S / 2^20) = floor(k |dx| / dy)
+// for 0 <= k <= dy, because the excess k / 2^20 <= dy / 2^20 stays below
+// 1 / dy (dy^2 < 2^20) while the fractional part of k |dx| / dy is a
+// multiple of 1 / dy below 1. The row's x is the upper part (>> 20) of
+// Acc = x0 2^20 + k S, or for dx < 0 of x0 2^20 + 2^20 - 1 - k S, whose
+// upper part is x0 - floor(k S / 2^20): on the side's own rows Acc lies in
+// 0 to 2^31 - 1, so the wrapping 32-bit lanes hold it exactly, and x is
+// x0 + trunc(k dx / dy), POLY3D_Triangle's x (no side is direct:
+// |dx| dy < 2^31). So the spans are those of the triangles, bit for bit.
 
-// One side's accumulators for rows 0, 1, 4, 5 of a block of eight in Acc;
-// rows 2, 3, 6, 7 are two steps further, so that the upper halves of both
-// interleave in order.
+// The largest corner x and height of a quad walked in 32 bits.
+#define QUAD_XMAX 2047
+#define QUAD_DYMAX 1023
+
+// One side's Acc on the eight rows of a block, one row a lane, and its
+// step per block.
 struct Poly3DQuadSide_t {
-    __m256i Acc, Step2, Step8;
+    __m256i Acc, Step8;
 };
 
 // A sorted triangle's sides and rows: from TM to MB on row YM, none
@@ -278,35 +293,20 @@ struct Poly3DQuadTri_t {
     __m256i YT, YM, YB;
 };
 
-// The accumulators of six sides, one in each 32-bit lane (lanes 6 and 7
-// repeat lane 0), on row `from`, and their steps per row: the 64-bit lanes
-// of sides 0 to 3 and 4 to 7. An accumulator is the one Poly3DWalkStart
-// makes, x0 2^32 (+ 2^32 - 1 for dx < 0) + (from - y0) step modulo 2^64
-// (step negated for dx < 0); for a side that starts below `from` its rows
-// before y0 hold no x that is used.
+// The Acc of six sides on row `from`, one in each lane (lanes 6 and 7
+// repeat lane 0), their steps per row (negated for dx < 0), and their
+// corners' y. For a side that starts below `from` its rows before y0 hold
+// no x that is used.
 struct Poly3DQuadStarts_t {
-    __m256i At[2], Step[2], Ya, Yb;
+    __m256i At, Step, Ya, Yb;
 };
 
-// floor(a 2^32 / d) + 1 of four lanes, 0 <= a < 2^16 and 0 < d < 2^16, in
-// 64-bit lanes. The double quotient q of a 2^32 (exact) by d truncates to
-// the integer quotient: where that is n with a remainder, a 2^32 / d lies
-// at least 1 / d from n and from n + 1, while q lies within
-// 2^-53 a 2^32 / d < 2^-5 / d of it. q + 2^52, exact, then holds the
-// integer in its low mantissa bits.
-__attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadStep(__m128i a, __m128i d) {
-    __m256d q = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(a), _mm256_set1_pd(4294967296.0)),
-                              _mm256_cvtepi32_pd(d));
-    q = _mm256_round_pd(q, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d magic = _mm256_set1_pd(4503599627370496.0);
-    __m256i n =
-        _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(q, magic)), _mm256_castpd_si256(magic));
-    return _mm256_add_epi64(n, _mm256_set1_epi64x(1));
-}
-
 // The sides from corners ia to corners ib (lane k from ia[k] to ib[k], as
-// indexes of the x in P = x0 y0 x1 y1 ...; ib never above ia), walkable
-// (x from 0 to 32767), from row `from` on.
+// indexes of the x in P = x0 y0 x1 y1 ...; ib never above ia), from row
+// `from` on. The step's quotient is that of doubles: |dx| 2^20 < 2^31 and dy
+// are exact, and the correctly rounded quotient truncates to the integer
+// quotient, as it lies within 2^-22 of |dx| 2^20 / dy, which, unless an
+// integer, lies at least 1 / dy > 2^-10 from one.
 __attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadStarts_t
 Poly3DQuadStarts(__m256i P, __m256i ia, __m256i ib, int32_t from) {
     const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
@@ -315,53 +315,40 @@ Poly3DQuadStarts(__m256i P, __m256i ia, __m256i ib, int32_t from) {
     __m256i xb = _mm256_permutevar8x32_epi32(P, ib);
     __m256i yb = _mm256_permutevar8x32_epi32(P, _mm256_add_epi32(ib, one));
     __m256i dx = _mm256_sub_epi32(xb, xa);
-    __m256i neg = _mm256_cmpgt_epi32(zero, dx), ad = _mm256_abs_epi32(dx);
-    __m256i dy1 = _mm256_max_epi32(_mm256_sub_epi32(yb, ya), one);
+    __m256i neg = _mm256_cmpgt_epi32(zero, dx);
+    __m256i ad = _mm256_slli_epi32(_mm256_abs_epi32(dx), 20);
+    __m256i dy = _mm256_max_epi32(_mm256_sub_epi32(yb, ya), one);
+    __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ad)),
+                                                   _mm256_cvtepi32_pd(_mm256_castsi256_si128(dy))));
+    __m128i hi = _mm256_cvttpd_epi32(
+        _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ad, 1)),
+                      _mm256_cvtepi32_pd(_mm256_extracti128_si256(dy, 1))));
+    __m256i step = _mm256_add_epi32(_mm256_set_m128i(hi, lo), one);
+    step = _mm256_sub_epi32(_mm256_xor_si256(step, neg), neg);
+    // x0 2^20, + 2^20 - 1 for dx < 0.
+    __m256i base = _mm256_or_si256(_mm256_slli_epi32(xa, 20), _mm256_srli_epi32(neg, 12));
     __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(from), ya); // rows from the upper end
     Poly3DQuadStarts_t s;
-    s.Ya = ya, s.Yb = yb;
-    for (int h = 0; h < 2; h++) {
-        __m128i adh = h ? _mm256_extracti128_si256(ad, 1) : _mm256_castsi256_si128(ad);
-        __m128i dyh = h ? _mm256_extracti128_si256(dy1, 1) : _mm256_castsi256_si128(dy1);
-        __m128i negh = h ? _mm256_extracti128_si256(neg, 1) : _mm256_castsi256_si128(neg);
-        __m128i xah = h ? _mm256_extracti128_si256(xa, 1) : _mm256_castsi256_si128(xa);
-        __m128i kh = h ? _mm256_extracti128_si256(k, 1) : _mm256_castsi256_si128(k);
-        // Step negated and x0 2^32 + 2^32 - 1 for dx < 0.
-        __m256i n64 = _mm256_cvtepi32_epi64(negh), k64 = _mm256_cvtepi32_epi64(kh);
-        __m256i step = Poly3DQuadStep(adh, dyh);
-        step = _mm256_sub_epi64(_mm256_xor_si256(step, n64), n64);
-        __m256i base = _mm256_or_si256(_mm256_slli_epi64(_mm256_cvtepi32_epi64(xah), 32),
-                                       _mm256_srli_epi64(n64, 32));
-        // k step modulo 2^64 from 32-bit products: k is signed, so its
-        // upper half (all ones for k < 0) adds -low(step) 2^32.
-        __m256i upper = _mm256_sub_epi64(_mm256_mul_epu32(k64, _mm256_srli_epi64(step, 32)),
-                                         _mm256_and_si256(step, _mm256_cmpgt_epi64(zero, k64)));
-        s.At[h] = _mm256_add_epi64(_mm256_add_epi64(base, _mm256_mul_epu32(k64, step)),
-                                   _mm256_slli_epi64(upper, 32));
-        s.Step[h] = step;
-    }
-    return s;
-}
-
-// Side K's walk from the starts: rows 0, 1, 4, 5 at At, At + Step,
-// At + 4 Step, At + 5 Step.
-template <int K>
-__attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadSide_t
-Poly3DQuadSideOf(const Poly3DQuadStarts_t &q) {
-    __m256i at = _mm256_permute4x64_epi64(q.At[K / 4], (K % 4) * 0x55);
-    __m256i step = _mm256_permute4x64_epi64(q.Step[K / 4], (K % 4) * 0x55);
-    const __m256i zero = _mm256_setzero_si256();
-    Poly3DQuadSide_t s;
-    s.Acc = _mm256_add_epi64(_mm256_add_epi64(at, _mm256_blend_epi32(zero, step, 0xCC)),
-                             _mm256_blend_epi32(zero, _mm256_slli_epi64(step, 2), 0xF0));
-    s.Step2 = _mm256_slli_epi64(step, 1);
-    s.Step8 = _mm256_slli_epi64(step, 3);
+    s.At = _mm256_add_epi32(base, _mm256_mullo_epi32(k, step));
+    s.Step = step, s.Ya = ya, s.Yb = yb;
     return s;
 }
 
 // Lane K of v in every lane.
 template <int K> __attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DLane(__m256i v) {
     return _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(K));
+}
+
+// Side K's walk from the starts: row r of the block at At + r Step.
+template <int K>
+__attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadSide_t
+Poly3DQuadSideOf(const Poly3DQuadStarts_t &q) {
+    __m256i step = Poly3DLane<K>(q.Step);
+    Poly3DQuadSide_t s;
+    s.Acc = _mm256_add_epi32(Poly3DLane<K>(q.At),
+                             _mm256_mullo_epi32(step, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    s.Step8 = _mm256_slli_epi32(step, 3);
+    return s;
 }
 
 // The triangle whose sides TB, TM, MB are sides K, K + 1, K + 2.
@@ -380,10 +367,8 @@ Poly3DQuadTriOf(const Poly3DQuadStarts_t &q) {
 // The side's x on the eight rows of the block, and the walk moved on by
 // eight rows.
 __attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadSideX(Poly3DQuadSide_t &s) {
-    __m256i hi = _mm256_add_epi64(s.Acc, s.Step2);
-    __m256i xs = _mm256_castps_si256(_mm256_shuffle_ps(
-        _mm256_castsi256_ps(s.Acc), _mm256_castsi256_ps(hi), _MM_SHUFFLE(3, 1, 3, 1)));
-    s.Acc = _mm256_add_epi64(s.Acc, s.Step8);
+    __m256i xs = _mm256_srai_epi32(s.Acc, 20);
+    s.Acc = _mm256_add_epi32(s.Acc, s.Step8);
     return xs;
 }
 
@@ -437,9 +422,8 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &ctx, c
     most = _mm256_max_epi32(most, _mm256_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
     int32_t left = _mm256_cvtsi256_si32(least), right = _mm256_cvtsi256_si32(most);
     int32_t top = _mm256_extract_epi32(least, 4), bottom = _mm256_extract_epi32(most, 4);
-    // Walkable: no x negative, and no side direct, as none is wider or
-    // higher than the polygon.
-    if (left < 0 || Poly3DDirect(right - left, bottom - top)) return false;
+    // Walkable in 32 bits: no side is wider or higher than the polygon.
+    if (left < 0 || right > QUAD_XMAX || bottom - top > QUAD_DYMAX) return false;
     // The row of a single top or bottom corner is empty: every side on it
     // ends there.
     int tops = __builtin_popcount(
