@@ -2,7 +2,15 @@
 // the straightforward function and its fast counterpart: the span renderer,
 // the triangle rasterizer, near clipping, view clipping, the plane setup and
 // the alignment of an object.
+// GCC 12's AVX-512 intrinsics leave a placeholder register uninitialized
+// on purpose and then warn about it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <benchmark/benchmark.h>
+
+#include <immintrin.h>
 
 #include <vector>
 
@@ -93,6 +101,62 @@ void BM_HLineDivisions(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * 200 * 320);
 }
 BENCHMARK(BM_HLineDivisions)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"single", "wide"});
+
+#if defined(__x86_64__)
+// The colour fetch of a group of span pixels from a lit tile (4096 bytes,
+// padded by 3 for 4-byte reads) by 4096 random texel indexes, into a row of
+// bytes: 0 eight scalar loads and byte inserts a group (WideLitBytes, as
+// the eight-pixel drawers fetch them),
+// 1 an 8-lane gather and a narrowing store, 2 a 16-lane one. Only the
+// fetch, none of the arithmetic around it.
+alignas(64) uint8_t FetchTile[4096 + 64];
+alignas(64) int32_t FetchIndex[4096];
+alignas(64) uint8_t FetchOut[4096];
+
+__attribute__((target("avx2"))) void FetchScalar(int n) {
+    for (int k = 0; k < n; k += 8) {
+        __m256i index = _mm256_load_si256((const __m256i *)(FetchIndex + k));
+        __m128i lx = WideLitBytes(FetchTile, index);
+        _mm_storel_epi64((__m128i *)(FetchOut + k), lx);
+    }
+}
+
+__attribute__((target("avx512f,avx512vl"))) void FetchGather8(int n) {
+    for (int k = 0; k < n; k += 8) {
+        __m256i index = _mm256_load_si256((const __m256i *)(FetchIndex + k));
+        __m256i lit = _mm256_i32gather_epi32((const int *)FetchTile, index, 1);
+        _mm256_mask_cvtepi32_storeu_epi8(FetchOut + k, 0xFF, lit);
+    }
+}
+
+__attribute__((target("avx512f"))) void FetchGather16(int n) {
+    for (int k = 0; k < n; k += 16) {
+        __m512i index = _mm512_load_si512((const void *)(FetchIndex + k));
+        __m512i lit = _mm512_i32gather_epi32(index, (const void *)FetchTile, 1);
+        _mm512_mask_cvtepi32_storeu_epi8(FetchOut + k, 0xFFFF, lit);
+    }
+}
+
+void BM_ColourFetch(benchmark::State &state) {
+    int how = (int)state.range(0);
+    if (how > 0 && !__builtin_cpu_supports("avx512f")) return state.SkipWithError("no AVX-512");
+    if (how == 0 && !__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
+    uint32_t seed = 1;
+    for (int k = 0; k < 4096; k++) {
+        seed = seed * 1664525 + 1013904223;
+        FetchIndex[k] = (int32_t)(seed >> 20);
+        FetchTile[k] = (uint8_t)seed;
+    }
+    for (auto _ : state) {
+        if (how == 0) FetchScalar(4096);
+        if (how == 1) FetchGather8(4096);
+        if (how == 2) FetchGather16(4096);
+        benchmark::DoNotOptimize(FetchOut);
+    }
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_ColourFetch)->Arg(0)->Arg(1)->Arg(2)->ArgName("gather");
+#endif
 
 void BM_Triangle(benchmark::State &state) {
     Frame &f = TheFrame();
@@ -187,7 +251,8 @@ Object_t GridObject(int n, std::vector<Vertex_t> &vertex, std::vector<Polygon_t>
         polygon[p] = {4, c, 1, vertex[c[1]], vertex[c[0]], vertex[c[2]]};
     }
     return {n * n,     (int)polygon.size(), vertex.data(), polygon.data(),
-            {1, 1, 1}, {0, 0, 0},           {0, 0, 0},     0, 0};
+            {1, 1, 1}, {0, 0, 0},           {0, 0, 0},     0,
+            0};
 }
 
 // The vertices of a 33 x 33 grid in front of the eye, around the view,

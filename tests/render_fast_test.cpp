@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "app/mouse.h"
@@ -108,8 +109,32 @@ void FacingSquare() {
     O = {0, 0, -156250}, H = {1562, 0, 0}, V = {0, -1562, 0};
 }
 
+// Memory of `bytes` bytes whose end abuts a page that may be neither read
+// nor written: a fast drawer that touches a byte past the end faults.
+class GuardedBytes {
+  public:
+    explicit GuardedBytes(size_t bytes) {
+        size_t page = (size_t)sysconf(_SC_PAGESIZE), body = (bytes + page - 1) / page * page;
+        total_ = body + page;
+        map_ = mmap(nullptr, total_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map_ == MAP_FAILED || mprotect((uint8_t *)map_ + body, page, PROT_NONE) != 0)
+            std::abort();
+        start_ = (uint8_t *)map_ + body - bytes;
+    }
+    ~GuardedBytes() { munmap(map_, total_); }
+    GuardedBytes(const GuardedBytes &) = delete;
+    GuardedBytes &operator=(const GuardedBytes &) = delete;
+    uint8_t *data() const { return start_; }
+
+  private:
+    void *map_;
+    size_t total_;
+    uint8_t *start_;
+};
+
 // Runs the straightforward and the fast function on the same frame and
-// depth buffer; both results must be the same bytes.
+// depth buffer; both results must be the same bytes. The fast function
+// draws into copies that end where readable memory ends.
 class RenderFast : public RenderFrame {
   protected:
     std::mt19937 rng{12345};
@@ -129,10 +154,12 @@ class RenderFast : public RenderFrame {
             for (uint8_t &t : tile) t += t == 0;
     }
     Keep<uint16_t> keepReversed{TEX_Reversed}, keepSingle{TEX_SpanSingle}, keepWide{TEX_SpanWide};
+    Keep<uint16_t> keep512{TEX_Span512};
 
     // The plane setup's globals as the record the fast path takes: made by
     // ExpectSame before it runs the fast function.
     ENG3D_Setup_t setup;
+    GuardedBytes guardedScreen{W * Hgt}, guardedDepth{W * Hgt * sizeof(ZBUFTYPE)};
 
     template <typename Ref, typename Fast> void ExpectSame(Ref ref, Fast fast, const char *what) {
         std::vector<uint8_t> screen0 = screen;
@@ -140,23 +167,53 @@ class RenderFast : public RenderFrame {
         ref();
         std::vector<uint8_t> screenRef = screen;
         std::vector<ZBUFTYPE> depthRef = depth;
-        // Double and single precision, AVX2 (where there is) and SSE2: the
-        // eight-pixel drawer first, so that what the four-pixel one leaves on
-        // the stack cannot stand in for what the eight-pixel one must form.
-        int wides = __builtin_cpu_supports("avx2") ? 2 : 1;
+        // Double and single precision, each span drawer the processor has:
+        // the widest first, so that what a narrower one leaves on the stack
+        // cannot stand in for what a wider one must form.
         for (uint16_t single : {0, 1})
-            for (int wide = wides - 1; wide >= 0; wide--) {
-                screen = screen0, depth = depth0;
-                SCREENBUFFER = screen.data(), zbuffer = depth.data();
+            for (int drawer : SpanDrawers()) {
+                uint8_t *fastScreen = guardedScreen.data();
+                ZBUFTYPE *fastDepth = (ZBUFTYPE *)guardedDepth.data();
+                std::copy(screen0.begin(), screen0.end(), fastScreen);
+                std::copy(depth0.begin(), depth0.end(), fastDepth);
+                SCREENBUFFER = fastScreen, zbuffer = fastDepth;
                 TEX_SpanSingle = single;
-                TEX_SpanWide = (uint16_t)wide;
+                UseSpanDrawer(drawer);
                 setup = {A, B, C, D, O, H, V, light};
                 fast();
-                ASSERT_EQ(screen, screenRef) << what << " single " << single << " wide " << wide;
-                ASSERT_EQ(depth, depthRef) << what << " single " << single << " wide " << wide;
+                std::copy(fastScreen, fastScreen + screen.size(), screen.begin());
+                std::copy(fastDepth, fastDepth + depth.size(), depth.begin());
+                SCREENBUFFER = screen.data(), zbuffer = depth.data();
+                ASSERT_EQ(screen, screenRef)
+                    << what << " single " << single << " drawer " << drawer;
+                ASSERT_EQ(depth, depthRef) << what << " single " << single << " drawer " << drawer;
             }
     }
+
+  public:
+    // The span drawers this processor has, widest first: 2 AVX-512, 1 AVX2,
+    // 0 SSE2.
+    static std::vector<int> SpanDrawers() {
+        std::vector<int> drawers;
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+            __builtin_cpu_supports("avx512bw"))
+            drawers.push_back(2);
+        if (__builtin_cpu_supports("avx2")) drawers.push_back(1);
+        drawers.push_back(0);
+        return drawers;
+    }
+    static void UseSpanDrawer(int drawer) {
+        TEX_SpanWide = drawer >= 1 ? 1 : 0;
+        TEX_Span512 = drawer == 2 ? 1 : 0;
+    }
 };
+
+TEST(RenderFastDrawers, SayWhichSpanDrawersAreCompared) {
+    // The comparisons below run every drawer this processor has; one it
+    // lacks is said here, as a skip.
+    std::vector<int> drawers = RenderFast::SpanDrawers();
+    if (drawers.front() < 2) GTEST_SKIP() << "no AVX-512 here: its span drawer is not compared";
+}
 
 TEST_F(RenderFast, SpansMatchTheStraightforwardRenderer) {
     for (int n = 0; n < 3000; n++) {

@@ -8,8 +8,8 @@
 // polygons taken in blocks, passed over by their corners' codes and their
 // facing before any plane setup (setup.cpp), clipped on the path the codes
 // chose (clip.cpp), then rasterized (raster.cpp) and drawn span by span four
-// pixels at a time (spans.cpp) or eight (spans_wide.cpp), opaque tiles from
-// their lit copies (littiles.cpp).
+// pixels at a time (spans.cpp) or eight (spans_wide.cpp; spans_512.cpp with
+// AVX-512), opaque tiles from their lit copies (littiles.cpp).
 #pragma once
 
 #include <immintrin.h>
@@ -389,7 +389,41 @@ void SpanDrawNarrow(const SpanContext_t &ctx, int32_t x1, int32_t x2, int32_t y)
 void SpanRowsWide(const SpanContext_t &ctx, Poly3DRows_t &rows, int n);
 void SpanRowsWideSplit(const SpanContext_t &ctx, Poly3DRows_t &rows, int n);
 
+// Whether the eight-pixel drawer hands the spans of opaque tiles to the
+// one with AVX-512 (spans_512.cpp): 2 (the start) asks the processor once,
+// 1 does (set it only where the processor has AVX-512 F, VL and BW), 0
+// stays with AVX2. The pixels are the same; the tests run both.
+extern uint16_t TEX_Span512;
+bool Span512Ask();
+inline bool Span512Now() {
+    return TEX_Span512 == 1 || (TEX_Span512 == 2 && Span512Ask());
+}
+
+// SpanRowsWide and SpanRowsWideSplit with AVX-512, for a context whose
+// tile is opaque (Opaque, with its lit copy).
+void SpanRows512(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n);
+void SpanRows512Split(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n);
+
 #if FAST_X86
+// The bytes of the lit copy `lit` at eight texel indexes, in the low eight
+// bytes: one load and one byte insert a lane, the indexes taken from the
+// register in pairs (loads of single entries would wait for a vector store
+// to reach the cache).
+__attribute__((target("avx2"))) FORCE_INLINE __m128i WideLitBytes(const uint8_t *lit,
+                                                                  __m256i index) {
+    __m128i ilo = _mm256_castsi256_si128(index), ihi = _mm256_extracti128_si256(index, 1);
+    uint64_t p0 = (uint64_t)_mm_cvtsi128_si64(ilo), p1 = (uint64_t)_mm_extract_epi64(ilo, 1);
+    uint64_t p2 = (uint64_t)_mm_cvtsi128_si64(ihi), p3 = (uint64_t)_mm_extract_epi64(ihi, 1);
+    __m128i lx = _mm_cvtsi32_si128(lit[(uint32_t)p0]);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(p0 >> 32)], 1);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)p1], 2);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(p1 >> 32)], 3);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)p2], 4);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)(p2 >> 32)], 5);
+    lx = _mm_insert_epi8(lx, lit[(uint32_t)p3], 6);
+    return _mm_insert_epi8(lx, lit[(uint32_t)(p3 >> 32)], 7);
+}
+
 // The depth's row terms ((B j) / F + C) / -D of four rows j.
 __attribute__((target("avx2"))) FORCE_INLINE __m256d WideRowTerm(const SpanContext_t &ctx,
                                                                  __m128i j) {

@@ -15,8 +15,8 @@
 // anywhere and step by multiples of Hx: the values are TEX_HLine's. Its
 // depth is trunc((Dz_ i + row) 2^20) at the span's first pixel, with the
 // row term ((B j) / F + C) / -D formed by the same double operations in the
-// same order wherever the fast path forms it (SpanPrepareRows, WideRowTerm),
-// then stepped by trunc(Dz_ 2^20), wrapping. TEX_HLine draws a pixel where
+// same order wherever the fast path forms it (SpanPrepareRows, WideRowTerm,
+// RowTerm512), then stepped by trunc(Dz_ 2^20), wrapping. TEX_HLine draws a pixel where
 // its depth exceeds the one held and c is not 0, with texel
 // (v & 63, u & 63) of u = a / c and v = b / c truncated toward zero, unless
 // that texel is 0. What remains is that every u and v is that quotient.
@@ -80,7 +80,9 @@
 // reads them just before writing; no depth test reads a screen byte, and
 // the writes of one polygon's groups keep their order, so drawing a
 // group's colours one group later (spans_wide.cpp) or after a batch of
-// groups changes no byte. A batch's spans lie on distinct rows.
+// groups changes no byte. A batch's spans lie on distinct rows. The
+// AVX-512 drawer (spans_512.cpp) reads and writes only the lanes of a
+// group inside its span, so its groups touch no byte of another span.
 //
 // E8. Reversed frames. Drawn in order, a pixel ends up with the first
 // polygon, in order, of the greatest depth among those that would draw it

@@ -134,21 +134,11 @@ static FORCE_INLINE void WideWriteScreen(uint8_t *screen, uint64_t lit, int mask
 
 // The colours of one group of an opaque tile whose depths are written, from
 // the tile's lit copy: one load and one insert a lane.
-__attribute__((target("avx2"))) static FORCE_INLINE void
-WideDrawOpaque(const uint8_t *lit, __m256i index, int mask, uint8_t *screen, __m128i zero,
-               const uint64_t *bytes) {
-    uint64_t pair[4];
-    WidePairs(index, pair);
-    __m128i lx = zero;
-    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[0]], 0);
-    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[0] >> 32)], 1);
-    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[1]], 2);
-    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[1] >> 32)], 3);
-    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[2]], 4);
-    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[2] >> 32)], 5);
-    lx = _mm_insert_epi8(lx, lit[(uint32_t)pair[3]], 6);
-    lx = _mm_insert_epi8(lx, lit[(uint32_t)(pair[3] >> 32)], 7);
-    WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(lx), mask, bytes);
+__attribute__((target("avx2"))) static FORCE_INLINE void WideDrawOpaque(const uint8_t *lit,
+                                                                        __m256i index, int mask,
+                                                                        uint8_t *screen,
+                                                                        const uint64_t *bytes) {
+    WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(WideLitBytes(lit, index)), mask, bytes);
 }
 
 // Texels, light and writes of the first n groups of WideGroups.
@@ -309,8 +299,7 @@ struct WideLoop_t {
     ZBUFTYPE *depth;
     __m256i sa, sb, sc, sz;
     __m256i iota, eight, m63; // lane numbers, 8 and 63 in every lane
-    __m128i zero;
-    const uint64_t *bytes; // WideByteMask
+    const uint64_t *bytes;    // WideByteMask
     __m256i waiting;
     int waitingMask;
     uint8_t *waitingScreen;
@@ -351,7 +340,7 @@ WideSpanGroups(const SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
                                             _mm256_and_si256(u, m63));
             if (Opaque) {
                 _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
-                WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.zero, w.bytes);
+                WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.bytes);
                 w.waiting = index, w.waitingMask = mask, w.waitingScreen = w.screen + p.offset + k;
             } else {
                 WideGroup_t &g = WideGroups[w.groups++];
@@ -398,8 +387,8 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
     // asm, which otherwise makes them afresh on entering every span (about
     // five instructions a span; same values, same pixels).
     w.iota = iota, w.eight = _mm256_set1_epi32(8), w.m63 = _mm256_set1_epi32(63);
-    w.zero = _mm_setzero_si128(), w.bytes = WideByteMask;
-    asm("" : "+x"(w.iota), "+x"(w.eight), "+x"(w.m63), "+x"(w.zero), "+r"(w.bytes));
+    w.bytes = WideByteMask;
+    asm("" : "+x"(w.iota), "+x"(w.eight), "+x"(w.m63), "+r"(w.bytes));
     // The last eight spans' starts are made from defined rows.
     _mm256_storeu_si256((__m256i *)(rows.X1 + n), _mm256_set1_epi32(rows.X1[0]));
     _mm256_storeu_si256((__m256i *)(rows.X2 + n), _mm256_set1_epi32(rows.X2[0]));
@@ -420,8 +409,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                 int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
                 if (!Opaque) WideDrawGroups(ctx, w.groups), w.groups = 0;
                 if (Opaque && w.waitingMask)
-                    WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.zero,
-                                   w.bytes),
+                    WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.bytes),
                         w.waitingMask = 0;
                 tested -= p.len > 8 ? (uint32_t)(p.len + 7) >> 3 : 1; // counted as narrow groups
                 SpanDrawNarrow(ctx, x1, second, y);
@@ -442,7 +430,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
         }
     }
     if (Opaque && w.waitingMask)
-        WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.zero, w.bytes);
+        WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.bytes);
     if (!Opaque) WideDrawGroups(ctx, w.groups);
     ENG3D_Counted(ENG3D_COUNT_GROUPS, tested);
 }
@@ -464,10 +452,12 @@ static void SpanRowsWideAs(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) 
 }
 
 void SpanRowsWide(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) {
+    if (ctx.Opaque && Span512Now()) return SpanRows512(ctx, rows, n);
     SpanRowsWideAs<false>(ctx, rows, n);
 }
 
 void SpanRowsWideSplit(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) {
+    if (ctx.Opaque && Span512Now()) return SpanRows512Split(ctx, rows, n);
     SpanRowsWideAs<true>(ctx, rows, n);
 }
 

@@ -1,0 +1,306 @@
+// spans_512.cpp: the span drawer for opaque tiles with AVX-512 (F, VL, BW),
+// only run where the processor has it. Why its pixels are TEX_HLine's is
+// told at the top of spans.cpp (E1 to E8).
+//
+// Eight pixels a group as in spans_wide.cpp, with lane masks: a group
+// reads only the depth entries of the lanes inside its span and writes only
+// the depths and screen bytes of the lanes it draws, so that no group
+// touches a byte past its span. Masked-off lanes of a masked load or store
+// neither read nor write memory and do not fault, so a span whose last
+// group reaches past the end of the buffers needs no other drawer.
+// GCC 12's AVX-512 intrinsics leave a placeholder register uninitialized
+// on purpose and then warn about it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include "math/arith.h"
+#include "render/fast/fast_local.h"
+#include "render/stats.h"
+
+#if FAST_X86
+
+#define TARGET_512 __attribute__((target("avx512f,avx512vl,avx512bw")))
+
+uint16_t TEX_Span512 = 2;
+
+bool Span512Ask() {
+    TEX_Span512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512bw")
+                      ? 1
+                      : 0;
+    return TEX_Span512 == 1;
+}
+
+// The first pixels' a, b, c and depths of sixteen spans (spans.cpp, E1),
+// eight rows per division (cvttpd2dq gives INT32_MIN out of range, as
+// ARITH_Trunc does); each span broadcasts its own from here.
+struct alignas(64) Starts512_t {
+    int32_t a[16], b[16], c[16], z[16];
+    int32_t jump[16], second[16]; // second span: its depths less the first's, its first pixel - X1
+    int32_t len[16], offset[16];  // pixels, and the first one's offset in both buffers
+    uint32_t small;               // bit k: span k is small (SpanSmall)
+    uint32_t groups;              // groups of the spans, at least one a span
+};
+
+// Depths trunc((Dz_ i + row) 2^20) of eight pixels.
+TARGET_512 static FORCE_INLINE __m256i Depth512(const SpanContext_t &ctx, __m256i i, __m512d row) {
+    __m512d z = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(ctx.Dz_), _mm512_cvtepi32_pd(i)), row);
+    return _mm512_cvttpd_epi32(_mm512_mul_pd(z, _mm512_set1_pd(1048576)));
+}
+
+// The depth's row terms ((B j) / F + C) / -D of eight rows j, the same
+// operations in the same order as WideRowTerm.
+TARGET_512 static FORCE_INLINE __m512d RowTerm512(const SpanContext_t &ctx, __m256i j) {
+    __m512d bj = _mm512_mul_pd(_mm512_set1_pd(ctx.B), _mm512_cvtepi32_pd(j));
+    return _mm512_div_pd(
+        _mm512_add_pd(_mm512_div_pd(bj, _mm512_set1_pd(ctx.F)), _mm512_set1_pd(ctx.C)),
+        _mm512_set1_pd(ctx.NegD));
+}
+
+TARGET_512 static FORCE_INLINE __m512i Lin512(int32_t k, int32_t h, __m512i x, int32_t g,
+                                              __m512i y) {
+    return _mm512_add_epi32(
+        _mm512_add_epi32(_mm512_set1_epi32(k), _mm512_mullo_epi32(_mm512_set1_epi32(h), x)),
+        _mm512_mullo_epi32(_mm512_set1_epi32(g), y));
+}
+
+// Which of sixteen spans are small, as bits, as WideSmall tells it
+// (spans.cpp, E5 and E6).
+TARGET_512 static FORCE_INLINE uint32_t Small512(const SpanContext_t &ctx, __m512i a, __m512i b,
+                                                 __m512i c, __m512i len) {
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i last = _mm512_sub_epi32(len, _mm512_set1_epi32(1));
+    __m512i a1 = _mm512_add_epi32(a, _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hx), last));
+    __m512i b1 = _mm512_add_epi32(b, _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hy), last));
+    __m512i c1 = _mm512_add_epi32(c, _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hz), last));
+    __m512i m = _mm512_or_si512(_mm512_or_si512(_mm512_abs_epi32(a), _mm512_abs_epi32(b)),
+                                _mm512_or_si512(_mm512_abs_epi32(a1), _mm512_abs_epi32(b1)));
+    __mmask16 fits = _mm512_testn_epi32_mask(m, _mm512_set1_epi32(-(1 << 24))) &
+                     _mm512_testn_epi32_mask(_mm512_abs_epi32(c), _mm512_set1_epi32(-(1 << 30)));
+    // c 0 at an end, or of two signs.
+    __mmask16 crosses = _mm512_cmpeq_epi32_mask(c, zero) | _mm512_cmpeq_epi32_mask(c1, zero) |
+                        _mm512_cmplt_epi32_mask(_mm512_xor_si512(c, c1), zero);
+    return (uint32_t)(fits & ~crosses);
+}
+
+// The starts of spans r to r + m - 1 of `rows` (m from 1 to 16), read with
+// a lane mask so that no row past the m is read.
+template <bool Split>
+TARGET_512 static FORCE_INLINE void Starts512(const SpanContext_t &ctx, const Poly3DRows_t &rows,
+                                              int r, int m, Starts512_t &s) {
+    __mmask16 in = (__mmask16)((1u << m) - 1);
+    __m512i x1 = _mm512_maskz_loadu_epi32(in, rows.X1 + r);
+    __m512i y = _mm512_maskz_loadu_epi32(in, rows.Y + r);
+    __m512i x2 = _mm512_maskz_loadu_epi32(in, rows.X2 + r);
+    __m512i a = Lin512(ctx.Ka, ctx.Hx, x1, ctx.Ja, y);
+    __m512i b = Lin512(ctx.Kb, ctx.Hy, x1, ctx.Jb, y);
+    __m512i c = Lin512(ctx.Kc, ctx.Hz, x1, ctx.Jc, y);
+    _mm512_store_si512(s.a, a), _mm512_store_si512(s.b, b), _mm512_store_si512(s.c, c);
+    __m512i len = _mm512_sub_epi32(x2, x1);
+    _mm512_store_si512(s.len, len);
+    s.small = ctx.Steps ? Small512(ctx, a, b, c, len) : 0;
+    _mm512_store_si512(s.offset,
+                       _mm512_add_epi32(_mm512_mullo_epi32(y, _mm512_set1_epi32(ctx.Width)), x1));
+    // At least one group a span (the rows past m have length 0).
+    __m512i groups = _mm512_max_epi32(
+        _mm512_srli_epi32(_mm512_add_epi32(len, _mm512_set1_epi32(7)), 3), _mm512_set1_epi32(1));
+    s.groups = (uint32_t)_mm512_reduce_add_epi32(_mm512_maskz_mov_epi32(in, groups));
+    __m512i i = _mm512_sub_epi32(x1, _mm512_set1_epi32(ctx.Ox));
+    __m512i j = _mm512_sub_epi32(y, _mm512_set1_epi32(ctx.Oy));
+    __m512d rowlo, rowhi;
+    if (Split) { // the quad path's rows, whose terms it made
+        rowlo = _mm512_maskz_loadu_pd((__mmask8)in, HalfRowTerms + r);
+        rowhi = _mm512_maskz_loadu_pd((__mmask8)(in >> 8), HalfRowTerms + r + 8);
+    } else {
+        rowlo = RowTerm512(ctx, _mm512_castsi512_si256(j));
+        rowhi = RowTerm512(ctx, _mm512_extracti64x4_epi64(j, 1));
+    }
+    __m512i z =
+        _mm512_inserti64x4(_mm512_castsi256_si512(Depth512(ctx, _mm512_castsi512_si256(i), rowlo)),
+                           Depth512(ctx, _mm512_extracti64x4_epi64(i, 1), rowhi), 1);
+    _mm512_store_si512(s.z, z);
+    if (!Split) return;
+    // The second span's first depth, moved back to X1 so that it steps
+    // along with the first: z2 - (S - X1) Dz, wrapping; less the first's.
+    __m512i sx = _mm512_maskz_loadu_epi32(in, rows.S + r);
+    __m512i i2 = _mm512_sub_epi32(sx, _mm512_set1_epi32(ctx.Ox));
+    __m512i z2 =
+        _mm512_inserti64x4(_mm512_castsi256_si512(Depth512(ctx, _mm512_castsi512_si256(i2), rowlo)),
+                           Depth512(ctx, _mm512_extracti64x4_epi64(i2, 1), rowhi), 1);
+    __m512i second = _mm512_sub_epi32(sx, x1);
+    z2 = _mm512_sub_epi32(z2, _mm512_mullo_epi32(second, _mm512_set1_epi32(ctx.Dz)));
+    _mm512_store_si512(s.jump, _mm512_sub_epi32(z2, z));
+    _mm512_store_si512(s.second, second);
+}
+
+// Truncated quotients f of eight lanes from the reciprocal, and the lanes
+// where they are vouched for (spans.cpp, E4).
+TARGET_512 static FORCE_INLINE __mmask8 Vouched512(__m256 f, __m256i &q) {
+    q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f - 1.0f / 2097152)));
+    __m256i far = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f + 1.0f / 2097152)));
+    return _mm256_cmpeq_epi32_mask(q, far);
+}
+
+// The quotients of the lanes in `mask`, as WideQuotients forms them:
+// single precision with no check in a small span (E5), checked where every
+// one is vouched for (E4), otherwise double precision for the whole group
+// (E2), eight lanes a division.
+template <bool Single, bool Small>
+TARGET_512 static FORCE_INLINE void Quotients512(__m256i a, __m256i b, __m256i c, __mmask8 mask,
+                                                 __m256i &u, __m256i &v) {
+    if (Single && Small) {
+        __m256 cf = _mm256_cvtepi32_ps(c);
+        u = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), cf));
+        v = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(b), cf));
+        return;
+    }
+    if (Single) {
+        __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(c));
+        __mmask8 sure = Vouched512(_mm256_mul_ps(_mm256_cvtepi32_ps(a), r), u) &
+                        Vouched512(_mm256_mul_ps(_mm256_cvtepi32_ps(b), r), v);
+        if ((__mmask8)(sure & mask) == mask) return;
+    }
+    __m512d cd = _mm512_cvtepi32_pd(c);
+    u = _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(a), cd));
+    v = _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(b), cd));
+}
+
+// One span as it is stepped: lane k holds pixel k of the group, and with
+// Split the second span's depths less the first's and its first pixel.
+struct Span512_t {
+    __m256i a, b, c, z, jump, start;
+    int32_t len, offset;
+};
+
+// What the span loop holds for all its spans: the lit tile and the
+// buffers, the steps from group to group, the loop's constants, and the
+// group whose colours are still to be written (none at first).
+struct Loop512_t {
+    const uint8_t *lit;
+    uint8_t *screen;
+    ZBUFTYPE *depth;
+    __m256i sa, sb, sc, sz;
+    __m256i iota, eight, m63, empty; // lane numbers, 8, 63 and TEX_ZEMPTY in every lane
+    __m256i waiting;
+    __mmask8 waitingMask;
+    uint8_t *waitingScreen;
+};
+
+// The lit colours of eight texels into the screen bytes of the lanes in
+// `mask`: one load and one byte insert a lane, then one masked store. (A
+// gather from the lit copy is slower on the processors measured:
+// bench/microbench, BM_ColourFetch.)
+TARGET_512 static FORCE_INLINE void Colours512(const uint8_t *lit, __m256i index, __mmask8 mask,
+                                               uint8_t *screen) {
+    _mm_mask_storeu_epi8(screen, (__mmask16)mask, WideLitBytes(lit, index));
+}
+
+// The groups of one span; Small where it is small (SpanSmall). Each
+// group's depths are written with its depth test and its colours one
+// group later, after the next group's depth test and quotients, which do
+// not wait for them (spans.cpp, E7).
+template <bool Single, bool Small, bool Split, bool Ties>
+TARGET_512 static FORCE_INLINE void Groups512(Span512_t p, Loop512_t &w) {
+    ZBUFTYPE *zb = w.depth + p.offset;
+    uint8_t *screen = w.screen + p.offset;
+    const __m256i end = _mm256_set1_epi32(p.len);
+    __m256i pixel = w.iota; // each lane's pixel from the first
+    int32_t k = 0;
+    do { // at least one group, whose lanes are all off in an empty span
+        __mmask8 lanes = _mm256_cmpgt_epi32_mask(end, pixel);
+        __m256i old = _mm256_maskz_loadu_epi32(lanes, zb + k);
+        __m256i z = p.z;
+        if (Split) // lanes at or past the second span's first pixel
+            z = _mm256_mask_add_epi32(p.z, _mm256_cmpge_epi32_mask(pixel, p.start), p.z, p.jump);
+        pixel = _mm256_add_epi32(pixel, w.eight);
+        // Depth test (strictly nearer, or as SpanBeaten says), and no texel
+        // where c is 0.
+        if (Ties) old = _mm256_max_epi32(_mm256_sub_epi32(old, _mm256_set1_epi32(1)), w.empty);
+        __mmask8 pass = _mm256_mask_cmpgt_epi32_mask(lanes, z, old);
+        if (!Small) // a small span has no c of 0 (Small512)
+            pass = _mm256_mask_test_epi32_mask(pass, p.c, p.c);
+        if (pass) {
+            __m256i u, v;
+            Quotients512<Single, Small>(p.a, p.b, p.c, pass, u, v);
+            __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, w.m63), 6),
+                                            _mm256_and_si256(u, w.m63));
+            _mm256_mask_storeu_epi32(zb + k, pass, z);
+            Colours512(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
+            w.waiting = index, w.waitingMask = pass, w.waitingScreen = screen + k;
+        }
+        p.a = _mm256_add_epi32(p.a, w.sa), p.b = _mm256_add_epi32(p.b, w.sb);
+        p.c = _mm256_add_epi32(p.c, w.sc), p.z = _mm256_add_epi32(p.z, w.sz);
+        k += 8;
+    } while (k < p.len);
+}
+
+// Draws the n spans of `rows` with the opaque tile's lit copy, sixteen
+// spans' starts at a time; Single, Split and Ties as in SpanRowsWideOf.
+template <bool Single, bool Split, bool Ties>
+TARGET_512 __attribute__((noinline)) static void Rows512Of(const SpanContext_t &ctx,
+                                                           const Poly3DRows_t &rows, int n) {
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Lane k holds pixel k of its group: offsets k s, steps 8 s, wrapping.
+    __m256i la = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hx), iota);
+    __m256i lb = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hy), iota);
+    __m256i lc = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hz), iota);
+    __m256i lz = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Dz), iota);
+    Loop512_t w;
+    w.sa = _mm256_set1_epi32(ARITH_Mul(ctx.Hx, 8)), w.sb = _mm256_set1_epi32(ARITH_Mul(ctx.Hy, 8));
+    w.sc = _mm256_set1_epi32(ARITH_Mul(ctx.Hz, 8)), w.sz = _mm256_set1_epi32(ARITH_Mul(ctx.Dz, 8));
+    w.lit = ctx.Lit, w.screen = ctx.Screen, w.depth = ctx.Depth;
+    w.waiting = _mm256_setzero_si256(), w.waitingMask = 0, w.waitingScreen = w.screen;
+    // The loop's constants, made once: hidden from the compiler by the empty
+    // asm, which otherwise makes them afresh on entering every span.
+    w.iota = iota, w.eight = _mm256_set1_epi32(8), w.m63 = _mm256_set1_epi32(63);
+    w.empty = _mm256_set1_epi32(TEX_ZEMPTY);
+    asm("" : "+v"(w.iota), "+v"(w.eight), "+v"(w.m63), "+v"(w.empty));
+    Starts512_t s;
+    uint32_t tested = 0;
+    for (int r0 = 0; r0 < n; r0 += 16) {
+        int m = n - r0 < 16 ? n - r0 : 16;
+        Starts512<Split>(ctx, rows, r0, m, s);
+        tested += s.groups;
+        for (int l = 0; l < m; l++) {
+            Span512_t p;
+            p.len = s.len[l], p.offset = s.offset[l];
+            p.a = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
+            p.b = _mm256_add_epi32(_mm256_set1_epi32(s.b[l]), lb);
+            p.c = _mm256_add_epi32(_mm256_set1_epi32(s.c[l]), lc);
+            p.z = _mm256_add_epi32(_mm256_set1_epi32(s.z[l]), lz);
+            p.jump = _mm256_setzero_si256(), p.start = p.jump; // unused for one span
+            if (Split)
+                p.jump = _mm256_set1_epi32(s.jump[l]), p.start = _mm256_set1_epi32(s.second[l]);
+            if (Single && (s.small >> l & 1))
+                Groups512<Single, true, Split, Ties>(p, w);
+            else
+                Groups512<Single, false, Split, Ties>(p, w);
+        }
+    }
+    Colours512(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
+    ENG3D_Counted(ENG3D_COUNT_GROUPS, tested);
+}
+
+template <bool Split, bool Ties>
+static void Rows512Ties(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
+    ctx.Single ? Rows512Of<true, Split, Ties>(ctx, rows, n)
+               : Rows512Of<false, Split, Ties>(ctx, rows, n);
+}
+
+template <bool Split>
+static void Rows512As(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
+    ctx.Ties ? Rows512Ties<Split, true>(ctx, rows, n) : Rows512Ties<Split, false>(ctx, rows, n);
+}
+
+void SpanRows512(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
+    Rows512As<false>(ctx, rows, n);
+}
+
+void SpanRows512Split(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
+    Rows512As<true>(ctx, rows, n);
+}
+
+#endif
