@@ -23,6 +23,20 @@ extern uint16_t Focal_Distance;
 // The intermediate polygon between clipping passes (private to CLIP_Polygon).
 extern Polygon2D_t TmpPoly;
 
+// One point as M3D_Project projects it around origin: F x / z + origin.x
+// and F y / z + origin.y, truncated toward zero and kept in 16 bits, the
+// product formed before the division (the order fixes the rounding); a z
+// of exactly 0 would divide by zero and is taken as 1.
+inline _2D M3D_ProjectPoint(_3D v, int focaldistance, _2D origin) {
+    if (v.z == 0.0f) v.z = 1.0f;
+    double px = (double)focaldistance * v.x / v.z + origin.x;
+    double py = (double)focaldistance * v.y / v.z + origin.y;
+    _2D p;
+    p.x = ARITH_Low16(ARITH_Trunc(px));
+    p.y = ARITH_Low16(ARITH_Trunc(py));
+    return p;
+}
+
 // Projects Polygon's vertices onto the screen around Origin into Clipped's
 // points; a vertex with z exactly 0 is first set to z = 1 in Polygon.
 // Leaves Clipped->Texture alone. Defined in math/project.cpp.

@@ -13,18 +13,6 @@ static void ZClipAppend(CPolygon_t *Polygon, _3D Point) {
     Polygon->Vertex[Polygon->Count++] = Point;
 }
 
-// The point where the edge V1-V2 meets the near plane; the ends lie on
-// different sides, so their z differ.
-static _3D ZClipCrossing(_3D V1, _3D V2) {
-    double zmin = ZMin;
-    double m = (zmin - V1.z) / ((double)V2.z - V1.z);
-    _3D I;
-    I.x = (float)(V1.x + ((double)V2.x - V1.x) * m);
-    I.y = (float)(V1.y + ((double)V2.y - V1.y) * m);
-    I.z = (float)zmin;
-    return I;
-}
-
 void CLIP_Front(CPolygon_t *Polygon, _3D V1, _3D V2) {
     double zmin = ZMin;
     bool in1 = V1.z >= zmin;
@@ -32,9 +20,9 @@ void CLIP_Front(CPolygon_t *Polygon, _3D V1, _3D V2) {
     if (in1 && in2) {
         ZClipAppend(Polygon, V2);
     } else if (in1) {
-        ZClipAppend(Polygon, ZClipCrossing(V1, V2));
+        ZClipAppend(Polygon, CLIP_ZCrossing(V1, V2));
     } else if (in2) {
-        ZClipAppend(Polygon, ZClipCrossing(V1, V2));
+        ZClipAppend(Polygon, CLIP_ZCrossing(V1, V2));
         ZClipAppend(Polygon, V2);
     }
 }

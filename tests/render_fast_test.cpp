@@ -668,6 +668,20 @@ void WildVertices(std::mt19937 &rng, std::vector<Vertex_t> &v) {
     }
 }
 
+// The clipping stages' screen polygon: near clipping, projection, view
+// clipping. Returns how many points near clipping left.
+int ClipStages(Polygon_t *poly, Object_t *obj, Polygon2D_t *ref) {
+    CPolygon_t z;
+    Polygon2D_t flat;
+    CLIP_Z(poly, obj, &z);
+    ref->PointsCount = 0;
+    if (z.Count > 0) {
+        M3D_Project(&z, &flat, Focal_Distance);
+        CLIP_Polygon(&flat, ref);
+    }
+    return z.Count;
+}
+
 // Every clip case that the corners' codes choose gives what near clipping,
 // projection and view clipping give, with both widths.
 TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
@@ -696,14 +710,8 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
             ASSERT_EQ(1, ENG3D_CodeVertices(&obj));
             uint8_t told[400], block[400];
             for (int p = 0; p < 400; p++) {
-                CPolygon_t z;
                 Polygon2D_t flat, ref, fast;
-                CLIP_Z(&poly[p], &obj, &z);
-                ref.PointsCount = 0;
-                if (z.Count > 0) {
-                    M3D_Project(&z, &flat, Focal_Distance);
-                    CLIP_Polygon(&flat, &ref);
-                }
+                ClipStages(&poly[p], &obj, &ref);
                 int clipCase = ENG3D_ClipCase(&poly[p], &obj);
                 told[p] = (uint8_t)clipCase;
                 cases[clipCase]++;
@@ -732,6 +740,49 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
     EXPECT_EQ(ENG3D_CLIP_NEAR, ENG3D_ClipCase(&poly[0], &other));
     other.VertexCount = -1; // refused: nothing stays coded
     EXPECT_EQ(0, ENG3D_CodeVertices(&other));
+}
+
+// Long outlines that cross the near plane again and again, up to the
+// corners near clipping takes: their screen points from the codes are
+// the clipping stages' own, and an outline that near clipping refuses for
+// more than it can hold gives nothing either.
+TEST(RenderFastClip, LongNearClippedOutlinesMatch) {
+    Keep<_2D> keepTL(TopLeft), keepDR(DownRight), keepO(Origin);
+    TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> u(-80, 80);
+    const int n = 20 * 40;
+    std::vector<Vertex_t> v(n);
+    std::vector<int> corner(n);
+    std::vector<Polygon_t> poly(40);
+    int refused = 0, drawn = 0;
+    for (int round = 0; round < 50; round++) {
+        for (int k = 0; k < n; k++) {
+            // Corners alternately in front and behind, some on the plane.
+            float z = k % 2 ? 10 + u(rng) / 8 : 30 + u(rng) / 4;
+            if (k % 7 == 0) z = ZMin;
+            v[k].Aligned = {u(rng), u(rng), z};
+            corner[k] = k;
+        }
+        for (int p = 0; p < 40; p++) poly[p] = {8 + p % 13, &corner[20 * p], 1, {}, {}, {}};
+        Object_t obj = {n, 40, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
+        ASSERT_EQ(1, ENG3D_CodeVertices(&obj));
+        for (int p = 0; p < 40; p++) {
+            Polygon2D_t ref, fast;
+            int nearCount = ClipStages(&poly[p], &obj, &ref);
+            int clipCase = ENG3D_ClipCase(&poly[p], &obj);
+            if (clipCase == ENG3D_CLIP_CULLED) continue;
+            fast.PointsCount = 0;
+            ASSERT_EQ(ref.PointsCount != 0,
+                      ENG3D_ClipByCase(&poly[p], &obj, clipCase, &fast) != 0);
+            ASSERT_EQ(ref.PointsCount, fast.PointsCount) << round << " " << p;
+            ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D)))
+                << round << " " << p;
+            refused += nearCount == 0, drawn += ref.PointsCount != 0;
+        }
+    }
+    EXPECT_GT(refused, 20); // near clipping's refusal was met
+    EXPECT_GT(drawn, 100);
 }
 
 // The pass that tells cases and facing keeps the polygons that the cases

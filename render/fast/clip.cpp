@@ -81,10 +81,13 @@ template <int Side> static bool Clip2DPassFrom(const Polygon2D_t *In, int from, 
 
 // One side's pass when some point lies beyond it; otherwise the pass only
 // starts its output one point later, which `from` takes up. Returns 0 when
-// the polygon overflowed or came out empty.
+// the polygon overflowed or came out empty. Of the polygon first handed in
+// (`first`), the sides some point lies beyond are known (`any`); of one
+// that a pass made, they are looked for.
 template <int Side>
-static bool Clip2DSideFast(const Polygon2D_t *&in, int &from, Polygon2D_t *out) {
-    if (!Clip2DBeyond<Side>(in)) {
+static bool Clip2DSideFast(const Polygon2D_t *&in, int &from, Polygon2D_t *out,
+                           const Polygon2D_t *first, int any) {
+    if (!(in == first ? (any >> Side & 1) != 0 : Clip2DBeyond<Side>(in))) {
         from = from + 1 == in->PointsCount ? 0 : from + 1;
         return true;
     }
@@ -95,8 +98,9 @@ static bool Clip2DSideFast(const Polygon2D_t *&in, int &from, Polygon2D_t *out) 
 
 // The four passes, each one that meets no point beyond its side taken as
 // what it is: its input started one point later. The rotations add up
-// until a pass that clips, or the end, applies them.
-static void Clip2DPassesFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+// until a pass that clips, or the end, applies them. `any`: the sides some
+// point of Polygon lies beyond (its outcodes' OR).
+static void Clip2DPassesFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped, int any) {
     // The passes that clip write TmpPoly and Clipped in turn.
     const Polygon2D_t *in = Polygon;
     int from = 0;
@@ -104,13 +108,13 @@ static void Clip2DPassesFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
     int next = 0;
     bool fits = true;
     const Polygon2D_t *before = in;
-    fits = Clip2DSideFast<CLIP_SIDE_LEFT>(in, from, spare[next]);
+    fits = Clip2DSideFast<CLIP_SIDE_LEFT>(in, from, spare[next], Polygon, any);
     if (fits && in != before) next ^= 1, before = in;
-    fits = fits && Clip2DSideFast<CLIP_SIDE_RIGHT>(in, from, spare[next]);
+    fits = fits && Clip2DSideFast<CLIP_SIDE_RIGHT>(in, from, spare[next], Polygon, any);
     if (fits && in != before) next ^= 1, before = in;
-    fits = fits && Clip2DSideFast<CLIP_SIDE_TOP>(in, from, spare[next]);
+    fits = fits && Clip2DSideFast<CLIP_SIDE_TOP>(in, from, spare[next], Polygon, any);
     if (fits && in != before) next ^= 1, before = in;
-    fits = fits && Clip2DSideFast<CLIP_SIDE_BOTTOM>(in, from, spare[next]);
+    fits = fits && Clip2DSideFast<CLIP_SIDE_BOTTOM>(in, from, spare[next], Polygon, any);
     if (!fits) {
         Clipped->PointsCount = 0;
         return;
@@ -131,6 +135,24 @@ static void Clip2DPassesFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
 // beyond the left side, or beyond a later side while inside every earlier
 // one, a pass empties the polygon. Otherwise only the passes of sides that
 // some point lies beyond are made.
+static void Clip2DKnown(Polygon2D_t *Polygon, int any, int all, Polygon2D_t *Clipped) {
+    int n = Polygon->PointsCount;
+    if (n > 0 && n <= POLY2D_MAXCOUNT && any == 0) {
+        for (int i = 0; i < n; i++) Clipped->Points[i] = Polygon->Points[(i + 4) % n];
+        Clipped->PointsCount = n;
+        return;
+    }
+    if (n <= 0 || CLIP_OutcodesEmpty(any, all)) {
+        Clipped->PointsCount = 0;
+        return;
+    }
+    if (n > POLY2D_MAXCOUNT) {
+        CLIP_Polygon(Polygon, Clipped);
+        return;
+    }
+    Clip2DPassesFast(Polygon, Clipped, any);
+}
+
 void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
     int n = Polygon->PointsCount;
     int any = 0, all = ~0;
@@ -139,19 +161,63 @@ void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
         any |= code;
         all &= code;
     }
-    if (n > 0 && n <= POLY2D_MAXCOUNT && any == 0) {
-        for (int i = 0; i < n; i++) Clipped->Points[i] = Polygon->Points[(i + 4) % n];
-        Clipped->PointsCount = n;
-        return;
+    Clip2DKnown(Polygon, any, all, Clipped);
+}
+
+// ---------------------------------------------------------------------------
+// Coded polygons
+
+// Work record for the screen polygon before view clipping.
+static Polygon2D_t CodedFlat;
+
+// Appends a point and its outcode to Flat, of which n points are taken;
+// past CPOLY_MAXCOUNT points only n grows, as CLIP_Z's refusal marks them.
+static inline void CodedAppend(Polygon2D_t *Flat, int &n, _2D p, int code, int &any, int &all) {
+    if (n < CPOLY_MAXCOUNT) Flat->Points[n] = p;
+    n++;
+    any |= code, all &= code;
+}
+
+// The screen polygon of a polygon crossing the near plane, as CLIP_Z and
+// M3D_Project make it: each edge emits what CLIP_Front emits, a corner in
+// front as the point its code holds (M3D_Project's own, vertices.cpp), a
+// crossing by CLIP_ZCrossing projected by M3D_ProjectPoint. Returns the
+// points' count (0 for none, and for an outline that CLIP_Z refuses), and
+// the OR and AND of their outcodes.
+static int CodedNearFlat(const Polygon_t *Polygon, const Vertex_t *vertex, Polygon2D_t *Flat,
+                         int &any, int &all) {
+    const int *corner = Polygon->Vertex;
+    int count = Polygon->Count, n = 0;
+    int c1 = corner[0];
+    bool in1 = !(VertexWord[c1] & VERTCULL_BEHIND);
+    for (int i = 0; i < count; i++) {
+        int c2 = corner[i + 1 == count ? 0 : i + 1];
+        bool in2 = !(VertexWord[c2] & VERTCULL_BEHIND);
+        if (in1 != in2) {
+            _2D p = M3D_ProjectPoint(CLIP_ZCrossing(vertex[c1].Aligned, vertex[c2].Aligned),
+                                     Focal_Distance, Origin);
+            CodedAppend(Flat, n, p, CLIP_Outcode(p), any, all);
+        }
+        if (in2) CodedAppend(Flat, n, VertexPoint[c2], VertexWord[c2] & 15, any, all);
+        c1 = c2, in1 = in2;
     }
-    if (n <= 0 || CLIP_OutcodesEmpty(any, all)) {
-        Clipped->PointsCount = 0;
-        TmpPoly.PointsCount = 0;
-        return;
+    if (n > CPOLY_MAXCOUNT) n = 0;
+    Flat->PointsCount = n;
+    return n;
+}
+
+uint16_t ENG3D_ClipCoded(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip) {
+    int any = 0, all = ~0;
+    Polygon2D_t *flat = &CodedFlat;
+    if (clipCase == ENG3D_CLIP_FRONT) {
+        // Near clipping starts a polygon wholly in front with its second
+        // corner; the outcodes are the corners'.
+        ENG3D_FlatFromCorners(Polygon, Object, flat);
+        int word = VertCullCorners(Polygon);
+        any = word & 15, all = VertCullAll(word) & 15;
+    } else if (!CodedNearFlat(Polygon, Object->Vertex, flat, any, all)) {
+        return 0;
     }
-    if (n > POLY2D_MAXCOUNT) {
-        CLIP_Polygon(Polygon, Clipped);
-        return;
-    }
-    Clip2DPassesFast(Polygon, Clipped);
+    Clip2DKnown(flat, any, all, Clip);
+    return Clip->PointsCount != 0;
 }

@@ -253,6 +253,13 @@ void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out
 // Clip has points.
 uint16_t ENG3D_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip);
 
+// ENG3D_ClipByCase for a polygon of a coded object (ENG3D_CodeVertices) of
+// at most CPOLY_MAXCOUNT corners in clip case ENG3D_CLIP_FRONT or
+// ENG3D_CLIP_NEAR: its screen points from the coded corners and, where it
+// crosses the near plane, the crossings projected; then clipped to the
+// view with the points' outcodes known.
+uint16_t ENG3D_ClipCoded(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip);
+
 // CLIP_Z with a short path for a polygon wholly in front of the near plane
 // or wholly behind it; the same result.
 void CLIP_ZFast(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped);

@@ -109,6 +109,8 @@ uint16_t ENG3D_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Po
         ENG3D_ClipFromCorners(Polygon, Clip);
         return 1;
     }
+    if (Object == CodedObject && Polygon->Count <= CPOLY_MAXCOUNT)
+        return ENG3D_ClipCoded(Polygon, Object, clipCase, Clip);
     if (clipCase == ENG3D_CLIP_FRONT) {
         ENG3D_FlatFromCorners(Polygon, Object, &Flat);
     } else {
