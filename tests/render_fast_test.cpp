@@ -132,6 +132,14 @@ class GuardedBytes {
     uint8_t *start_;
 };
 
+// The builds of the quad walk that the processor can run: AVX2, and AVX-512
+// where it has it (POLY3D_Quad512).
+static std::vector<uint16_t> QuadWalks() {
+    bool has512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+    return has512 ? std::vector<uint16_t>{0, 1} : std::vector<uint16_t>{0};
+}
+
 // Runs the straightforward and the fast function on the same frame and
 // depth buffer; both results must be the same bytes. The fast function
 // draws into copies that end where readable memory ends.
@@ -155,6 +163,7 @@ class RenderFast : public RenderFrame {
     }
     Keep<uint16_t> keepReversed{TEX_Reversed}, keepSingle{TEX_SpanSingle}, keepWide{TEX_SpanWide};
     Keep<uint16_t> keep512{TEX_Span512};
+    Keep<uint16_t> keepQuad512{POLY3D_Quad512};
 
     // The plane setup's globals as the record the fast path takes: made by
     // ExpectSame before it runs the fast function.
@@ -188,6 +197,19 @@ class RenderFast : public RenderFrame {
                     << what << " single " << single << " drawer " << drawer;
                 ASSERT_EQ(depth, depthRef) << what << " single " << single << " drawer " << drawer;
             }
+    }
+
+    // POLY3D_DrawFast of poly against POLY3D_Draw through every build of
+    // the quad walk, each on the depths given.
+    void ExpectPolygonSame(Polygon2D_t &poly, const std::vector<ZBUFTYPE> &depths,
+                           const std::string &what) {
+        for (uint16_t walk : QuadWalks()) {
+            depth = depths, POLY3D_Quad512 = walk;
+            std::string named = what + " walk " + std::to_string(walk);
+            ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); },
+                       named.c_str());
+            if (HasFatalFailure()) return;
+        }
     }
 
   public:
@@ -513,7 +535,6 @@ TEST_F(RenderFast, QuadsMatch) {
     // Each on the depths set up, so that no earlier one hides its pixels.
     const std::vector<ZBUFTYPE> depths = depth;
     for (int n = 0; n < 1200; n++) {
-        depth = depths;
         // Every other one the square facing the eye.
         RandomPlane(rng, n % 4 == 3);
         if (n % 2 == 0) FacingSquare();
@@ -536,9 +557,7 @@ TEST_F(RenderFast, QuadsMatch) {
             }
         }
         poly.Texture = (int)(rng() % TEX_SLOTS);
-        std::string what = "quad " + std::to_string(n);
-        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); },
-                   what.c_str());
+        ExpectPolygonSame(poly, depths, "quad " + std::to_string(n));
         if (HasFatalFailure()) return;
     }
 }
@@ -552,7 +571,6 @@ TEST_F(RenderFast, FansMatch) {
     auto clampX = [](double v) { return (int16_t)std::min(std::max(v, 0.0), (double)W); };
     const std::vector<ZBUFTYPE> depths = depth; // each on these (QuadsMatch)
     for (int n = 0; n < 800; n++) {
-        depth = depths;
         RandomPlane(rng, n % 4 == 3);
         if (n % 2 == 0) FacingSquare();
         Polygon2D_t poly;
@@ -565,9 +583,7 @@ TEST_F(RenderFast, FansMatch) {
             poly.Points[k] = {clampX(x0 + rx * std::cos(dir * t[k])),
                               (int16_t)std::lround(y0 + ry * std::sin(dir * t[k]))};
         poly.Texture = (int)(rng() % TEX_SLOTS);
-        std::string what = "fan " + std::to_string(n);
-        ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); },
-                   what.c_str());
+        ExpectPolygonSame(poly, depths, "fan " + std::to_string(n));
         if (HasFatalFailure()) return;
     }
 }

@@ -461,6 +461,12 @@ void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup);
 // pixels.
 void POLY3D_TriangleFast(const ENG3D_Setup_t *Setup, _2D p1, _2D p2, _2D p3, int8_t c);
 
+// Whether POLY3D_DrawFast walks quads in the build for AVX-512 (the same
+// instructions in more registers): 2 (the start) asks the processor once,
+// 1 does (set it only where the processor has AVX-512 F, VL, BW and DQ), 0
+// keeps to AVX2. The spans are the same; the tests run both.
+extern uint16_t POLY3D_Quad512;
+
 // ---------------------------------------------------------------------------
 // Culling by bounds (viewcull.cpp)
 

@@ -18,6 +18,7 @@
 
 alignas(32) Poly3DRows_t HalfRows;
 alignas(32) double HalfRowTerms[SPAN_ROWS + 8];
+uint16_t POLY3D_Quad512 = 2;
 
 // The context of the spans of the polygon whose plane setup is *Setup,
 // with tile `texture`; `scan` as TileOpaque takes it. It holds no row's
@@ -411,7 +412,8 @@ __attribute__((target("avx2"))) static FORCE_INLINE void Poly3DQuadSort(__m256i 
 
 // The corners p[0] to p[3] of two triangles of a fan, (p0 p1 p2) and
 // (p0 p2 p3), on this path, if they may take it.
-__attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &ctx, const _2D *p) {
+__attribute__((target("avx2"))) static FORCE_INLINE bool Poly3DQuadDrawOf(SpanContext_t &ctx,
+                                                                         const _2D *p) {
     __m256i P = _mm256_cvtepi16_epi32(_mm_loadu_si128((const __m128i *)p)), ia, ib;
     // The four x in the lower half, the four y in the upper; their least
     // and greatest in every lane of each half.
@@ -474,6 +476,28 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &ctx, c
     return true;
 }
 
+__attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &ctx, const _2D *p) {
+    return Poly3DQuadDrawOf(ctx, p);
+}
+
+// The same instructions compiled for AVX-512, whose 32 vector registers
+// hold the six sides' walks and the triangles' rows that AVX2's 16 leave
+// on the stack.
+__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) static bool
+Poly3DQuadDraw512(SpanContext_t &ctx, const _2D *p) {
+    return Poly3DQuadDrawOf(ctx, p);
+}
+
+static bool Quad512Now() {
+    if (POLY3D_Quad512 == 2)
+        POLY3D_Quad512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                 __builtin_cpu_supports("avx512bw") &&
+                                 __builtin_cpu_supports("avx512dq")
+                             ? 1
+                             : 0;
+    return POLY3D_Quad512 == 1;
+}
+
 #endif
 
 static void Poly3DTriangleFast(SpanContext_t &ctx, _2D p1, _2D p2, _2D p3, int8_t c) {
@@ -518,10 +542,12 @@ void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup) {
     // together where no pixel lies in both and otherwise one after the
     // other; a last one alone. The first pair's corners lie in order.
     _2D quad[4] = {p[0], p[0], p[0], p[0]};
+    bool wide512 = Quad512Now();
     int i = 1;
     for (; i + 2 < n; i += 2) {
         quad[1] = p[i], quad[2] = p[i + 1], quad[3] = p[i + 2];
-        if (Poly3DQuadDraw(ctx, i == 1 ? p : quad)) continue;
+        const _2D *corners = i == 1 ? p : quad;
+        if (wide512 ? Poly3DQuadDraw512(ctx, corners) : Poly3DQuadDraw(ctx, corners)) continue;
         Poly3DTriangleFast(ctx, p[0], p[i], p[i + 1], c);
         Poly3DTriangleFast(ctx, p[0], p[i + 1], p[i + 2], c);
     }
