@@ -302,29 +302,48 @@ struct Poly3DQuadStarts_t {
     __m256i At, Step, Ya, Yb;
 };
 
-// The sides from corners ia to corners ib (lane k from ia[k] to ib[k], as
-// indexes of the x in P = x0 y0 x1 y1 ...; ib never above ia), from row
-// `from` on. The step's quotient is that of doubles: |dx| 2^20 < 2^31 and dy
-// are exact, and the correctly rounded quotient truncates to the integer
-// quotient, as it lies within 2^-22 of |dx| 2^20 / dy, which, unless an
-// integer, lies at least 1 / dy > 2^-10 from one.
-__attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadStarts_t
-Poly3DQuadStarts(__m256i P, __m256i ia, __m256i ib, int32_t from) {
-    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
-    __m256i xa = _mm256_permutevar8x32_epi32(P, ia);
-    __m256i ya = _mm256_permutevar8x32_epi32(P, _mm256_add_epi32(ia, one));
-    __m256i xb = _mm256_permutevar8x32_epi32(P, ib);
-    __m256i yb = _mm256_permutevar8x32_epi32(P, _mm256_add_epi32(ib, one));
-    __m256i dx = _mm256_sub_epi32(xb, xa);
-    __m256i neg = _mm256_cmpgt_epi32(zero, dx);
+// floor(|dx| 2^20 / dy) + 1 of the quad's five edges, whose corners are
+// two of P = x0 y0 x1 y1 ...: edge (a, b) in lane (2^a | 2^b) & 7, that
+// is (0, 3) in lane 1, (0, 1) in 3, (2, 3) in 4, (0, 2) in 5, (1, 2) in 6
+// (lanes 0, 2 and 7 unused). They need no sorting, so their divisions
+// start as soon as the corners are loaded. The quotient is that of
+// doubles: |dx| 2^20 < 2^31 and dy are exact, and the correctly rounded
+// quotient truncates to the integer quotient, as it lies within 2^-22 of
+// |dx| 2^20 / dy, which, unless an integer, lies at least 1 / dy > 2^-10
+// from one.
+__attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadEdgeSteps(__m256i P) {
+    const __m256i one = _mm256_set1_epi32(1);
+    __m256i ea = _mm256_setr_epi32(0, 0, 0, 0, 4, 0, 2, 0); // x of the first corner
+    __m256i eb = _mm256_setr_epi32(0, 6, 0, 2, 6, 4, 4, 0); // x of the second
+    __m256i dx = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(P, eb),
+                                  _mm256_permutevar8x32_epi32(P, ea));
+    __m256i dy = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(P, _mm256_add_epi32(eb, one)),
+                                  _mm256_permutevar8x32_epi32(P, _mm256_add_epi32(ea, one)));
     __m256i ad = _mm256_slli_epi32(_mm256_abs_epi32(dx), 20);
-    __m256i dy = _mm256_max_epi32(_mm256_sub_epi32(yb, ya), one);
+    dy = _mm256_max_epi32(_mm256_abs_epi32(dy), one);
     __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ad)),
                                                    _mm256_cvtepi32_pd(_mm256_castsi256_si128(dy))));
     __m128i hi = _mm256_cvttpd_epi32(
         _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ad, 1)),
                       _mm256_cvtepi32_pd(_mm256_extracti128_si256(dy, 1))));
-    __m256i step = _mm256_add_epi32(_mm256_set_m128i(hi, lo), one);
+    return _mm256_add_epi32(_mm256_set_m128i(hi, lo), one);
+}
+
+// The sides from corners ia to corners ib (lane k from ia[k] to ib[k], as
+// indexes of the x in P = x0 y0 x1 y1 ...; ib never above ia), from row
+// `from` on, their steps taken from the edges' (Poly3DQuadEdgeSteps).
+__attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadStarts_t
+Poly3DQuadStarts(__m256i P, __m256i edges, __m256i ia, __m256i ib, int32_t from) {
+    const __m256i one = _mm256_set1_epi32(1);
+    __m256i xa = _mm256_permutevar8x32_epi32(P, ia);
+    __m256i ya = _mm256_permutevar8x32_epi32(P, _mm256_add_epi32(ia, one));
+    __m256i xb = _mm256_permutevar8x32_epi32(P, ib);
+    __m256i yb = _mm256_permutevar8x32_epi32(P, _mm256_add_epi32(ib, one));
+    __m256i neg = _mm256_cmpgt_epi32(xa, xb);
+    // The edge of corners ia / 2 and ib / 2.
+    __m256i edge = _mm256_or_si256(_mm256_sllv_epi32(one, _mm256_srli_epi32(ia, 1)),
+                                   _mm256_sllv_epi32(one, _mm256_srli_epi32(ib, 1)));
+    __m256i step = _mm256_permutevar8x32_epi32(edges, edge);
     step = _mm256_sub_epi32(_mm256_xor_si256(step, neg), neg);
     // x0 2^20, + 2^20 - 1 for dx < 0.
     __m256i base = _mm256_or_si256(_mm256_slli_epi32(xa, 20), _mm256_srli_epi32(neg, 12));
@@ -435,8 +454,9 @@ __attribute__((target("avx2"))) static FORCE_INLINE bool Poly3DQuadDrawOf(SpanCo
     int32_t from = std::max(top + (tops == 1), (int32_t)0);
     int32_t to = std::min(bottom - (bottoms == 1), ctx.Height - 1);
     int32_t n = to - from + 1;
+    __m256i edges = Poly3DQuadEdgeSteps(P);
     Poly3DQuadSort(P, &ia, &ib);
-    Poly3DQuadStarts_t q = Poly3DQuadStarts(P, ia, ib, from);
+    Poly3DQuadStarts_t q = Poly3DQuadStarts(P, edges, ia, ib, from);
     Poly3DQuadTri_t t1 = Poly3DQuadTriOf<0>(q), t2 = Poly3DQuadTriOf<3>(q);
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i bad = _mm256_setzero_si256();
