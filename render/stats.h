@@ -25,7 +25,7 @@ enum ENG3D_Count {
     ENG3D_COUNT_CLIPPED,   // clipping left nothing of them
     ENG3D_COUNT_DRAWN,     // handed to the rasterizer
     ENG3D_COUNT_SPANS,     // spans handed to the span drawers
-    ENG3D_COUNT_GROUPS,    // groups of four or eight pixels the fast drawers tested
+    ENG3D_COUNT_GROUPS,    // groups of 4, 8 or 16 pixels the fast drawers tested
     ENG3D_COUNT_LITCOPIES, // lit copies of tiles made (fast path)
     ENG3D_COUNT_HIDDEN, // blocks of polygons found out of view, those of hidden objects too (fast
                         // path)

@@ -36,9 +36,9 @@
 // of a / c. Where both truncate to the same integer, so does a / c;
 // elsewhere (near an integer, or beyond the 32-bit range) E2 decides.
 //
-// E4. Single precision, eight pixels: one reciprocal r of c per group, and
-// f = a r. With e = 2^-24, each of the four roundings (a and c to float,
-// 1 / c, the product) is within a factor 1 +- e, so f lies within
+// E4. Single precision, eight or sixteen pixels: one reciprocal r of c per
+// group, and f = a r. With e = 2^-24, each of the four roundings (a and c
+// to float, 1 / c, the product) is within a factor 1 +- e, so f lies within
 // (1 + e)^3 / (1 - e) - 1 < 4.0001 e of q = a / c, relatively. f (1 - 8 e)
 // and f (1 + 8 e), each rounded once more, are then smaller than
 // q (1 - 2.9 e) and larger than q (1 + 2.9 e) in magnitude: strictly on

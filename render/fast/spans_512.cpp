@@ -2,12 +2,13 @@
 // only run where the processor has it. Why its pixels are TEX_HLine's is
 // told at the top of spans.cpp (E1 to E8).
 //
-// Eight pixels a group as in spans_wide.cpp, with lane masks: a group
+// Sixteen pixels a group, in 512-bit registers, with lane masks: a group
 // reads only the depth entries of the lanes inside its span and writes only
 // the depths and screen bytes of the lanes it draws, so that no group
 // touches a byte past its span. Masked-off lanes of a masked load or store
 // neither read nor write memory and do not fault, so a span whose last
 // group reaches past the end of the buffers needs no other drawer.
+//
 // GCC 12's AVX-512 intrinsics leave a placeholder register uninitialized
 // on purpose and then warn about it.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -106,7 +107,7 @@ TARGET_512 static FORCE_INLINE void Starts512(const SpanContext_t &ctx, const Po
                        _mm512_add_epi32(_mm512_mullo_epi32(y, _mm512_set1_epi32(ctx.Width)), x1));
     // At least one group a span (the rows past m have length 0).
     __m512i groups = _mm512_max_epi32(
-        _mm512_srli_epi32(_mm512_add_epi32(len, _mm512_set1_epi32(7)), 3), _mm512_set1_epi32(1));
+        _mm512_srli_epi32(_mm512_add_epi32(len, _mm512_set1_epi32(15)), 4), _mm512_set1_epi32(1));
     s.groups = (uint32_t)_mm512_reduce_add_epi32(_mm512_maskz_mov_epi32(in, groups));
     __m512i i = _mm512_sub_epi32(x1, _mm512_set1_epi32(ctx.Ox));
     __m512i j = _mm512_sub_epi32(y, _mm512_set1_epi32(ctx.Oy));
@@ -136,42 +137,51 @@ TARGET_512 static FORCE_INLINE void Starts512(const SpanContext_t &ctx, const Po
     _mm512_store_si512(s.second, second);
 }
 
-// Truncated quotients f of eight lanes from the reciprocal, and the lanes
+// Truncated quotients f of sixteen lanes from the reciprocal, and the lanes
 // where they are vouched for (spans.cpp, E4).
-TARGET_512 static FORCE_INLINE __mmask8 Vouched512(__m256 f, __m256i &q) {
-    q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f - 1.0f / 2097152)));
-    __m256i far = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f + 1.0f / 2097152)));
-    return _mm256_cmpeq_epi32_mask(q, far);
+TARGET_512 static FORCE_INLINE __mmask16 Vouched512(__m512 f, __m512i &q) {
+    q = _mm512_cvttps_epi32(_mm512_mul_ps(f, _mm512_set1_ps(1.0f - 1.0f / 2097152)));
+    __m512i far = _mm512_cvttps_epi32(_mm512_mul_ps(f, _mm512_set1_ps(1.0f + 1.0f / 2097152)));
+    return _mm512_cmpeq_epi32_mask(q, far);
+}
+
+// Exact quotients n / c of sixteen lanes in double precision (spans.cpp,
+// E2), c given as its two halves.
+TARGET_512 static FORCE_INLINE __m512i Exact512(__m512i n, __m512d c0, __m512d c1) {
+    __m512d n0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(n));
+    __m512d n1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(n, 1));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_div_pd(n0, c0))),
+                              _mm512_cvttpd_epi32(_mm512_div_pd(n1, c1)), 1);
 }
 
 // The quotients of the lanes in `mask`, as WideQuotients forms them:
 // single precision with no check in a small span (E5), checked where every
 // one is vouched for (E4), otherwise double precision for the whole group
-// (E2), eight lanes a division.
+// (E2).
 template <bool Single, bool Small>
-TARGET_512 static FORCE_INLINE void Quotients512(__m256i a, __m256i b, __m256i c, __mmask8 mask,
-                                                 __m256i &u, __m256i &v) {
+TARGET_512 static FORCE_INLINE void Quotients512(__m512i a, __m512i b, __m512i c, __mmask16 mask,
+                                                 __m512i &u, __m512i &v) {
     if (Single && Small) {
-        __m256 cf = _mm256_cvtepi32_ps(c);
-        u = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), cf));
-        v = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(b), cf));
+        __m512 cf = _mm512_cvtepi32_ps(c);
+        u = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(a), cf));
+        v = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(b), cf));
         return;
     }
     if (Single) {
-        __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(c));
-        __mmask8 sure = Vouched512(_mm256_mul_ps(_mm256_cvtepi32_ps(a), r), u) &
-                        Vouched512(_mm256_mul_ps(_mm256_cvtepi32_ps(b), r), v);
-        if ((__mmask8)(sure & mask) == mask) return;
+        __m512 r = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_cvtepi32_ps(c));
+        __mmask16 sure = Vouched512(_mm512_mul_ps(_mm512_cvtepi32_ps(a), r), u) &
+                         Vouched512(_mm512_mul_ps(_mm512_cvtepi32_ps(b), r), v);
+        if ((__mmask16)(sure & mask) == mask) return;
     }
-    __m512d cd = _mm512_cvtepi32_pd(c);
-    u = _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(a), cd));
-    v = _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(b), cd));
+    __m512d c0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(c));
+    __m512d c1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(c, 1));
+    u = Exact512(a, c0, c1), v = Exact512(b, c0, c1);
 }
 
 // One span as it is stepped: lane k holds pixel k of the group, and with
 // Split the second span's depths less the first's and its first pixel.
 struct Span512_t {
-    __m256i a, b, c, z, jump, start;
+    __m512i a, b, c, z, jump, start;
     int32_t len, offset;
 };
 
@@ -182,20 +192,23 @@ struct Loop512_t {
     const uint8_t *lit;
     uint8_t *screen;
     ZBUFTYPE *depth;
-    __m256i sa, sb, sc, sz;
-    __m256i iota, eight, m63, empty; // lane numbers, 8, 63 and TEX_ZEMPTY in every lane
-    __m256i waiting;
-    __mmask8 waitingMask;
+    __m512i sa, sb, sc, sz;
+    __m512i iota, sixteen, m63, empty; // lane numbers, 16, 63 and TEX_ZEMPTY in every lane
+    __m512i waiting;
+    __mmask16 waitingMask;
     uint8_t *waitingScreen;
 };
 
-// The lit colours of eight texels into the screen bytes of the lanes in
-// `mask`: one load and one byte insert a lane, then one masked store. (A
-// gather from the lit copy is slower on the processors measured:
-// bench/microbench, BM_ColourFetch.)
-TARGET_512 static FORCE_INLINE void Colours512(const uint8_t *lit, __m256i index, __mmask8 mask,
+// The lit colours of sixteen texels into the screen bytes of the lanes in
+// `mask`: one load and one byte insert a lane (the upper eight only where
+// one of them is drawn), then one masked store. A gather from the lit copy
+// is slower on the processors measured (bench/microbench, BM_ColourFetch).
+TARGET_512 static FORCE_INLINE void Colours512(const uint8_t *lit, __m512i index, __mmask16 mask,
                                                uint8_t *screen) {
-    _mm_mask_storeu_epi8(screen, (__mmask16)mask, WideLitBytes(lit, index));
+    __m128i bytes = WideLitBytes(lit, _mm512_castsi512_si256(index));
+    if (mask >> 8)
+        bytes = _mm_unpacklo_epi64(bytes, WideLitBytes(lit, _mm512_extracti64x4_epi64(index, 1)));
+    _mm_mask_storeu_epi8(screen, mask, bytes);
 }
 
 // The groups of one span; Small where it is small (SpanSmall). Each
@@ -206,34 +219,34 @@ template <bool Single, bool Small, bool Split, bool Ties>
 TARGET_512 static FORCE_INLINE void Groups512(Span512_t p, Loop512_t &w) {
     ZBUFTYPE *zb = w.depth + p.offset;
     uint8_t *screen = w.screen + p.offset;
-    const __m256i end = _mm256_set1_epi32(p.len);
-    __m256i pixel = w.iota; // each lane's pixel from the first
+    const __m512i end = _mm512_set1_epi32(p.len);
+    __m512i pixel = w.iota; // each lane's pixel from the first
     int32_t k = 0;
     do { // at least one group, whose lanes are all off in an empty span
-        __mmask8 lanes = _mm256_cmpgt_epi32_mask(end, pixel);
-        __m256i old = _mm256_maskz_loadu_epi32(lanes, zb + k);
-        __m256i z = p.z;
+        __mmask16 lanes = _mm512_cmpgt_epi32_mask(end, pixel);
+        __m512i old = _mm512_maskz_loadu_epi32(lanes, zb + k);
+        __m512i z = p.z;
         if (Split) // lanes at or past the second span's first pixel
-            z = _mm256_mask_add_epi32(p.z, _mm256_cmpge_epi32_mask(pixel, p.start), p.z, p.jump);
-        pixel = _mm256_add_epi32(pixel, w.eight);
+            z = _mm512_mask_add_epi32(p.z, _mm512_cmpge_epi32_mask(pixel, p.start), p.z, p.jump);
+        pixel = _mm512_add_epi32(pixel, w.sixteen);
         // Depth test (strictly nearer, or as SpanBeaten says), and no texel
         // where c is 0.
-        if (Ties) old = _mm256_max_epi32(_mm256_sub_epi32(old, _mm256_set1_epi32(1)), w.empty);
-        __mmask8 pass = _mm256_mask_cmpgt_epi32_mask(lanes, z, old);
+        if (Ties) old = _mm512_max_epi32(_mm512_sub_epi32(old, _mm512_set1_epi32(1)), w.empty);
+        __mmask16 pass = _mm512_mask_cmpgt_epi32_mask(lanes, z, old);
         if (!Small) // a small span has no c of 0 (Small512)
-            pass = _mm256_mask_test_epi32_mask(pass, p.c, p.c);
+            pass = _mm512_mask_test_epi32_mask(pass, p.c, p.c);
         if (pass) {
-            __m256i u, v;
+            __m512i u, v;
             Quotients512<Single, Small>(p.a, p.b, p.c, pass, u, v);
-            __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, w.m63), 6),
-                                            _mm256_and_si256(u, w.m63));
-            _mm256_mask_storeu_epi32(zb + k, pass, z);
+            __m512i index = _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(v, w.m63), 6),
+                                            _mm512_and_si512(u, w.m63));
+            _mm512_mask_storeu_epi32(zb + k, pass, z);
             Colours512(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
             w.waiting = index, w.waitingMask = pass, w.waitingScreen = screen + k;
         }
-        p.a = _mm256_add_epi32(p.a, w.sa), p.b = _mm256_add_epi32(p.b, w.sb);
-        p.c = _mm256_add_epi32(p.c, w.sc), p.z = _mm256_add_epi32(p.z, w.sz);
-        k += 8;
+        p.a = _mm512_add_epi32(p.a, w.sa), p.b = _mm512_add_epi32(p.b, w.sb);
+        p.c = _mm512_add_epi32(p.c, w.sc), p.z = _mm512_add_epi32(p.z, w.sz);
+        k += 16;
     } while (k < p.len);
 }
 
@@ -242,22 +255,24 @@ TARGET_512 static FORCE_INLINE void Groups512(Span512_t p, Loop512_t &w) {
 template <bool Single, bool Split, bool Ties>
 TARGET_512 __attribute__((noinline)) static void Rows512Of(const SpanContext_t &ctx,
                                                            const Poly3DRows_t &rows, int n) {
-    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // Lane k holds pixel k of its group: offsets k s, steps 8 s, wrapping.
-    __m256i la = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hx), iota);
-    __m256i lb = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hy), iota);
-    __m256i lc = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hz), iota);
-    __m256i lz = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Dz), iota);
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // Lane k holds pixel k of its group: offsets k s, steps 16 s, wrapping.
+    __m512i la = _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hx), iota);
+    __m512i lb = _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hy), iota);
+    __m512i lc = _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hz), iota);
+    __m512i lz = _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Dz), iota);
     Loop512_t w;
-    w.sa = _mm256_set1_epi32(ARITH_Mul(ctx.Hx, 8)), w.sb = _mm256_set1_epi32(ARITH_Mul(ctx.Hy, 8));
-    w.sc = _mm256_set1_epi32(ARITH_Mul(ctx.Hz, 8)), w.sz = _mm256_set1_epi32(ARITH_Mul(ctx.Dz, 8));
+    w.sa = _mm512_set1_epi32(ARITH_Mul(ctx.Hx, 16)),
+    w.sb = _mm512_set1_epi32(ARITH_Mul(ctx.Hy, 16));
+    w.sc = _mm512_set1_epi32(ARITH_Mul(ctx.Hz, 16)),
+    w.sz = _mm512_set1_epi32(ARITH_Mul(ctx.Dz, 16));
     w.lit = ctx.Lit, w.screen = ctx.Screen, w.depth = ctx.Depth;
-    w.waiting = _mm256_setzero_si256(), w.waitingMask = 0, w.waitingScreen = w.screen;
+    w.waiting = _mm512_setzero_si512(), w.waitingMask = 0, w.waitingScreen = w.screen;
     // The loop's constants, made once: hidden from the compiler by the empty
     // asm, which otherwise makes them afresh on entering every span.
-    w.iota = iota, w.eight = _mm256_set1_epi32(8), w.m63 = _mm256_set1_epi32(63);
-    w.empty = _mm256_set1_epi32(TEX_ZEMPTY);
-    asm("" : "+v"(w.iota), "+v"(w.eight), "+v"(w.m63), "+v"(w.empty));
+    w.iota = iota, w.sixteen = _mm512_set1_epi32(16), w.m63 = _mm512_set1_epi32(63);
+    w.empty = _mm512_set1_epi32(TEX_ZEMPTY);
+    asm("" : "+v"(w.iota), "+v"(w.sixteen), "+v"(w.m63), "+v"(w.empty));
     Starts512_t s;
     uint32_t tested = 0;
     for (int r0 = 0; r0 < n; r0 += 16) {
@@ -267,13 +282,13 @@ TARGET_512 __attribute__((noinline)) static void Rows512Of(const SpanContext_t &
         for (int l = 0; l < m; l++) {
             Span512_t p;
             p.len = s.len[l], p.offset = s.offset[l];
-            p.a = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
-            p.b = _mm256_add_epi32(_mm256_set1_epi32(s.b[l]), lb);
-            p.c = _mm256_add_epi32(_mm256_set1_epi32(s.c[l]), lc);
-            p.z = _mm256_add_epi32(_mm256_set1_epi32(s.z[l]), lz);
-            p.jump = _mm256_setzero_si256(), p.start = p.jump; // unused for one span
+            p.a = _mm512_add_epi32(_mm512_set1_epi32(s.a[l]), la);
+            p.b = _mm512_add_epi32(_mm512_set1_epi32(s.b[l]), lb);
+            p.c = _mm512_add_epi32(_mm512_set1_epi32(s.c[l]), lc);
+            p.z = _mm512_add_epi32(_mm512_set1_epi32(s.z[l]), lz);
+            p.jump = _mm512_setzero_si512(), p.start = p.jump; // unused for one span
             if (Split)
-                p.jump = _mm256_set1_epi32(s.jump[l]), p.start = _mm256_set1_epi32(s.second[l]);
+                p.jump = _mm512_set1_epi32(s.jump[l]), p.start = _mm512_set1_epi32(s.second[l]);
             if (Single && (s.small >> l & 1))
                 Groups512<Single, true, Split, Ties>(p, w);
             else
