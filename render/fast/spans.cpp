@@ -94,7 +94,8 @@
 // the order is kept; where a polygon draws a pixel twice at equal depths
 // both writes hold the same bytes (E7). Every depth held is at least
 // TEX_ZEMPTY, so the test "above the held depth less one, but never below
-// TEX_ZEMPTY" (SpanBeaten) wraps nowhere.
+// TEX_ZEMPTY" (SpanBeaten) wraps nowhere, and is the test "at least the
+// held depth, and above TEX_ZEMPTY" (spans_512.cpp).
 #include <immintrin.h>
 
 #include <cstring>

@@ -229,10 +229,15 @@ TARGET_512 static FORCE_INLINE void Groups512(Span512_t p, Loop512_t &w) {
         if (Split) // lanes at or past the second span's first pixel
             z = _mm512_mask_add_epi32(p.z, _mm512_cmpge_epi32_mask(pixel, p.start), p.z, p.jump);
         pixel = _mm512_add_epi32(pixel, w.sixteen);
-        // Depth test (strictly nearer, or as SpanBeaten says), and no texel
-        // where c is 0.
-        if (Ties) old = _mm512_max_epi32(_mm512_sub_epi32(old, _mm512_set1_epi32(1)), w.empty);
-        __mmask16 pass = _mm512_mask_cmpgt_epi32_mask(lanes, z, old);
+        // Depth test (strictly nearer, or as SpanBeaten says: with every
+        // depth held at least TEX_ZEMPTY, at least as near and above
+        // TEX_ZEMPTY), and no texel where c is 0.
+        __mmask16 pass;
+        if (Ties)
+            pass = _mm512_mask_cmpge_epi32_mask(_mm512_mask_cmpgt_epi32_mask(lanes, z, w.empty), z,
+                                                old);
+        else
+            pass = _mm512_mask_cmpgt_epi32_mask(lanes, z, old);
         if (!Small) // a small span has no c of 0 (Small512)
             pass = _mm512_mask_test_epi32_mask(pass, p.c, p.c);
         if (pass) {
