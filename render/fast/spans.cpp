@@ -79,10 +79,11 @@
 // end into the next row) writes those bytes back as it reads them, and
 // reads them just before writing; no depth test reads a screen byte, and
 // the writes of one polygon's groups keep their order, so drawing a
-// group's colours one group later (spans_wide.cpp) or after a batch of
-// groups changes no byte. A batch's spans lie on distinct rows. The
-// AVX-512 drawer (spans_512.cpp) reads and writes only the lanes of a
-// group inside its span, so its groups touch no byte of another span.
+// group's colours one or two groups later (spans_wide.cpp, spans_512.cpp)
+// or after a batch of groups changes no byte. A batch's spans lie on
+// distinct rows. The AVX-512 drawer (spans_512.cpp) reads and writes only
+// the lanes of a group inside its span, so its groups touch no byte of
+// another span.
 //
 // E8. Reversed frames. Drawn in order, a pixel ends up with the first
 // polygon, in order, of the greatest depth among those that would draw it

@@ -187,16 +187,17 @@ struct Span512_t {
 
 // What the span loop holds for all its spans: the lit tile and the
 // buffers, the steps from group to group, the loop's constants, and the
-// group whose colours are still to be written (none at first).
+// two groups whose colours are still to be written, the older one second
+// (none at first).
 struct Loop512_t {
     const uint8_t *lit;
     uint8_t *screen;
     ZBUFTYPE *depth;
     __m512i sa, sb, sc, sz;
     __m512i iota, sixteen, m63, empty; // lane numbers, 16, 63 and TEX_ZEMPTY in every lane
-    __m512i waiting;
-    __mmask16 waitingMask;
-    uint8_t *waitingScreen;
+    __m512i waiting, waiting2;
+    __mmask16 waitingMask, waitingMask2;
+    uint8_t *waitingScreen, *waitingScreen2;
 };
 
 // The lit colours of sixteen texels into the screen bytes of the lanes in
@@ -212,9 +213,9 @@ TARGET_512 static FORCE_INLINE void Colours512(const uint8_t *lit, __m512i index
 }
 
 // The groups of one span; Small where it is small (SpanSmall). Each
-// group's depths are written with its depth test and its colours one
-// group later, after the next group's depth test and quotients, which do
-// not wait for them (spans.cpp, E7).
+// group's depths are written with its depth test and its colours two
+// drawn groups later, after their depth tests and quotients, which do not
+// wait for them (spans.cpp, E7).
 template <bool Single, bool Small, bool Split, bool Ties>
 TARGET_512 static FORCE_INLINE void Groups512(Span512_t p, Loop512_t &w) {
     ZBUFTYPE *zb = w.depth + p.offset;
@@ -246,7 +247,9 @@ TARGET_512 static FORCE_INLINE void Groups512(Span512_t p, Loop512_t &w) {
             __m512i index = _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(v, w.m63), 6),
                                             _mm512_and_si512(u, w.m63));
             _mm512_mask_storeu_epi32(zb + k, pass, z);
-            Colours512(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
+            Colours512(w.lit, w.waiting2, w.waitingMask2, w.waitingScreen2);
+            w.waiting2 = w.waiting, w.waitingMask2 = w.waitingMask;
+            w.waitingScreen2 = w.waitingScreen;
             w.waiting = index, w.waitingMask = pass, w.waitingScreen = screen + k;
         }
         p.a = _mm512_add_epi32(p.a, w.sa), p.b = _mm512_add_epi32(p.b, w.sb);
@@ -273,6 +276,7 @@ TARGET_512 __attribute__((noinline)) static void Rows512Of(const SpanContext_t &
     w.sz = _mm512_set1_epi32(ARITH_Mul(ctx.Dz, 16));
     w.lit = ctx.Lit, w.screen = ctx.Screen, w.depth = ctx.Depth;
     w.waiting = _mm512_setzero_si512(), w.waitingMask = 0, w.waitingScreen = w.screen;
+    w.waiting2 = w.waiting, w.waitingMask2 = 0, w.waitingScreen2 = w.screen;
     // The loop's constants, made once: hidden from the compiler by the empty
     // asm, which otherwise makes them afresh on entering every span.
     w.iota = iota, w.sixteen = _mm512_set1_epi32(16), w.m63 = _mm512_set1_epi32(63);
@@ -300,6 +304,7 @@ TARGET_512 __attribute__((noinline)) static void Rows512Of(const SpanContext_t &
                 Groups512<Single, false, Split, Ties>(p, w);
         }
     }
+    Colours512(w.lit, w.waiting2, w.waitingMask2, w.waitingScreen2);
     Colours512(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
     ENG3D_Counted(ENG3D_COUNT_GROUPS, tested);
 }
