@@ -890,6 +890,82 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
     for (int c = 0; c < 4; c++) EXPECT_GT(met[c], 50) << c; // every outcome met
 }
 
+// Strips of quads (rows of a grid) told by their codes several at a time
+// keep what the pass over single quads keeps, with the same cases, planes
+// and texture points: corners of every code (each of the 32, as words),
+// strips of every length from 1 to 16 cut at random, ranges starting and
+// ending inside strips.
+TEST(RenderFastPlane, StripsKeepWhatSingleQuadsKeep) {
+    std::mt19937 rng(31);
+    const int side = 24, cells = (side - 1) * (side - 1);
+    std::vector<Vertex_t> v(side * side);
+    std::vector<int> corner(4 * cells);
+    std::vector<Polygon_t> poly(cells);
+    std::vector<int32_t> quads(4 * cells);
+    std::vector<uint8_t> strips(cells);
+    Matrix_t m;
+    MAT_Identity(m);
+    long kept = 0, culled = 0;
+    for (int round = 0; round < 200; round++) {
+        WildVertices(rng, v);
+        for (Vertex_t &p : v) p.World = p.Aligned;
+        for (int p = 0; p < cells; p++) {
+            int a = p % (side - 1) + p / (side - 1) * side, b = a + side;
+            int *c = &corner[4 * p];
+            c[0] = a, c[1] = b, c[2] = b + 1, c[3] = a + 1;
+            poly[p] = {4, c, 1, v[c[1]], v[c[0]], v[c[2]]};
+            if (p % 9 == 4) poly[p].N.World.z += 1;
+            std::copy(c, c + 4, &quads[4 * p]);
+        }
+        // Strips cut at random places, as blocks and lengths cut them.
+        for (int p = cells - 1; p >= 0; p--) {
+            bool joined = p + 1 < cells && (p + 1) % (side - 1) != 0 && rng() % 7 != 0;
+            strips[p] = (uint8_t)(joined ? std::min(16, strips[p + 1] + 1) : 1);
+        }
+        Object_t obj = {side * side, cells, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0},
+                        0, 0};
+        ENG3D_BeginCoding(&obj);
+        // Every code, behind or not, with any outcode bits.
+        for (int k = 0; k < side * side; k++) {
+            int code = (int)(rng() % 32);
+            if (rng() % 3 == 0) code &= 15;
+            VertexWord[k] = (uint16_t)(code | (~code & 31) << 5);
+            VertexPoint[k] = {(int16_t)(rng() % 400 - 40), (int16_t)(rng() % 300 - 50)};
+        }
+        int first = (int)(rng() % 40), count = cells - first - (int)(rng() % 40);
+        std::vector<Polygon_t> single = poly;
+        Object_t singleObj = obj;
+        singleObj.Polygon = single.data();
+        int which[2][cells];
+        uint8_t cases[2][cells];
+        ENG3D_Plane_t planes[2][cells];
+        CodedObject = &singleObj;
+        int n0 = ENG3D_AlignAndFacing(&singleObj, m, first, count, which[0], cases[0], planes[0],
+                                      quads.data());
+        CodedObject = &obj;
+        int n1 = ENG3D_AlignAndFacing(&obj, m, first, count, which[1], cases[1], planes[1],
+                                      quads.data(), strips.data());
+        ASSERT_EQ(n0, n1) << round;
+        ASSERT_EQ(0, std::memcmp(which[0], which[1], n0 * sizeof(int))) << round;
+        ASSERT_EQ(0, std::memcmp(cases[0], cases[1], (size_t)n0)) << round;
+        ASSERT_EQ(0, std::memcmp(planes[0], planes[1], n0 * sizeof(ENG3D_Plane_t))) << round;
+        for (int k = 0; k < n0; k++) {
+            const Polygon_t &a = single[which[0][k]], &b = poly[which[0][k]];
+            ASSERT_TRUE(!std::memcmp(&a.P, &b.P, sizeof(Vertex_t)) &&
+                        !std::memcmp(&a.M, &b.M, sizeof(Vertex_t)) &&
+                        !std::memcmp(&a.N, &b.N, sizeof(Vertex_t)))
+                << round << " " << which[0][k];
+        }
+        for (int p = first; p < first + count; p++)
+            culled += ClipCaseTable[VertexWord[corner[4 * p]] | VertexWord[corner[4 * p + 1]] |
+                                    VertexWord[corner[4 * p + 2]] |
+                                    VertexWord[corner[4 * p + 3]]] == ENG3D_CLIP_CULLED;
+        kept += n0;
+    }
+    EXPECT_GT(kept, 1000);
+    EXPECT_GT(culled, 1000);
+}
+
 TEST(RenderFastPlane, FacingAndTexturingMatchThePlaneSetup) {
     M3D_Init();
     std::mt19937 rng(9);

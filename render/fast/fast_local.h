@@ -173,8 +173,10 @@ uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t
 // 0 to 4 and its complement in bits 5 to 9, so that the OR of the words of a
 // polygon's corners holds both the OR of their codes (any) and the
 // complement of their AND (all). CodedObject is the object they answer for.
+// VertexWord has room for 16 words past the last vertex, which a strip of
+// quads may read (and drop).
 extern _2D VertexPoint[VERTCULL_MAX];
-extern uint16_t VertexWord[VERTCULL_MAX];
+extern uint16_t VertexWord[VERTCULL_MAX + 16];
 extern const Object_t *CodedObject;
 // The clip case of a polygon of at most CPOLY_MAXCOUNT corners, by the OR of
 // its corners' words.
@@ -223,9 +225,12 @@ inline int VertCullCase(const Polygon_t *Polygon) {
 // whose plane is not formed, a NaN D), in order (each array of count
 // entries). Returns how many were kept. Quads, where given, holds every
 // polygon's corners as its own list holds them, four to a polygon, or -1
-// first for one of another count (CULL_Object_t::Quad).
+// first for one of another count (CULL_Object_t::Quad); Strips, only with
+// Quads, the strips of quads among them (CULL_Object_t::Strip), whose
+// cases are then told several at a time.
 int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                         uint8_t *Cases, ENG3D_Plane_t *Planes, const int32_t *Quads = nullptr);
+                         uint8_t *Cases, ENG3D_Plane_t *Planes, const int32_t *Quads = nullptr,
+                         const uint8_t *Strips = nullptr);
 
 // The first half of ENG3D_SetPlane into *Out: D and, for a polygon facing
 // the eye, A, B and C, as ENG3D_SetPlane forms them. Returns 1 when the
@@ -506,6 +511,10 @@ struct CULL_Object_t {
     // Each polygon's corners four to a polygon, -1 first for one not of
     // four: the quads' lists packed together for the pass over the codes.
     int32_t *Quad;
+    // Per polygon: how many quads from it on, at most 16, lie in its run
+    // with each corner one past the same corner of the quad before (a row
+    // of a grid), 0 for a polygon not of four corners.
+    uint8_t *Strip;
     // The sums of the first corners (x, y, z and how many) of the first
     // and of the last quarter of the polygons, for ENG3D_Reversed.
     double QuarterSum[2][4];
@@ -514,6 +523,7 @@ struct CULL_Object_t {
     int HiddenBlocks, HiddenPolygons; // this frame's, for the counters
     double Eps;                       // this frame's margin unit
     int BlockCapacity, RunCapacity, VertexRunCapacity, VisibleCapacity, QuadCapacity;
+    int StripCapacity;
 };
 
 // Takes the view of the frame about to be drawn: the camera matrix, the

@@ -170,7 +170,7 @@ static int Eng3DAlignAndFacingSeen(Object_t *Object, const Matrix_t matrix,
         if (!cull->Visible[r->Block]) continue;
         int from = std::max(first, r->First), to = std::min(last, r->First + r->Count);
         kept += ENG3D_AlignAndFacing(Object, matrix, from, to - from, which + kept, cases + kept,
-                                     planes + kept, cull->Quad);
+                                     planes + kept, cull->Quad, cull->Strip);
     }
     return kept;
 }

@@ -4,6 +4,7 @@
 // polygons kept, in the steps of ENG3D_SetPlane.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "math/arith.h"
@@ -52,37 +53,102 @@ static inline int VertCullCaseOf(const Polygon_t &poly, bool coded) {
     return poly.Count == 4 ? VertCullQuadCase(poly.Vertex) : VertCullCase(&poly);
 }
 
-int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                         uint8_t *Cases, ENG3D_Plane_t *Planes, const int32_t *Quads) {
+// The polygon p whose clip case `clipCase` its corners' codes did not pass
+// over, kept when its D is neither below 0 nor 0: its plane into the next
+// of Planes, its texture points aligned, its index and case recorded.
+// Returns 1 when kept.
+static inline __attribute__((always_inline)) int
+Eng3DKeepFacing(Object_t *Object, const Matrix_t matrix, int p, const int *corner, int clipCase,
+                bool coded, int kept, int *Which, uint8_t *Cases, ENG3D_Plane_t *Planes) {
     const Vertex_t *vertex = Object->Vertex;
+    const Polygon_t &poly = Object->Polygon[p];
+    ENG3D_Plane_t &plane = Planes[kept];
+    plane.D = NAN;
+    if (corner || poly.Count >= 3) {
+        if (!corner) corner = poly.Vertex;
+        const _3D &q0 = vertex[corner[0]].Aligned, &q1 = vertex[corner[1]].Aligned;
+        const _3D &q2 = vertex[corner[2]].Aligned;
+        plane.D = ENG3D_PlaneD(q0, q1, q2);
+        if (plane.D < 0 || plane.D == 0) return 0; // facing away, or seen edge-on
+        ENG3D_PlaneNormal(q0, q1, q2, plane);
+    }
+    // Only the setup of a polygon kept reads its texture points.
+    VertCullPoints(Object, matrix, p, coded);
+    Which[kept] = p, Cases[kept] = (uint8_t)clipCase;
+    return 1;
+}
+
+// Of eight ORs of corners' words, a bit (0 to 7) for each that the clip
+// case table does not pass over. With any = w & 31 and all = ~(w >> 5) &
+// 31 (all within any, as for any OR of vertices' words), the table passes
+// over a polygon all of whose corners are behind (all & 16), or none of
+// whose corners is behind and CLIP_OutcodesEmpty(any, all) holds. That is:
+// bit j of all set while bits 0 to j - 1 of any are clear, for some j of 0
+// to 3, so all & ~P & 15 != 0 with P = any << 1 | any << 2 | any << 3.
+static inline uint32_t StripKeptLanes(__m128i w) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i all = _mm_andnot_si128(_mm_srli_epi16(w, 5), _mm_set1_epi16(31));
+    __m128i prefix =
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi16(w, 1), _mm_slli_epi16(w, 2)), _mm_slli_epi16(w, 3));
+    __m128i empty = _mm_and_si128(_mm_andnot_si128(prefix, all), _mm_set1_epi16(15));
+    __m128i notAllBehind = _mm_cmpeq_epi16(_mm_and_si128(all, _mm_set1_epi16(16)), zero);
+    __m128i noneBehind = _mm_cmpeq_epi16(_mm_and_si128(w, _mm_set1_epi16(16)), zero);
+    __m128i beyond = _mm_andnot_si128(_mm_cmpeq_epi16(empty, zero), noneBehind);
+    __m128i kept = _mm_andnot_si128(beyond, notAllBehind);
+    return (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(kept, zero));
+}
+
+// The quads p to p + n - 1 (n from 1 to 16) of a strip, whose corners each
+// advance by one from quad to quad (CULL_Object_t::Strip): the ORs of their
+// corners' words into Words, eight quads a load of each corner's words, and
+// a bit for each quad that its corners' codes do not pass over. Lanes past
+// n read words past the strip (VertexWord has room) and are dropped.
+static inline uint32_t StripKept(const int32_t *quad, int n, uint16_t *Words) {
+    uint32_t kept = 0;
+    for (int h = 0; h < n; h += 8) {
+        auto at = [&](int c) { return _mm_loadu_si128((const __m128i *)(VertexWord + quad[c] + h)); };
+        __m128i w = _mm_or_si128(_mm_or_si128(at(0), at(1)), _mm_or_si128(at(2), at(3)));
+        _mm_storeu_si128((__m128i *)(Words + h), w);
+        kept |= StripKeptLanes(w) << h;
+    }
+    return kept & ((1u << n) - 1);
+}
+
+int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
+                         uint8_t *Cases, ENG3D_Plane_t *Planes, const int32_t *Quads,
+                         const uint8_t *Strips) {
     Polygon_t *polygon = Object->Polygon;
     bool coded = Object == CodedObject;
-    if (!coded) Quads = nullptr;
-    int kept = 0, culled = 0;
-    for (int i = 0; i < count; i++) {
-        int p = first + i;
+    if (!coded) Quads = nullptr, Strips = nullptr;
+    if (!Quads) Strips = nullptr;
+    int kept = 0, culled = 0, last = first + count;
+    for (int p = first; p < last;) {
+        int n = Strips ? std::min((int)Strips[p], last - p) : 0;
+        if (n >= 2) {
+            // A strip of quads: its cases told eight at a time, only the
+            // quads kept by them looked at one by one, in order.
+            alignas(16) uint16_t words[16];
+            uint32_t lanes = StripKept(Quads + 4 * p, n, words);
+            culled += n - __builtin_popcount(lanes);
+            for (; lanes; lanes &= lanes - 1) {
+                int k = __builtin_ctz(lanes);
+                kept += Eng3DKeepFacing(Object, matrix, p + k, Quads + 4 * (p + k),
+                                        ClipCaseTable[words[k]], coded, kept, Which, Cases,
+                                        Planes);
+            }
+            p += n;
+            continue;
+        }
         // A quad's corners from Quads, without touching the polygon unless
         // it is kept.
         const int *corner = Quads && Quads[4 * p] >= 0 ? Quads + 4 * p : nullptr;
         int clipCase = corner ? VertCullQuadCase(corner) : VertCullCaseOf(polygon[p], coded);
-        if (clipCase == ENG3D_CLIP_CULLED) {
+        if (clipCase == ENG3D_CLIP_CULLED)
             culled++;
-            continue;
-        }
-        ENG3D_Plane_t &plane = Planes[kept];
-        plane.D = NAN;
-        if (corner || polygon[p].Count >= 3) {
-            if (!corner) corner = polygon[p].Vertex;
-            const _3D &q0 = vertex[corner[0]].Aligned, &q1 = vertex[corner[1]].Aligned;
-            const _3D &q2 = vertex[corner[2]].Aligned;
-            plane.D = ENG3D_PlaneD(q0, q1, q2);
-            if (plane.D < 0 || plane.D == 0) continue; // facing away, or seen edge-on
-            ENG3D_PlaneNormal(q0, q1, q2, plane);
-        }
-        // Only the setup of a polygon kept reads its texture points.
-        VertCullPoints(Object, matrix, p, coded);
-        Which[kept] = p, Cases[kept] = (uint8_t)clipCase;
-        kept++;
+        else
+            kept += Eng3DKeepFacing(Object, matrix, p, corner, clipCase, coded, kept, Which, Cases,
+                                    Planes);
+        p++;
     }
     ENG3D_Counted(ENG3D_COUNT_CODES, (uint32_t)culled);
     ENG3D_Counted(ENG3D_COUNT_BACKFACE, (uint32_t)(count - kept - culled));

@@ -107,7 +107,7 @@ void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
 // Coding
 
 _2D VertexPoint[VERTCULL_MAX];
-uint16_t VertexWord[VERTCULL_MAX];
+uint16_t VertexWord[VERTCULL_MAX + 16];
 const Object_t *CodedObject;
 uint8_t ClipCaseTable[1024];
 static bool ClipCaseTableFilled;

@@ -177,7 +177,7 @@ static struct {
 static void CullRelease() {
     for (CULL_Object_t &c : CullTable) {
         std::free(c.Block), std::free(c.Run), std::free(c.VertexRun), std::free(c.Visible);
-        std::free(c.Quad);
+        std::free(c.Quad), std::free(c.Strip);
         c = CULL_Object_t();
     }
     std::free(Scratch.CellOf), std::free(Scratch.BlockOf), std::free(Scratch.Pairs);
@@ -250,6 +250,23 @@ static void CullQuarterSums(CULL_Object_t &c, const Object_t &object) {
     }
 }
 
+// Each polygon's strip (CULL_Object_t::Strip), from the last polygon back:
+// a quad followed in its cell by a quad whose corners are each one past
+// its own starts a strip one longer than that quad's.
+static void CullStrips(CULL_Object_t &c, const int *cellOf, int n) {
+    for (int p = n - 1; p >= 0; p--) {
+        const int32_t *quad = c.Quad + 4 * p;
+        int strip = quad[0] >= 0;
+        if (strip && p + 1 < n && c.Strip[p + 1] > 0 && cellOf[p + 1] == cellOf[p]) {
+            const int32_t *next = quad + 4;
+            bool row = true;
+            for (int i = 0; i < 4; i++) row = row && (int64_t)next[i] == (int64_t)quad[i] + 1;
+            if (row) strip = std::min(16, c.Strip[p + 1] + 1);
+        }
+        c.Strip[p] = (uint8_t)strip;
+    }
+}
+
 // Makes the blocks of Object into entry; false when it cannot be culled.
 static bool CullBuild(CULL_Object_t &c, const Object_t &object) {
     int n = object.PolygonCount, vertices = object.VertexCount;
@@ -314,7 +331,8 @@ static bool CullBuild(CULL_Object_t &c, const Object_t &object) {
         !CullReserve(c.Visible, c.VisibleCapacity, std::max(blocks, 1)) ||
         !CullReserve(c.Run, c.RunCapacity, runs) ||
         !CullReserve(c.VertexRun, c.VertexRunCapacity, std::max(vertexRuns, 1)) ||
-        !CullReserve(c.Quad, c.QuadCapacity, 4 * (int64_t)n))
+        !CullReserve(c.Quad, c.QuadCapacity, 4 * (int64_t)n) ||
+        !CullReserve(c.Strip, c.StripCapacity, n))
         return false;
     for (int p = 0; p < n; p++) {
         const Polygon_t &poly = object.Polygon[p];
@@ -322,6 +340,7 @@ static bool CullBuild(CULL_Object_t &c, const Object_t &object) {
         quad[0] = -1;
         if (poly.Count == 4) std::copy(poly.Vertex, poly.Vertex + 4, quad);
     }
+    CullStrips(c, cellOf, n);
     // Each block's vertex runs and box.
     int b = -1, r = 0;
     CullBox_t box;
