@@ -1062,6 +1062,65 @@ TEST(RenderFastPlane, LightLevelsMatchNearTheClamps) {
     }
 }
 
+// Texturing four polygons at a time gives each the texture vectors and
+// light level it gets alone, whatever the ambient level and light: faces
+// of every size and direction, texture points far off their corners, out
+// of range of 32 bits, NaN and infinite, and a count that leaves some over.
+TEST(RenderFastPlane, TexturingFourAtATimeMatchesOneByOne) {
+    M3D_Init();
+    Keep<_3D> keepLight(LightSource.World);
+    Keep<uint16_t> keepAmbient(AmbientLight), keepAvx(M3D_Avx);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-1, 1);
+    const _3D lights[] = {{0, -0.57735f, -0.81650f}, {0.6f, 0, 0.8f}, {0, 0, 0}, {3, -4, 12}};
+    const uint16_t ambients[] = {20, 0, 2, 31, 32, 40};
+    const float sizes[] = {1e-9f, 1e-3f, 1, 50, 1e5f, 1e12f, 3e38f, NAN, INFINITY};
+    const int count = 39;
+    std::vector<Vertex_t> v(3 * count);
+    std::vector<int> corner(3 * count);
+    std::vector<Polygon_t> poly(count);
+    int lit[33] = {};
+    for (int round = 0; round < 240; round++) {
+        LightSource.World = lights[round % 4];
+        AmbientLight = ambients[round / 4 % 6];
+        for (int p = 0; p < count; p++) {
+            Vertex_t *c = &v[3 * p];
+            float size = sizes[rng() % 9], far = rng() % 4 ? 1 : sizes[rng() % 9];
+            c[0].Aligned = {100 * u(rng), 100 * u(rng), 100 + 50 * u(rng)};
+            for (int k = 1; k < 3; k++)
+                c[k].Aligned = {c[0].Aligned.x + size * u(rng), c[0].Aligned.y + size * u(rng),
+                                c[0].Aligned.z + size * u(rng)};
+            for (int k = 0; k < 3; k++) corner[3 * p + k] = 3 * p + k;
+            poly[p] = {3, &corner[3 * p], 1, c[1], c[0], c[2]};
+            poly[p].N.Aligned.x *= far, poly[p].P.Aligned.z *= far;
+        }
+        Object_t obj = {3 * count, count, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
+        std::vector<ENG3D_Setup_t> one(count), many(count);
+        std::vector<Polygon_t *> polys(count);
+        std::vector<ENG3D_Setup_t *> outs(count);
+        for (int p = 0; p < count; p++) {
+            ENG3D_SetTexturing(&poly[p], &obj, &one[p]);
+            polys[p] = &poly[p], outs[p] = &many[p];
+            lit[std::min<int>(one[p].light, 32)]++;
+        }
+        for (uint16_t avx : GeometryWidths()) {
+            M3D_Avx = avx;
+            for (ENG3D_Setup_t &s : many) std::memset(&s, 0x5a, sizeof s);
+            ENG3D_SetTexturingMany(polys.data(), &obj, outs.data(), count);
+            for (int p = 0; p < count; p++) {
+                ASSERT_TRUE(!std::memcmp(&one[p].O, &many[p].O, sizeof(__3D)) &&
+                            !std::memcmp(&one[p].H, &many[p].H, sizeof(__3D)) &&
+                            !std::memcmp(&one[p].V, &many[p].V, sizeof(__3D)))
+                    << round << " " << p << " avx " << avx;
+                ASSERT_EQ(one[p].light, many[p].light) << round << " " << p << " avx " << avx;
+            }
+        }
+    }
+    EXPECT_GT(lit[1], 100);
+    EXPECT_GT(lit[32], 100);
+    EXPECT_GT(lit[16] + lit[17] + lit[18] + lit[20], 50); // between the clamps
+}
+
 TEST(RenderFastAlign, AlignmentMatches) {
     M3D_Init();
     Keep<uint16_t> keepAvx(M3D_Avx);

@@ -249,6 +249,12 @@ uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_P
 // ENG3D_SetPlane forms them. Only needed for a polygon that is drawn.
 void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out);
 
+// ENG3D_SetTexturing of count polygons of Object into *Out[0] to
+// *Out[count - 1], four at a time where the processor has AVX: the same
+// texture vectors and light levels.
+void ENG3D_SetTexturingMany(Polygon_t *const *Polygons, Object_t *Object,
+                            ENG3D_Setup_t *const *Out, int count);
+
 // ---------------------------------------------------------------------------
 // Clipping paths (clip.cpp; the choice among them in frame.cpp)
 

@@ -54,6 +54,9 @@ static void Eng3DTakeLoaded() {
 }
 
 static ENG3D_Drawn_t Drawn[ENG3D_BLOCK];
+// The polygons of Drawn, and where their setups lie, for their texturing.
+static Polygon_t *DrawnPolygon[ENG3D_BLOCK];
+static ENG3D_Setup_t *DrawnSetup[ENG3D_BLOCK];
 
 bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix) {
     if (POLY3D_Trace.Record) return false;
@@ -126,16 +129,15 @@ uint16_t ENG3D_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Po
 // clip case they chose, set up and clipped into *Out through the fast
 // functions: the rest of the facing test, the screen points of a polygon
 // in front taken from its corners (as they are when it lies inside the
-// view), the texture vectors and light only for a polygon that survives
-// clipping. Returns what became of it: ENG3D_COUNT_DRAWN when *Out is to
-// be drawn.
+// view). Returns what became of it: ENG3D_COUNT_DRAWN when *Out is to be
+// drawn, once its texture vectors and light are set (only for a polygon
+// that survives clipping).
 static ENG3D_Count Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int clipCase,
                                   const ENG3D_Plane_t *Plane, ENG3D_Drawn_t *Out) {
     unsigned t = (unsigned)Polygon->Texture;
     if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return ENG3D_COUNT_UNLOADED;
     if (!ENG3D_SetFacingFrom(Polygon, Object, Plane, &Out->Setup)) return ENG3D_COUNT_BACKFACE;
     if (!ENG3D_ClipByCase(Polygon, Object, clipCase, &Out->Clip)) return ENG3D_COUNT_CLIPPED;
-    ENG3D_SetTexturing(Polygon, Object, &Out->Setup);
     Out->Clip.Texture = Polygon->Texture;
     return ENG3D_COUNT_DRAWN;
 }
@@ -188,6 +190,8 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
     static ENG3D_Plane_t planes[ENG3D_BLOCK];
     TEX_ClearZBufferFast();
     ENG3D_StageMark(ENG3D_STAGE_CLEAR);
+    if (!DrawnSetup[0])
+        for (int k = 0; k < ENG3D_BLOCK; k++) DrawnSetup[k] = &Drawn[k].Setup;
     Eng3DTakeLoaded();
     TEX_BeginFrame();
     Matrix_t matrix;
@@ -229,12 +233,15 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
             // polygons are still in the cache, then its drawing, in order.
             int drawn = 0, clipped = 0, facing = 0;
             for (int k = 0; k < kept; k++) {
-                ENG3D_Count outcome = Eng3DSetUpFast(&Object->Polygon[which[k]], Object, cases[k],
-                                                     &planes[k], &Drawn[drawn]);
+                Polygon_t *polygon = &Object->Polygon[which[k]];
+                ENG3D_Count outcome =
+                    Eng3DSetUpFast(polygon, Object, cases[k], &planes[k], &Drawn[drawn]);
+                DrawnPolygon[drawn] = polygon;
                 drawn += outcome == ENG3D_COUNT_DRAWN;
                 clipped += outcome == ENG3D_COUNT_CLIPPED;
                 facing += outcome == ENG3D_COUNT_BACKFACE;
             }
+            ENG3D_SetTexturingMany(DrawnPolygon, Object, DrawnSetup, drawn);
             ENG3D_Counted(ENG3D_COUNT_DRAWN, (uint32_t)drawn);
             ENG3D_Counted(ENG3D_COUNT_CLIPPED, (uint32_t)clipped);
             ENG3D_Counted(ENG3D_COUNT_BACKFACE, (uint32_t)facing);

@@ -247,3 +247,132 @@ void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out
     Out->light = PlaneLightFast(vertex[corner[0]].Aligned, vertex[corner[1]].Aligned,
                                 vertex[corner[2]].Aligned);
 }
+
+#if FAST_X86
+// ENG3D_SetTexturing of four polygons at once, one in each lane of four
+// doubles: every operation of PlaneTextureVectorsFast and PlaneLightFast,
+// in the same order on the same values, each rounding to float written
+// out (AVX without FMA, so that no product and sum are fused). A light
+// level that the squares do not tell takes ENG3D_LightLevel.
+
+// Four points (floats) as their x, y and z in four lanes of doubles. Each
+// reads its own 12 bytes only.
+struct Tex4Point_t {
+    __m256d x, y, z;
+};
+
+__attribute__((target("avx"))) static inline Tex4Point_t Tex4Load(const _3D &a, const _3D &b,
+                                                                  const _3D &c, const _3D &d) {
+    auto row = [](const _3D &p) {
+        __m128 xy = _mm_castpd_ps(_mm_load_sd((const double *)&p.x));
+        return _mm_movelh_ps(xy, _mm_load_ss(&p.z));
+    };
+    __m128 r0 = row(a), r1 = row(b), r2 = row(c), r3 = row(d);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return {_mm256_cvtps_pd(r0), _mm256_cvtps_pd(r1), _mm256_cvtps_pd(r2)};
+}
+
+// The double rounded to float, as a double again.
+__attribute__((target("avx"))) static inline __m256d Tex4Float(__m256d v) {
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+}
+
+// a b - c d.
+__attribute__((target("avx"))) static inline __m256d Tex4Cross(__m256d a, __m256d b, __m256d c,
+                                                               __m256d d) {
+    return _mm256_sub_pd(_mm256_mul_pd(a, b), _mm256_mul_pd(c, d));
+}
+
+// trunc(v / 640) as ARITH_Trunc gives it (cvttpd: INT32_MIN for NaN and out
+// of range), into lane k of component `at` of four records.
+__attribute__((target("avx"))) static inline __m128i Tex4Div640(__m256d v) {
+    return _mm256_cvttpd_epi32(_mm256_div_pd(v, _mm256_set1_pd(640.0)));
+}
+
+__attribute__((target("avx"))) static void Tex4(Polygon_t *const *poly, Object_t *Object,
+                                                ENG3D_Setup_t *const *Out) {
+    Tex4Point_t p = Tex4Load(poly[0]->P.Aligned, poly[1]->P.Aligned, poly[2]->P.Aligned,
+                             poly[3]->P.Aligned);
+    Tex4Point_t m = Tex4Load(poly[0]->M.Aligned, poly[1]->M.Aligned, poly[2]->M.Aligned,
+                             poly[3]->M.Aligned);
+    Tex4Point_t n = Tex4Load(poly[0]->N.Aligned, poly[1]->N.Aligned, poly[2]->N.Aligned,
+                             poly[3]->N.Aligned);
+    __m256d f = _mm256_set1_pd((double)Focal_Distance);
+    // PlaneTextureVectorsFast's floats.
+    __m256d mx = Tex4Float(_mm256_sub_pd(m.x, p.x)), my = Tex4Float(_mm256_sub_pd(m.y, p.y));
+    __m256d nx = Tex4Float(_mm256_sub_pd(n.x, p.x)), ny = Tex4Float(_mm256_sub_pd(n.y, p.y));
+    __m256d Mz = Tex4Float(_mm256_sub_pd(m.z, p.z)), Nz = Tex4Float(_mm256_sub_pd(n.z, p.z));
+    __m256d Px = Tex4Float(_mm256_mul_pd(p.x, f)), Py = Tex4Float(_mm256_mul_pd(p.y, f));
+    __m256d Pz = p.z;
+    __m256d Mx = Tex4Float(_mm256_mul_pd(mx, f)), My = Tex4Float(_mm256_mul_pd(my, f));
+    __m256d Nx = Tex4Float(_mm256_mul_pd(nx, f)), Ny = Tex4Float(_mm256_mul_pd(ny, f));
+    alignas(16) int32_t t[9][4];
+    _mm_store_si128((__m128i *)t[0], Tex4Div640(Tex4Cross(Pz, Ny, Py, Nz)));   // H.x
+    _mm_store_si128((__m128i *)t[1], Tex4Div640(Tex4Cross(My, Pz, Mz, Py)));   // H.y
+    _mm_store_si128((__m128i *)t[2], Tex4Div640(Tex4Cross(Ny, Mz, Nz, My)));   // H.z
+    _mm_store_si128((__m128i *)t[3], Tex4Div640(Tex4Cross(Px, Nz, Pz, Nx)));   // V.x
+    _mm_store_si128((__m128i *)t[4], Tex4Div640(Tex4Cross(Mz, Px, Mx, Pz)));   // V.y
+    _mm_store_si128((__m128i *)t[5], Tex4Div640(Tex4Cross(Nz, Mx, Nx, Mz)));   // V.z
+    _mm_store_si128((__m128i *)t[6], Tex4Div640(Tex4Cross(Py, Nx, Px, Ny)));   // O.x
+    _mm_store_si128((__m128i *)t[7], Tex4Div640(Tex4Cross(Mx, Py, My, Px)));   // O.y
+    _mm_store_si128((__m128i *)t[8], Tex4Div640(Tex4Cross(Nx, My, Ny, Mx)));   // O.z
+    // PlaneLightFast's normal and squares.
+    const Vertex_t *vertex = Object->Vertex;
+    auto corner = [&](int k, int i) -> const _3D & { return vertex[poly[k]->Vertex[i]].Aligned; };
+    Tex4Point_t q0 = Tex4Load(corner(0, 0), corner(1, 0), corner(2, 0), corner(3, 0));
+    Tex4Point_t q1 = Tex4Load(corner(0, 1), corner(1, 1), corner(2, 1), corner(3, 1));
+    Tex4Point_t q2 = Tex4Load(corner(0, 2), corner(1, 2), corner(2, 2), corner(3, 2));
+    __m256d e1x = Tex4Float(_mm256_sub_pd(q1.x, q0.x)), e1y = Tex4Float(_mm256_sub_pd(q1.y, q0.y));
+    __m256d e1z = Tex4Float(_mm256_sub_pd(q1.z, q0.z));
+    __m256d e2x = Tex4Float(_mm256_sub_pd(q2.x, q0.x)), e2y = Tex4Float(_mm256_sub_pd(q2.y, q0.y));
+    __m256d e2z = Tex4Float(_mm256_sub_pd(q2.z, q0.z));
+    __m256d cx = Tex4Float(Tex4Cross(e1y, e2z, e1z, e2y));
+    __m256d cy = Tex4Float(Tex4Cross(e1z, e2x, e1x, e2z));
+    __m256d cz = Tex4Float(Tex4Cross(e1x, e2y, e1y, e2x));
+    const _3D &l = LightSource.World;
+    __m256d nn = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(cx, cx), _mm256_mul_pd(cy, cy)),
+                               _mm256_mul_pd(cz, cz));
+    __m256d sl = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(cx, _mm256_set1_pd(l.x)),
+                                             _mm256_mul_pd(cy, _mm256_set1_pd(l.y))),
+                               _mm256_mul_pd(cz, _mm256_set1_pd(l.z)));
+    double lsum = std::fabs((double)l.x) + std::fabs((double)l.y) + std::fabs((double)l.z);
+    double high = (32.0 - AmbientLight) / 32 + 1e-4, low = (2.0 - AmbientLight) / 32 - 1e-4;
+    int top = 0, bottom = 0;
+    if (lsum <= 2 && high > 0 && low < 0) {
+        __m256d zero = _mm256_setzero_pd(), ss = _mm256_mul_pd(sl, sl);
+        __m256d sized = _mm256_and_pd(_mm256_cmp_pd(nn, _mm256_set1_pd(1e-30), _CMP_GT_OQ),
+                                      _mm256_cmp_pd(nn, _mm256_set1_pd(1e30), _CMP_LT_OQ));
+        __m256d hh = _mm256_mul_pd(_mm256_set1_pd(high * high), nn);
+        __m256d ll = _mm256_mul_pd(_mm256_set1_pd(low * low), nn);
+        top = _mm256_movemask_pd(_mm256_and_pd(
+            sized, _mm256_and_pd(_mm256_cmp_pd(sl, zero, _CMP_GT_OQ),
+                                 _mm256_cmp_pd(ss, hh, _CMP_GE_OQ))));
+        bottom = _mm256_movemask_pd(_mm256_and_pd(
+            sized, _mm256_and_pd(_mm256_cmp_pd(sl, zero, _CMP_LT_OQ),
+                                 _mm256_cmp_pd(ss, ll, _CMP_GT_OQ))));
+    }
+    alignas(16) float normal[3][4];
+    _mm_store_ps(normal[0], _mm256_cvtpd_ps(cx));
+    _mm_store_ps(normal[1], _mm256_cvtpd_ps(cy));
+    _mm_store_ps(normal[2], _mm256_cvtpd_ps(cz));
+    for (int k = 0; k < 4; k++) {
+        ENG3D_Setup_t &o = *Out[k];
+        o.H = {t[0][k], t[1][k], t[2][k]};
+        o.V = {t[3][k], t[4][k], t[5][k]};
+        o.O = {t[6][k], t[7][k], t[8][k]};
+        o.light = top >> k & 1      ? 32
+                  : bottom >> k & 1 ? 1
+                                    : ENG3D_LightLevel({normal[0][k], normal[1][k], normal[2][k]});
+    }
+}
+#endif
+
+void ENG3D_SetTexturingMany(Polygon_t *const *Polygons, Object_t *Object,
+                            ENG3D_Setup_t *const *Out, int count) {
+    int k = 0;
+#if FAST_X86
+    if (M3D_UseAvx())
+        for (; k + 4 <= count; k += 4) Tex4(Polygons + k, Object, Out + k);
+#endif
+    for (; k < count; k++) ENG3D_SetTexturing(Polygons[k], Object, Out[k]);
+}
