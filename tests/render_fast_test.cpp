@@ -1168,6 +1168,63 @@ TEST(RenderFastAlign, AlignmentMatches) {
     }
 }
 
+// Runs of vertices aligned and coded together give the Aligned, the words
+// and the points of front vertices that the alignment and the coding give
+// one after the other, on every road (SSE2, AVX, AVX-512 eight at a time):
+// vertices on the near plane, behind it, at z 0, NaN and infinite, points
+// beyond 16 and 32 bits, runs of every length from 1 to 40.
+TEST(RenderFastAlign, RunsAlignedAndCodedMatch) {
+    M3D_Init();
+    Keep<_2D> keepTL(TopLeft), keepDR(DownRight), keepO(Origin);
+    Keep<uint16_t> keepAvx(M3D_Avx), keep512(ENG3D_Vertices512);
+    TopLeft = {0, 0}, DownRight = {319, 199}, Origin = {160, 100};
+    bool has512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    std::mt19937 rng(29);
+    const int n = 403;
+    std::vector<Vertex_t> v(n);
+    Object_t obj = {n, 0, v.data(), nullptr, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
+    for (int round = 0; round < 16; round++) {
+        Matrix_t m;
+        MAT_Identity(m);
+        if (round % 2) { // the odd values as they come, or turned and moved
+            TR_Translate(m, 13, -60, 70);
+            TR_Rotate(m, 200, 37, 5);
+        }
+        WildVertices(rng, v);
+        for (Vertex_t &p : v) p.World = p.Aligned;
+        for (int k = 0; k < n; k += 37) v[k].World.x *= 1e4f; // beyond 16 bits
+        for (int k = 5; k < n; k += 41) v[k].World.y = 3e9f; // beyond 32 bits
+        M3D_Avx = 0;
+        TR_AlignVerticesFast(obj, m);
+        ASSERT_EQ(1, ENG3D_CodeVertices(&obj));
+        std::vector<Vertex_t> refV = v;
+        std::vector<uint16_t> refW(VertexWord, VertexWord + n);
+        std::vector<_2D> refP(VertexPoint, VertexPoint + n);
+        for (uint16_t wide : GeometryWidths())
+            for (uint16_t eight : {0, 1}) {
+                if (eight && (!has512 || !wide)) continue;
+                M3D_Avx = wide, ENG3D_Vertices512 = eight;
+                for (Vertex_t &p : v) p.Aligned = {7, 7, 7};
+                std::fill(VertexWord, VertexWord + n, 0xffff);
+                ENG3D_BeginCoding(&obj);
+                for (int first = 0; first < n;) {
+                    int count = std::min(n - first, 1 + (int)(rng() % 40));
+                    ENG3D_AlignAndCodeRun(&obj, m, first, count);
+                    first += count;
+                }
+                ASSERT_EQ(0, std::memcmp(v.data(), refV.data(), n * sizeof(Vertex_t)))
+                    << round << " " << wide << eight;
+                for (int k = 0; k < n; k++) {
+                    ASSERT_EQ(refW[k], VertexWord[k]) << round << " " << k << " " << wide << eight;
+                    if (!(refW[k] & VERTCULL_BEHIND))
+                        ASSERT_EQ(0, std::memcmp(&refP[k], &VertexPoint[k], sizeof(_2D)))
+                            << round << " " << k << " " << wide << eight;
+                }
+            }
+    }
+    if (!has512) GTEST_SKIP() << "no AVX-512 here: the eight-vertex road is not compared";
+}
+
 // The castle flight with the frame loop's allocations counted.
 class RenderFastFlight : public CastleFlight {
   protected:

@@ -143,6 +143,13 @@ uint16_t ENG3D_CodeVertices(Object_t *Object);
 void ENG3D_BeginCoding(Object_t *Object);
 void ENG3D_AlignAndCodeRun(Object_t *Object, const Matrix_t matrix, int first, int count);
 
+// Whether ENG3D_AlignAndCodeRun aligns and codes eight vertices at a time
+// with AVX-512 (where the AVX road is taken): 2 (the start) asks the
+// processor once, 1 does (set it only where the processor has AVX-512 F
+// and VL), 0 keeps to the AVX and SSE2 roads. The results are the same;
+// the tests run every road.
+extern uint16_t ENG3D_Vertices512;
+
 // The clip case of a polygon through the fast pipeline, told from the codes of
 // its corners (ENG3D_CodeVertices): nothing to draw; wholly in front and
 // inside the view rectangle; wholly in front, to be clipped to the view

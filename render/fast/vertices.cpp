@@ -252,7 +252,124 @@ void ENG3D_BeginCoding(Object_t *Object) {
     CodedObject = Object;
 }
 
+uint16_t ENG3D_Vertices512 = 2;
+
+#if FAST_X86
+// Alignment and coding together, eight vertices at a time with AVX-512:
+// each lane makes the operations of TrAlignVerticesAvx and then of
+// VertCullProject2 in the same order on the same values, so the same
+// Aligned, points and words.
+#define VERT512 __attribute__((target("avx512f,avx512vl")))
+// GCC 12's AVX-512 intrinsics leave a placeholder register uninitialized
+// on purpose and then warn about it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+static bool Vertices512Now() {
+    if (ENG3D_Vertices512 == 2)
+        ENG3D_Vertices512 =
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 1 : 0;
+    return ENG3D_Vertices512 == 1;
+}
+
+// The World of vertices v[0] to v[7] as x, y and z in eight float lanes:
+// each vertex's 16 bytes from World on (the last four, Aligned.x, dropped).
+VERT512 static inline void Vert512Load(const Vertex_t *v, __m256 &x, __m256 &y, __m256 &z) {
+    __m256 a0 = _mm256_loadu2_m128(&v[4].World.x, &v[0].World.x);
+    __m256 a1 = _mm256_loadu2_m128(&v[5].World.x, &v[1].World.x);
+    __m256 a2 = _mm256_loadu2_m128(&v[6].World.x, &v[2].World.x);
+    __m256 a3 = _mm256_loadu2_m128(&v[7].World.x, &v[3].World.x);
+    __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpackhi_ps(a0, a1);
+    __m256 t2 = _mm256_unpacklo_ps(a2, a3), t3 = _mm256_unpackhi_ps(a2, a3);
+    x = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    y = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    z = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+}
+
+// Aligned of vertices v[0] to v[7] from eight lanes of x, y and z, twelve
+// bytes each (masked stores).
+VERT512 static inline void Vert512Store(Vertex_t *v, __m256 x, __m256 y, __m256 z) {
+    __m256 u0 = _mm256_unpacklo_ps(x, y), u1 = _mm256_unpackhi_ps(x, y);
+    __m256 u2 = _mm256_unpacklo_ps(z, z), u3 = _mm256_unpackhi_ps(z, z);
+    __m256 p[4] = {_mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(1, 0, 1, 0)),
+                   _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(3, 2, 3, 2)),
+                   _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(1, 0, 1, 0)),
+                   _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(3, 2, 3, 2))};
+    for (int k = 0; k < 4; k++) {
+        _mm_mask_storeu_ps(&v[k].Aligned.x, 7, _mm256_castps256_ps128(p[k]));
+        _mm_mask_storeu_ps(&v[k + 4].Aligned.x, 7, _mm256_extractf128_ps(p[k], 1));
+    }
+}
+
+// One component of the alignment: ((x m0 + y m1) + z m2) + m3.
+VERT512 static inline __m256 Vert512Row(__m512d x, __m512d y, __m512d z, const __m512d *m) {
+    __m512d d = _mm512_add_pd(_mm512_mul_pd(x, m[0]), _mm512_mul_pd(y, m[1]));
+    return _mm512_cvtpd_ps(_mm512_add_pd(_mm512_add_pd(d, _mm512_mul_pd(z, m[2])), m[3]));
+}
+
+VERT512 static void VertAlignAndCode512(Vertex_t *vertex, int count, int first,
+                                        const Matrix_t matrix) {
+    __m512d m[3][4];
+    for (int c = 0; c < 3; c++)
+        for (int r = 0; r < 4; r++) m[c][r] = _mm512_set1_pd(matrix[r][c]);
+    const __m512d zmin = _mm512_set1_pd((double)ZMin), f = _mm512_set1_pd((double)Focal_Distance);
+    const __m512d ox = _mm512_set1_pd(Origin.x), oy = _mm512_set1_pd(Origin.y);
+    const __m256i left = _mm256_set1_epi32(TopLeft.x), right = _mm256_set1_epi32(DownRight.x);
+    const __m256i top = _mm256_set1_epi32(TopLeft.y), bottom = _mm256_set1_epi32(DownRight.y);
+    int v = 0;
+    for (; v + 8 <= count; v += 8) {
+        __m256 wx, wy, wz;
+        Vert512Load(vertex + v, wx, wy, wz);
+        __m512d x = _mm512_cvtps_pd(wx), y = _mm512_cvtps_pd(wy), z = _mm512_cvtps_pd(wz);
+        __m256 ax = Vert512Row(x, y, z, m[0]), ay = Vert512Row(x, y, z, m[1]);
+        __m256 az = Vert512Row(x, y, z, m[2]);
+        Vert512Store(vertex + v, ax, ay, az);
+        // The points: (F x) / z + Origin, z exactly 0 taken as 1, truncated
+        // and kept in 16 bits.
+        __m512d zz = _mm512_cvtps_pd(az);
+        __mmask8 front = _mm512_cmp_pd_mask(zz, zmin, _CMP_GE_OQ);
+        zz = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(zz, _mm512_setzero_pd(), _CMP_EQ_OQ), zz,
+                                  _mm512_set1_pd(1.0));
+        __m256i px = _mm512_cvttpd_epi32(
+            _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(f, _mm512_cvtps_pd(ax)), zz), ox));
+        __m256i py = _mm512_cvttpd_epi32(
+            _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(f, _mm512_cvtps_pd(ay)), zz), oy));
+        px = _mm256_srai_epi32(_mm256_slli_epi32(px, 16), 16);
+        py = _mm256_srai_epi32(_mm256_slli_epi32(py, 16), 16);
+        _mm256_storeu_si256((__m256i *)(VertexPoint + first + v),
+                            _mm256_or_si256(_mm256_and_si256(px, _mm256_set1_epi32(0xffff)),
+                                            _mm256_slli_epi32(py, 16)));
+        // Outcodes 1 left, 2 right, 4 top, 8 bottom; VERTCULL_BEHIND behind.
+        __m256i code = _mm256_and_si256(_mm256_cmpgt_epi32(left, px), _mm256_set1_epi32(1));
+        code = _mm256_or_si256(code,
+                               _mm256_and_si256(_mm256_cmpgt_epi32(px, right), _mm256_set1_epi32(2)));
+        code = _mm256_or_si256(code,
+                               _mm256_and_si256(_mm256_cmpgt_epi32(top, py), _mm256_set1_epi32(4)));
+        code = _mm256_or_si256(
+            code, _mm256_and_si256(_mm256_cmpgt_epi32(py, bottom), _mm256_set1_epi32(8)));
+        code = _mm256_mask_blend_epi32(front, _mm256_set1_epi32(VERTCULL_BEHIND), code);
+        __m256i word = _mm256_or_si256(
+            code, _mm256_slli_epi32(_mm256_xor_si256(code, _mm256_set1_epi32(31)), 5));
+        _mm_storeu_si128((__m128i *)(VertexWord + first + v), _mm256_cvtepi32_epi16(word));
+    }
+    if (v < count) {
+        TrAlignVerticesAvx(vertex + v, count - v, matrix);
+        VertCullAvx(vertex + v, count - v, first + v);
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 void ENG3D_AlignAndCodeRun(Object_t *Object, const Matrix_t matrix, int first, int count) {
+#if FAST_X86
+    if (Vertices512Now() && M3D_UseAvx())
+        return VertAlignAndCode512(Object->Vertex + first, count, first, matrix);
+#endif
     TrAlignVertexRun(Object->Vertex + first, count, matrix);
     VertCullRun(Object->Vertex + first, count, first);
 }
