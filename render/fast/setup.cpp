@@ -129,9 +129,10 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
             // quads kept by them looked at one by one, in order.
             alignas(16) uint16_t words[16];
             uint32_t lanes = StripKept(Quads + 4 * p, n, words);
-            culled += n - __builtin_popcount(lanes);
+            culled += n; // less each quad kept by the codes, below
             for (; lanes; lanes &= lanes - 1) {
                 int k = __builtin_ctz(lanes);
+                culled--;
                 kept += Eng3DKeepFacing(Object, matrix, p + k, Quads + 4 * (p + k),
                                         ClipCaseTable[words[k]], coded, kept, Which, Cases,
                                         Planes);
