@@ -217,13 +217,17 @@ TEST_F(RenderCull, HiddenBlocksDrawNothingAndFramesMatch) {
                 CheckHiddenBlocks(&world, &view, hidden, beside);
                 if (HasFatalFailure()) return;
                 std::vector<uint8_t> frame[2];
+                std::vector<ZBUFTYPE> depth[2];
                 for (uint16_t fast = 0; fast < 2; fast++) {
                     ENG3D_FastPath = fast;
                     VID_ClearScreen();
+                    std::fill(zbuffer, zbuffer + MEMORYSIZE, (ZBUFTYPE)(n * 7919)); // the clear's
                     ENG3D_DisplayView(&world, &view);
                     frame[fast].assign(SCREENBUFFER, SCREENBUFFER + MEMORYSIZE);
+                    depth[fast].assign(zbuffer, zbuffer + MEMORYSIZE);
                 }
                 ASSERT_TRUE(frame[0] == frame[1]);
+                ASSERT_TRUE(depth[0] == depth[1]); // also where nothing was drawn
             }
         }
         W3D_Free(&world);

@@ -1,7 +1,7 @@
-// frame.cpp: the fast pipeline's frame: the depth buffer cleared, every
-// vertex aligned and coded, then each object's polygons a block at a time:
-// passed over, set up and clipped while the block's vertices are in the
-// cache, then drawn.
+// frame.cpp: the fast pipeline's frame: every vertex aligned and coded
+// (the depth buffer cleared step by step meanwhile), then each object's
+// polygons a block at a time: passed over, set up and clipped while the
+// block's vertices are in the cache, then drawn.
 #include <algorithm>
 
 #include "render/fast/fast_local.h"
@@ -27,11 +27,11 @@ __attribute__((target("avx2"), noinline)) static uint32_t ClearWide(ZBUFTYPE *z,
 }
 #endif
 
-// Whole vector stores once the pointer is aligned, as the plain loop is not
-// vectorized at every optimization level; 32 bytes at a time with AVX2.
-void TEX_ClearZBufferFast() {
+// Entries i to n - 1: whole vector stores once the pointer is aligned, as
+// the plain loop is not vectorized at every optimization level; 32 bytes
+// at a time with AVX2.
+static void Eng3DClearRange(uint32_t i, uint32_t n) {
     ZBUFTYPE *z = zbuffer;
-    uint32_t n = MEMORYSIZE, i = 0;
     for (; i < n && ((uintptr_t)(z + i) & 31); i++) z[i] = TEX_ZEMPTY;
 #if FAST_X86
     if (SpanWideNow()) i = ClearWide(z, i, n);
@@ -44,6 +44,33 @@ void TEX_ClearZBufferFast() {
         _mm_store_si128((__m128i *)(z + i + 12), empty);
     }
     for (; i < n; i++) z[i] = TEX_ZEMPTY;
+}
+
+void TEX_ClearZBufferFast() {
+    Eng3DClearRange(0, MEMORYSIZE);
+}
+
+// The frame's depth clear, spread over the stages before its first span:
+// entries below ClearedTo hold TEX_ZEMPTY. Nothing reads or writes the
+// depth buffer before a span is drawn, so a clear finished by then (and
+// by the frame's end) leaves every depth as the clear at the frame's start
+// would; its stores drain while the vertices' divisions are made. The
+// depth stage's clock then counts only the part cleared at its mark.
+static uint32_t ClearedTo;
+#define ENG3D_CLEAR_STEP 512 // entries a vertex run, about what the stores in flight hold
+
+static void Eng3DClearSome() {
+    uint32_t n = MEMORYSIZE;
+    if (ClearedTo >= n) return;
+    uint32_t to = std::min(n, ClearedTo + ENG3D_CLEAR_STEP);
+    Eng3DClearRange(ClearedTo, to);
+    ClearedTo = to;
+}
+
+static void Eng3DClearAll() {
+    if (ClearedTo >= MEMORYSIZE) return;
+    Eng3DClearRange(ClearedTo, MEMORYSIZE);
+    ClearedTo = MEMORYSIZE;
 }
 
 // Which textures are loaded, taken once per frame for the fast pipeline.
@@ -152,6 +179,7 @@ static void Eng3DAlignSeen(Object_t *Object, const Matrix_t matrix, const CULL_O
         for (int r = 0; r < block.VertexRuns; r++) {
             const CULL_Run_t &run = cull->VertexRun[block.FirstVertexRun + r];
             ENG3D_AlignAndCodeRun(Object, matrix, run.First, run.Count);
+            Eng3DClearSome();
         }
     }
 }
@@ -188,7 +216,8 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
     static uint8_t cases[ENG3D_BLOCK];
     static int which[ENG3D_BLOCK];
     static ENG3D_Plane_t planes[ENG3D_BLOCK];
-    TEX_ClearZBufferFast();
+    ClearedTo = 0;
+    Eng3DClearSome();
     ENG3D_StageMark(ENG3D_STAGE_CLEAR);
     if (!DrawnSetup[0])
         for (int k = 0; k < ENG3D_BLOCK; k++) DrawnSetup[k] = &Drawn[k].Setup;
@@ -247,6 +276,7 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
             ENG3D_Counted(ENG3D_COUNT_BACKFACE, (uint32_t)facing);
             ENG3D_Counted(ENG3D_COUNT_UNLOADED, (uint32_t)(kept - drawn - clipped - facing));
             ENG3D_StageMark(ENG3D_STAGE_SETUP);
+            if (drawn) Eng3DClearAll();
             for (int k = 0; k < drawn; k++) {
                 const ENG3D_Drawn_t &kept = Drawn[ENG3D_InTurn(k, drawn, reversed)];
                 POLY3D_DrawFast(&kept.Clip, &kept.Setup);
@@ -255,6 +285,7 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
         }
     }
     ENG3D_StageMark(ENG3D_STAGE_CULL); // objects passed over with their group
+    Eng3DClearAll();
     TEX_Reversed = 0;
     TEX_EndFrame();
 }
