@@ -265,7 +265,8 @@ struct Tex4Point_t {
 __attribute__((target("avx"))) static inline Tex4Point_t Tex4Load(const _3D &a, const _3D &b,
                                                                   const _3D &c, const _3D &d) {
     auto row = [](const _3D &p) {
-        __m128 xy = _mm_castpd_ps(_mm_load_sd((const double *)&p.x));
+        // x and y as one unaligned 8-byte load (a _3D is only 4-aligned).
+        __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64((const __m128i *)&p.x));
         return _mm_movelh_ps(xy, _mm_load_ss(&p.z));
     };
     __m128 r0 = row(a), r1 = row(b), r2 = row(c), r3 = row(d);

@@ -165,7 +165,9 @@ TEST_F(TextureToolTest, PhotographIsReducedAndFlown) {
     std::string command = std::string("cd '") + dir +
                           "' && FLY_SCRIPT=flight.txt FLY_CAPTURE=data " + FLYARND_HEADLESS +
                           " --data data > out.txt 2> err.txt";
-    ASSERT_EQ(0, std::system(command.c_str())) << ReadBytes(dir + "err.txt").data();
+    int status = std::system(command.c_str());
+    std::vector<uint8_t> err = ReadBytes(dir + "err.txt"); // not 0-terminated
+    ASSERT_EQ(0, status) << std::string(err.begin(), err.end());
     std::vector<uint8_t> frame = ReadBytes(dir + "data/frame_00002.raw");
     ASSERT_EQ(64000u, frame.size());
     int drawn = 0;
