@@ -62,7 +62,10 @@ static uint32_t ClearedTo;
 static void Eng3DClearSome() {
     uint32_t n = MEMORYSIZE;
     if (ClearedTo >= n) return;
-    uint32_t to = std::min(n, ClearedTo + ENG3D_CLEAR_STEP);
+    // Steps end on 32 bytes, so that after the first each is whole stores.
+    uint32_t to = ClearedTo + ENG3D_CLEAR_STEP;
+    to -= (uint32_t)((((uintptr_t)zbuffer + to * sizeof(ZBUFTYPE)) & 31) / sizeof(ZBUFTYPE));
+    to = std::min(n, to);
     Eng3DClearRange(ClearedTo, to);
     ClearedTo = to;
 }
