@@ -565,8 +565,15 @@ bool CULL_WholeHidden(const CULL_Object_t *Blocks);
 // of view, counting the group's blocks and polygons as out of view the
 // first time it tells so in a frame. A group with a member that is not
 // culled is never hidden.
+// CULL_GroupRest gives how many objects follow `index` in its group in
+// drawing order (forward, or with `reversed` backward), so that a frame
+// passes over a hidden group in one step. CULL_Largest gives the index of
+// World's object of the most polygons (the first of equals) as the last
+// CULL_BeginWorld of World found it, or -1 when that was another world.
 void CULL_BeginWorld(const World_t *World);
 bool CULL_GroupHidden(const World_t *World, int index);
+int CULL_GroupRest(const World_t *World, int index, bool reversed);
+int CULL_Largest(const World_t *World);
 
 // Whether box b cannot give any polygon of its block a pixel in this
 // frame's view; eps is the object's margin unit (CULL_Object_t::Eps).

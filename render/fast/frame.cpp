@@ -90,12 +90,17 @@ static ENG3D_Setup_t *DrawnSetup[ENG3D_BLOCK];
 
 bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix) {
     if (POLY3D_Trace.Record) return false;
-    const Object_t *largest = nullptr;
-    for (int o = 0; o < World->Count; o++) {
-        const Object_t &object = World->Object[o];
-        if (object.PolygonCount > (largest ? largest->PolygonCount : 0)) largest = &object;
-    }
-    if (!largest) return false;
+    // The largest object as CULL_BeginWorld found it this frame; any other
+    // world is searched here. (Either order draws the same pixels, so an
+    // object resized since would only choose the slower order.)
+    int found = CULL_Largest(World);
+    const Object_t *largest = found >= 0 && found < World->Count ? &World->Object[found] : nullptr;
+    if (found < 0)
+        for (int o = 0; o < World->Count; o++) {
+            const Object_t &object = World->Object[o];
+            if (object.PolygonCount > (largest ? largest->PolygonCount : 0)) largest = &object;
+        }
+    if (!largest || largest->PolygonCount <= 0) return false;
     // Its order matters nothing when it is out of view.
     const CULL_Object_t *cull = CULL_Find(largest);
     if (cull && CULL_WholeHidden(cull)) return false;
@@ -234,7 +239,10 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
     TEX_Reversed = reversed;
     for (int i = 0; i < World->Count; i++) {
         int index = ENG3D_InTurn(i, World->Count, reversed);
-        if (CULL_GroupHidden(World, index)) continue;
+        if (CULL_GroupHidden(World, index)) { // and the rest of its group with it
+            i += CULL_GroupRest(World, index, reversed);
+            continue;
+        }
         Object_t *Object = &World->Object[index];
         CULL_Object_t *cull = CULL_Find(Object);
         if (cull) {

@@ -171,6 +171,7 @@ static struct {
     uint64_t *Placed; // each object's Placed when its group was made
     CullGroup_t *Group;
     int PlacedCapacity, GroupCapacity;
+    int Largest; // CULL_Largest, found in the same pass as the groups' check
 } CullWorld;
 
 // Everything the table and the scratch hold, released at exit.
@@ -473,14 +474,32 @@ void CULL_BeginWorld(const World_t *World) {
             return;
         CullWorld.Objects = World->Object, CullWorld.Count = World->Count;
     }
+    // One pass over the objects: their Placed against the groups' and the
+    // largest of them, each object's record read once.
+    int largest = -1, most = 0;
     for (int g = 0; g < groups; g++) {
         bool fresh = same;
         int end = std::min(World->Count, (g + 1) * CULL_GROUP);
-        for (int o = g * CULL_GROUP; fresh && o < end; o++)
-            fresh = CullWorld.Placed[o] == World->Object[o].Placed;
+        for (int o = g * CULL_GROUP; o < end; o++) {
+            const Object_t &object = World->Object[o];
+            fresh = fresh && CullWorld.Placed[o] == object.Placed;
+            if (object.PolygonCount > most) most = object.PolygonCount, largest = o;
+        }
         if (!fresh) CullMakeGroup(World, g);
         CullWorld.Group[g].State = 0;
     }
+    CullWorld.Largest = largest;
+}
+
+int CULL_Largest(const World_t *World) {
+    bool same = CullWorld.Objects == World->Object && CullWorld.Count == World->Count;
+    return same ? CullWorld.Largest : -1;
+}
+
+int CULL_GroupRest(const World_t *World, int index, bool reversed) {
+    int first = index / CULL_GROUP * CULL_GROUP;
+    int last = std::min(World->Count, first + CULL_GROUP) - 1;
+    return reversed ? index - first : last - index;
 }
 
 bool CULL_GroupHidden(const World_t *World, int index) {
