@@ -1216,9 +1216,10 @@ TEST(RenderFastAlign, RunsAlignedAndCodedMatch) {
                     << round << " " << wide << eight;
                 for (int k = 0; k < n; k++) {
                     ASSERT_EQ(refW[k], VertexWord[k]) << round << " " << k << " " << wide << eight;
-                    if (!(refW[k] & VERTCULL_BEHIND))
+                    if (!(refW[k] & VERTCULL_BEHIND)) {
                         ASSERT_EQ(0, std::memcmp(&refP[k], &VertexPoint[k], sizeof(_2D)))
                             << round << " " << k << " " << wide << eight;
+                    }
                 }
             }
     }
