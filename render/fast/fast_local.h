@@ -40,6 +40,13 @@
 
 #define FORCE_INLINE inline __attribute__((always_inline))
 
+#if FAST_X86
+// The subsets of AVX-512 that the fast paths' run-time switches ask for.
+enum { FAST_AVX512F = 1, FAST_AVX512VL = 2, FAST_AVX512BW = 4, FAST_AVX512DQ = 8 };
+// Whether the processor has every subset in `wanted` (frame.cpp).
+bool FastHasAvx512(unsigned wanted);
+#endif
+
 // ---------------------------------------------------------------------------
 // The frame (frame.cpp)
 

@@ -12,6 +12,16 @@
 uint16_t TEX_Reversed = 0;
 
 #if FAST_X86
+bool FastHasAvx512(unsigned wanted) {
+    static const unsigned has = (__builtin_cpu_supports("avx512f") ? FAST_AVX512F : 0) |
+                                (__builtin_cpu_supports("avx512vl") ? FAST_AVX512VL : 0) |
+                                (__builtin_cpu_supports("avx512bw") ? FAST_AVX512BW : 0) |
+                                (__builtin_cpu_supports("avx512dq") ? FAST_AVX512DQ : 0);
+    return (has & wanted) == wanted;
+}
+#endif
+
+#if FAST_X86
 // Entries from z[i] on, 32 bytes per store, up to the last whole 32 bytes;
 // returns where it stopped.
 __attribute__((target("avx2"), noinline)) static uint32_t ClearWide(ZBUFTYPE *z, uint32_t i,

@@ -510,11 +510,8 @@ Poly3DQuadDraw512(SpanContext_t &ctx, const _2D *p) {
 
 static bool Quad512Now() {
     if (POLY3D_Quad512 == 2)
-        POLY3D_Quad512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                                 __builtin_cpu_supports("avx512bw") &&
-                                 __builtin_cpu_supports("avx512dq")
-                             ? 1
-                             : 0;
+        POLY3D_Quad512 =
+            FastHasAvx512(FAST_AVX512F | FAST_AVX512VL | FAST_AVX512BW | FAST_AVX512DQ) ? 1 : 0;
     return POLY3D_Quad512 == 1;
 }
 

@@ -28,10 +28,7 @@
 uint16_t TEX_Span512 = 2;
 
 bool Span512Ask() {
-    TEX_Span512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                          __builtin_cpu_supports("avx512bw")
-                      ? 1
-                      : 0;
+    TEX_Span512 = FastHasAvx512(FAST_AVX512F | FAST_AVX512VL | FAST_AVX512BW) ? 1 : 0;
     return TEX_Span512 == 1;
 }
 

@@ -270,8 +270,7 @@ uint16_t ENG3D_Vertices512 = 2;
 
 static bool Vertices512Now() {
     if (ENG3D_Vertices512 == 2)
-        ENG3D_Vertices512 =
-            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 1 : 0;
+        ENG3D_Vertices512 = FastHasAvx512(FAST_AVX512F | FAST_AVX512VL) ? 1 : 0;
     return ENG3D_Vertices512 == 1;
 }
 
