@@ -219,6 +219,17 @@ static void PlaneTextureVectorsFast(const Polygon_t *Polygon, ENG3D_Setup_t *Out
 // steps of PlaneLight (normals of ordinary size and a light direction of
 // about unit length only). Anything else takes PlaneLight's own steps
 // (ENG3D_LightLevel).
+
+// The bounds on d of that shortcut, from the light and the ambient level;
+// false where it may not be taken (a light direction far from unit
+// length, or clamps the levels cannot reach).
+static bool PlaneLightBounds(double &high, double &low) {
+    const _3D &l = LightSource.World;
+    double lsum = std::fabs((double)l.x) + std::fabs((double)l.y) + std::fabs((double)l.z);
+    high = (32.0 - AmbientLight) / 32 + 1e-4, low = (2.0 - AmbientLight) / 32 - 1e-4;
+    return lsum <= 2 && high > 0 && low < 0;
+}
+
 static uint16_t PlaneLightFast(const _3D &q0, const _3D &q1, const _3D &q2) {
     // VEC_Difference's floats, formed here.
     _3D e1 = {(float)((double)q1.x - q0.x), (float)((double)q1.y - q0.y),
@@ -232,9 +243,8 @@ static uint16_t PlaneLightFast(const _3D &q0, const _3D &q1, const _3D &q2) {
     const _3D &l = LightSource.World;
     double nn = (double)n.x * n.x + (double)n.y * n.y + (double)n.z * n.z;
     double s = (double)n.x * l.x + (double)n.y * l.y + (double)n.z * l.z;
-    double lsum = std::fabs((double)l.x) + std::fabs((double)l.y) + std::fabs((double)l.z);
-    double high = (32.0 - AmbientLight) / 32 + 1e-4, low = (2.0 - AmbientLight) / 32 - 1e-4;
-    if (nn > 1e-30 && nn < 1e30 && lsum <= 2 && high > 0 && low < 0) {
+    double high, low;
+    if (nn > 1e-30 && nn < 1e30 && PlaneLightBounds(high, low)) {
         if (s > 0 && s * s >= high * high * nn) return 32;
         if (s < 0 && s * s > low * low * nn) return 1;
     }
@@ -285,8 +295,8 @@ __attribute__((target("avx"))) static inline __m256d Tex4Cross(__m256d a, __m256
     return _mm256_sub_pd(_mm256_mul_pd(a, b), _mm256_mul_pd(c, d));
 }
 
-// trunc(v / 640) as ARITH_Trunc gives it (cvttpd: INT32_MIN for NaN and out
-// of range), into lane k of component `at` of four records.
+// trunc(v / 640) of four lanes as ARITH_Trunc gives it (cvttpd: INT32_MIN
+// for NaN and out of range).
 __attribute__((target("avx"))) static inline __m128i Tex4Div640(__m256d v) {
     return _mm256_cvttpd_epi32(_mm256_div_pd(v, _mm256_set1_pd(640.0)));
 }
@@ -337,10 +347,9 @@ __attribute__((target("avx"))) static void Tex4(Polygon_t *const *poly, Object_t
     __m256d sl = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(cx, _mm256_set1_pd(l.x)),
                                              _mm256_mul_pd(cy, _mm256_set1_pd(l.y))),
                                _mm256_mul_pd(cz, _mm256_set1_pd(l.z)));
-    double lsum = std::fabs((double)l.x) + std::fabs((double)l.y) + std::fabs((double)l.z);
-    double high = (32.0 - AmbientLight) / 32 + 1e-4, low = (2.0 - AmbientLight) / 32 - 1e-4;
+    double high, low;
     int top = 0, bottom = 0;
-    if (lsum <= 2 && high > 0 && low < 0) {
+    if (PlaneLightBounds(high, low)) {
         __m256d zero = _mm256_setzero_pd(), ss = _mm256_mul_pd(sl, sl);
         __m256d sized = _mm256_and_pd(_mm256_cmp_pd(nn, _mm256_set1_pd(1e-30), _CMP_GT_OQ),
                                       _mm256_cmp_pd(nn, _mm256_set1_pd(1e30), _CMP_LT_OQ));
