@@ -575,8 +575,9 @@ bool CULL_WholeHidden(const CULL_Object_t *Blocks);
 // CULL_GroupRest gives how many objects follow `index` in its group in
 // drawing order (forward, or with `reversed` backward), so that a frame
 // passes over a hidden group in one step. CULL_Largest gives the index of
-// World's object of the most polygons (the first of equals) as the last
-// CULL_BeginWorld of World found it, or -1 when that was another world.
+// World's object of the most polygons (the first of equals), -1 where none
+// has any: as the last CULL_BeginWorld of World found it, or, when that
+// was another world, searched afresh.
 void CULL_BeginWorld(const World_t *World);
 bool CULL_GroupHidden(const World_t *World, int index);
 int CULL_GroupRest(const World_t *World, int index, bool reversed);

@@ -100,17 +100,13 @@ static ENG3D_Setup_t *DrawnSetup[ENG3D_BLOCK];
 
 bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix) {
     if (POLY3D_Trace.Record) return false;
-    // The largest object as CULL_BeginWorld found it this frame; any other
-    // world is searched here. (Either order draws the same pixels, so an
-    // object resized since would only choose the slower order.)
+    // The largest object as CULL_BeginWorld found it this frame. (Either
+    // order draws the same pixels, so an object resized since would only
+    // choose the slower order.)
     int found = CULL_Largest(World);
-    const Object_t *largest = found >= 0 && found < World->Count ? &World->Object[found] : nullptr;
-    if (found < 0)
-        for (int o = 0; o < World->Count; o++) {
-            const Object_t &object = World->Object[o];
-            if (object.PolygonCount > (largest ? largest->PolygonCount : 0)) largest = &object;
-        }
-    if (!largest || largest->PolygonCount <= 0) return false;
+    if (found < 0) return false;
+    const Object_t *largest = &World->Object[found];
+    if (largest->PolygonCount <= 0) return false;
     // Its order matters nothing when it is out of view.
     const CULL_Object_t *cull = CULL_Find(largest);
     if (cull && CULL_WholeHidden(cull)) return false;

@@ -492,8 +492,12 @@ void CULL_BeginWorld(const World_t *World) {
 }
 
 int CULL_Largest(const World_t *World) {
-    bool same = CullWorld.Objects == World->Object && CullWorld.Count == World->Count;
-    return same ? CullWorld.Largest : -1;
+    if (CullWorld.Objects == World->Object && CullWorld.Count == World->Count)
+        return CullWorld.Largest;
+    int largest = -1, most = 0;
+    for (int o = 0; o < World->Count; o++)
+        if (World->Object[o].PolygonCount > most) most = World->Object[o].PolygonCount, largest = o;
+    return largest;
 }
 
 int CULL_GroupRest(const World_t *World, int index, bool reversed) {
