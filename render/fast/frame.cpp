@@ -96,7 +96,11 @@ static void Eng3DTakeLoaded() {
 static ENG3D_Drawn_t Drawn[ENG3D_BLOCK];
 // The polygons of Drawn, and where their setups lie, for their texturing.
 static Polygon_t *DrawnPolygon[ENG3D_BLOCK];
-static ENG3D_Setup_t *DrawnSetup[ENG3D_BLOCK];
+static ENG3D_Setup_t *const *const DrawnSetup = [] {
+    static ENG3D_Setup_t *setup[ENG3D_BLOCK];
+    for (int k = 0; k < ENG3D_BLOCK; k++) setup[k] = &Drawn[k].Setup;
+    return setup;
+}();
 
 bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix) {
     if (POLY3D_Trace.Record) return false;
@@ -233,8 +237,6 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
     ClearedTo = 0;
     Eng3DClearSome();
     ENG3D_StageMark(ENG3D_STAGE_CLEAR);
-    if (!DrawnSetup[0])
-        for (int k = 0; k < ENG3D_BLOCK; k++) DrawnSetup[k] = &Drawn[k].Setup;
     Eng3DTakeLoaded();
     TEX_BeginFrame();
     Matrix_t matrix;
