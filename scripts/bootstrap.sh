@@ -17,6 +17,9 @@ PACKAGES=(
   libimagequant-dev                  # colour reduction of imported textures (texture tool only)
   emscripten                         # the web page build
   chromium chromium-driver           # the web page's browser test
+  libtinyobjloader-dev               # OBJ models in the world builder
+  libhwy-dev libsimde-dev            # portable vector code of the fast path
+  dpkg-dev                           # the Debian package and its checks
 )
 
 missing=()
