@@ -79,10 +79,14 @@ void ENG3D_SetPlane(Polygon_t *Polygon, Object_t *Object) {
 
     PlaneOfVertices(q0, q1, q2);
     // D is the plane expression at the eye: negative when the normal points
-    // away from it. A polygon without area, or seen exactly edge-on, has no
-    // finite depth for the span renderer and is left undrawn.
+    // away from it. A polygon without area or plane, or seen exactly
+    // edge-on, has no finite depth for the span renderer and is left undrawn.
     backface = D < 0 ? 1 : 0;
-    edgeon = (D == 0 || (A == 0 && B == 0 && C == 0)) ? 1 : 0;
+    edgeon = (D == 0 || (A == 0 && B == 0 && C == 0) ||
+              ENG3D_NoPlane(vertex[Polygon->Vertex[0]], vertex[Polygon->Vertex[1]],
+                            vertex[Polygon->Vertex[2]]))
+                 ? 1
+                 : 0;
 
     PlaneTextureVectors(Polygon);
     PlaneLight(q0, q1, q2);

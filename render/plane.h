@@ -16,8 +16,10 @@ extern __3D O, H, V;
 extern uint16_t light;
 // 1 when the current polygon faces away from the eye (D < 0).
 extern uint16_t backface;
-// 1 when the current polygon covers no area on the screen: its first three
-// vertices are collinear or its plane passes through the eye (D = 0).
+// 1 when the current polygon covers no area on the screen or has no plane
+// to draw it by: its first three vertices are collinear as far as their
+// rounded coordinates tell (ENG3D_NoPlane), or its plane passes through the
+// eye (D = 0).
 extern uint16_t edgeon;
 // Light level of a face lit edge-on.
 extern uint16_t AmbientLight;
@@ -57,4 +59,30 @@ inline void ENG3D_PlaneNormal(const _3D &q0, const _3D &q1, const _3D &q2, ENG3D
     Plane.A = (float)(y1 * (z2 - z3) + y2 * (z3 - z1) + y3 * (z1 - z2));
     Plane.B = (float)(z1 * (x2 - x3) + z2 * (x3 - x1) + z3 * (x1 - x2));
     Plane.C = (float)(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+}
+
+// True when the first three corners v0, v1, v2 of a polygon give no plane:
+// the cross product of their camera-space edges is no larger than the
+// rounding of their coordinates could make it for corners on one line. The
+// World and Aligned coordinates each carry an error of a few units in the
+// last place of their largest component, so corners on one line give an
+// edge product of up to about 2^-22 x that component x the edges' length,
+// a plane of noise (what a pentagon started at a corner in the middle of an
+// edge has). Both paths leave such a polygon undrawn, as one seen edge-on.
+inline bool ENG3D_NoPlane(const Vertex_t &v0, const Vertex_t &v1, const Vertex_t &v2) {
+    const _3D &q0 = v0.Aligned, &q1 = v1.Aligned, &q2 = v2.Aligned;
+    double ex = (double)q1.x - q0.x, ey = (double)q1.y - q0.y, ez = (double)q1.z - q0.z;
+    double fx = (double)q2.x - q0.x, fy = (double)q2.y - q0.y, fz = (double)q2.z - q0.z;
+    double nx = ey * fz - ez * fy, ny = ez * fx - ex * fz, nz = ex * fy - ey * fx;
+    const float c[18] = {q0.x, q0.y, q0.z, q1.x, q1.y, q1.z, q2.x, q2.y, q2.z,
+                         v0.World.x, v0.World.y, v0.World.z, v1.World.x, v1.World.y, v1.World.z,
+                         v2.World.x, v2.World.y, v2.World.z};
+    double size = 0;
+    for (int k = 0; k < 18; k++) {
+        double a = c[k] < 0 ? -(double)c[k] : c[k];
+        size = a > size ? a : size;
+    }
+    double noise = size * 0x1p-16; // 64 units in the last place of a float
+    double edges = 2 * (ex * ex + ey * ey + ez * ez + fx * fx + fy * fy + fz * fz);
+    return nx * nx + ny * ny + nz * nz <= noise * noise * edges;
 }

@@ -1281,6 +1281,72 @@ TEST_F(RenderFastFlight, WorldsOfSeveralObjectsMatch) {
     }
 }
 
+// A polygon whose first three corners are collinear has no plane to draw
+// it by: a pentagon starting at a corner in the middle of an edge and a
+// triangle of three corners on one line, turned, scaled and moved so that
+// their camera-space corners are rounded, are drawn by neither path from
+// any side (nothing reaches the rasterizer), while the same pentagon
+// starting at a true corner is.
+TEST_F(RenderFastFlight, CollinearFirstCornersAreNotDrawn) {
+    const _3D pentagon[] = {{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, 0, 0}};
+    const _3D triangle[] = {{-30, 10, 5}, {0, 40, 5}, {30, 70, 5}};
+    auto build = [&](int start) {
+        W3D_Free(&world);
+        W3D_Init(&world, 2);
+        const _3D *corners[] = {pentagon, triangle};
+        const int counts[] = {5, 3};
+        for (int o = 0; o < 2; o++) {
+            Object_t *obj = &world.Object[o];
+            W3D_InitObject(obj, counts[o], 1);
+            for (int v = 0; v < counts[o]; v++) obj->Vertex[v].Local = corners[o][v];
+            W3D_InitPolygon(obj->Polygon, counts[o]);
+            for (int v = 0; v < counts[o]; v++)
+                obj->Polygon->Vertex[v] = (v + (o ? 0 : start)) % counts[o];
+            obj->Polygon->Texture = 3;
+            TEX_Setup(obj->Polygon, obj);
+            obj->Scaling = {1.7f, 2.3f, 1.1f}, obj->Angle = {13, 37.f + 50 * o, 5};
+            obj->Position = {3.3f, -601.7f, 207.9f}, obj->NeedUpdate = 1;
+        }
+        W3D_Update(&world);
+    };
+    std::mt19937 rng(30);
+    std::uniform_real_distribution<float> a(-256, 256);
+    for (int start : {4, 1}) {
+        build(start);
+        int drawn = 0;
+        for (int n = 0; n < 200; n++) {
+            // Cameras on a sphere around the shapes, looking at them.
+            int yaw = (int)a(rng), pitch = (int)a(rng) / 5;
+            double r = 150 + n, t = yaw * 2 * M_PI / 256, u = pitch * 2 * M_PI / 256;
+            View_t view = {{(float)(3.3 + r * std::sin(t) * std::cos(u)),
+                            (float)(-601.7 + r * std::sin(u)),
+                            (float)(207.9 - r * std::cos(t) * std::cos(u))},
+                           {(float)pitch, (float)-yaw, 0}};
+            std::vector<uint8_t> frame[2];
+            for (uint16_t fast = 0; fast < 2; fast++) {
+                ENG3D_FastPath = fast;
+                VID_ClearScreen();
+                ENG3D_DisplayView(&world, &view);
+                frame[fast].assign(SCREENBUFFER, SCREENBUFFER + MEMORYSIZE);
+                if (start == 4) {
+                    ASSERT_EQ(ENG3D_Counters.Count[ENG3D_COUNT_DRAWN], 0u)
+                        << "view " << n << (fast ? ", fast path" : "");
+                }
+            }
+            ASSERT_TRUE(frame[0] == frame[1]) << "view " << n << ", start " << start;
+            int pixels = (int)std::count_if(frame[0].begin(), frame[0].end(),
+                                            [](uint8_t c) { return c != 0; });
+            if (start == 4) {
+                ASSERT_EQ(pixels, 0) << "view " << n;
+            }
+            drawn += pixels > 0;
+        }
+        if (start == 1) {
+            EXPECT_GT(drawn, 50);
+        }
+    }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 const int FlightFrames = 150; // the sanitizer build is many times slower
 #else

@@ -170,7 +170,8 @@ uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Ou
     ENG3D_Plane_t plane;
     ENG3D_PlaneNormal(q0, q1, q2, plane);
     Out->A = plane.A, Out->B = plane.B, Out->C = plane.C;
-    bool edgeon = Out->D == 0 || (plane.A == 0 && plane.B == 0 && plane.C == 0);
+    bool edgeon = Out->D == 0 || (plane.A == 0 && plane.B == 0 && plane.C == 0) ||
+                  ENG3D_NoPlane(vertex[corner[0]], vertex[corner[1]], vertex[corner[2]]);
     return !edgeon;
 }
 
@@ -178,7 +179,10 @@ uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_P
                              ENG3D_Setup_t *Out) {
     if (Polygon->Count < 3) return ENG3D_SetFacing(Polygon, Object, Out);
     Out->A = Plane->A, Out->B = Plane->B, Out->C = Plane->C, Out->D = Plane->D;
-    bool edgeon = Plane->A == 0 && Plane->B == 0 && Plane->C == 0;
+    const Vertex_t *vertex = Object->Vertex;
+    const int *corner = Polygon->Vertex;
+    bool edgeon = (Plane->A == 0 && Plane->B == 0 && Plane->C == 0) ||
+                  ENG3D_NoPlane(vertex[corner[0]], vertex[corner[1]], vertex[corner[2]]);
     return !edgeon;
 }
 
