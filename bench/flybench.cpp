@@ -198,7 +198,7 @@ double FlyLoop(const Flight &flight, World_t *world, uint16_t fast, std::vector<
                Tally *tally = nullptr) {
     View_t view;
     StartView(flight, &view);
-    ENG3D_FastPath = fast;
+    FAST_Roads.Fast = fast;
     double start = Now();
     StepClock clock = {tally};
     for (const ScriptLine_t &line : flight.Lines) {

@@ -18,7 +18,8 @@
 #include "math/transfrm.h"
 #include "render/clipping.h"
 #include "render/eng3d.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/geometry.h"
+#include "render/fast/raster.h"
 #include "render/mapping.h"
 #include "render/poly3d.h"
 #include "render/zclip3d.h"
@@ -51,7 +52,7 @@ struct Frame {
         light = 20;
         setup = {A, B, C, D, O, H, V, light};
     }
-    ENG3D_Setup_t setup; // the same plane setup as a record, for the fast path
+    FAST_Setup_t setup; // the same plane setup as a record, for the fast path
     void Clear() { std::fill(depth.begin(), depth.end(), TEX_ZEMPTY); }
 };
 
@@ -73,7 +74,7 @@ void BM_HLine(benchmark::State &state) {
         for (int y = 0; y < 200; y++)
             for (int x = 0; x + len <= 320; x += len) {
                 if (fast)
-                    TEX_HLineFast(&f.setup, x, x + len, y, 1);
+                    FAST_HLine(&f.setup, x, x + len, y, 1);
                 else
                     TEX_HLine(x, x + len, y, 1);
             }
@@ -87,17 +88,14 @@ BENCHMARK(BM_HLine)->ArgsProduct({{4, 11, 40, 320}, {0, 1}})->ArgNames({"len", "
 // time with SSE2 (wide 0) or eight with AVX2 (wide 1, where there is).
 void BM_HLineDivisions(benchmark::State &state) {
     Frame &f = TheFrame();
-    uint16_t saved = TEX_SpanSingle, savedWide = TEX_SpanWide;
-    TEX_SpanSingle = (uint16_t)state.range(0);
-    TEX_SpanWide = state.range(1) && __builtin_cpu_supports("avx2") ? 1 : 0;
+    FAST_RoadsScope roads(state.range(1) ? FAST_ROAD_ALL : FAST_ROAD_ALL & ~FAST_ROAD_AVX2);
+    FAST_Roads.Single = (uint16_t)state.range(0);
     for (auto _ : state) {
         state.PauseTiming();
         f.Clear();
         state.ResumeTiming();
-        for (int y = 0; y < 200; y++) TEX_HLineFast(&f.setup, 0, 320, y, 1);
+        for (int y = 0; y < 200; y++) FAST_HLine(&f.setup, 0, 320, y, 1);
     }
-    TEX_SpanSingle = saved;
-    TEX_SpanWide = savedWide;
     state.SetItemsProcessed(state.iterations() * 200 * 320);
 }
 BENCHMARK(BM_HLineDivisions)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"single", "wide"});
@@ -105,7 +103,7 @@ BENCHMARK(BM_HLineDivisions)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"single",
 #if defined(__x86_64__)
 // The colour fetch of a group of span pixels from a lit tile (4096 bytes,
 // padded by 3 for 4-byte reads) by 4096 random texel indexes, into a row of
-// bytes: 0 eight scalar loads and byte inserts a group (WideLitBytes, as
+// bytes: 0 eight scalar loads and byte inserts a group (FAST_WideLitBytes, as
 // the eight-pixel drawers fetch them),
 // 1 an 8-lane gather and a narrowing store, 2 a 16-lane one. Only the
 // fetch, none of the arithmetic around it.
@@ -116,7 +114,7 @@ alignas(64) uint8_t FetchOut[4096];
 __attribute__((target("avx2"))) void FetchScalar(int n) {
     for (int k = 0; k < n; k += 8) {
         __m256i index = _mm256_load_si256((const __m256i *)(FetchIndex + k));
-        __m128i lx = WideLitBytes(FetchTile, index);
+        __m128i lx = FAST_WideLitBytes(FetchTile, index);
         _mm_storel_epi64((__m128i *)(FetchOut + k), lx);
     }
 }
@@ -139,8 +137,9 @@ __attribute__((target("avx512f"))) void FetchGather16(int n) {
 
 void BM_ColourFetch(benchmark::State &state) {
     int how = (int)state.range(0);
-    if (how > 0 && !__builtin_cpu_supports("avx512f")) return state.SkipWithError("no AVX-512");
-    if (how == 0 && !__builtin_cpu_supports("avx2")) return state.SkipWithError("no AVX2");
+    if (how > 0 && !(FAST_Roads.Has & FAST_ROAD_AVX512_SPANS))
+        return state.SkipWithError("no AVX-512");
+    if (how == 0 && !(FAST_Roads.Has & FAST_ROAD_AVX2)) return state.SkipWithError("no AVX2");
     uint32_t seed = 1;
     for (int k = 0; k < 4096; k++) {
         seed = seed * 1664525 + 1013904223;
@@ -166,7 +165,7 @@ void BM_Triangle(benchmark::State &state) {
         f.Clear();
         state.ResumeTiming();
         if (fast)
-            POLY3D_TriangleFast(&f.setup, {10, 10}, {300, 60}, {120, 190}, 1);
+            FAST_Triangle(&f.setup, {10, 10}, {300, 60}, {120, 190}, 1);
         else
             POLY3D_Triangle({10, 10}, {300, 60}, {120, 190}, 1);
     }
@@ -198,7 +197,7 @@ void BM_ClipZ(benchmark::State &state) {
     CPolygon_t out;
     for (auto _ : state) {
         if (fast)
-            CLIP_ZFast(&q.polygon, &q.object, &out);
+            FAST_ClipZ(&q.polygon, &q.object, &out);
         else
             CLIP_Z(&q.polygon, &q.object, &out);
         benchmark::DoNotOptimize(out);
@@ -214,7 +213,7 @@ void BM_ClipPolygon(benchmark::State &state) {
     Polygon2D_t out;
     for (auto _ : state) {
         if (fast)
-            CLIP_PolygonFast(&in, &out);
+            FAST_ClipPolygon(&in, &out);
         else
             CLIP_Polygon(&in, &out);
         benchmark::DoNotOptimize(out);
@@ -226,11 +225,11 @@ void BM_SetPlane(benchmark::State &state) {
     M3D_Init();
     Quad q(100, 120);
     bool fast = state.range(0) != 0;
-    ENG3D_Setup_t setup;
+    FAST_Setup_t setup;
     for (auto _ : state) {
         if (fast) {
-            if (ENG3D_SetFacing(&q.polygon, &q.object, &setup))
-                ENG3D_SetTexturing(&q.polygon, &q.object, &setup);
+            if (FAST_SetFacing(&q.polygon, &q.object, &setup))
+                FAST_SetTexturing(&q.polygon, &q.object, &setup);
             benchmark::DoNotOptimize(setup);
         } else {
             ENG3D_SetPlane(&q.polygon, &q.object);
@@ -268,15 +267,13 @@ void BM_CodeVertices(benchmark::State &state) {
     Object_t object = GridObject(n, vertex, polygon, corner);
     _2D savedTL = TopLeft, savedDR = DownRight, savedO = Origin;
     TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
-    uint16_t saved = M3D_Avx;
-    M3D_Avx = state.range(0) && __builtin_cpu_supports("avx") ? 1 : 0;
+    FAST_RoadsScope roads(state.range(0) ? FAST_ROAD_ALL : FAST_ROAD_ALL & ~FAST_ROAD_AVX);
     std::vector<uint8_t> cases(polygon.size());
     for (auto _ : state) {
-        ENG3D_CodeVertices(&object);
-        ENG3D_ClipCases(&object, 0, (int)polygon.size(), cases.data());
+        FAST_CodeVertices(&object);
+        FAST_ClipCases(&object, 0, (int)polygon.size(), cases.data());
         benchmark::DoNotOptimize(cases.data());
     }
-    M3D_Avx = saved;
     TopLeft = savedTL, DownRight = savedDR, Origin = savedO;
 }
 BENCHMARK(BM_CodeVertices)->Arg(0)->Arg(1)->ArgName("avx");
@@ -296,16 +293,14 @@ void BM_AlignObject(benchmark::State &state) {
     TR_Translate(matrix, -10, 600, -20);
     TR_Rotate(matrix, 10, 20, 0);
     bool fast = state.range(0) != 0;
-    uint16_t saved = M3D_Avx;
-    M3D_Avx = state.range(1) && __builtin_cpu_supports("avx") ? 1 : 0;
+    FAST_RoadsScope roads(state.range(1) ? FAST_ROAD_ALL : FAST_ROAD_ALL & ~FAST_ROAD_AVX);
     for (auto _ : state) {
         if (fast)
-            TR_AlignObjectFast(object, matrix);
+            FAST_AlignObject(object, matrix);
         else
             TR_AlignObject(object, matrix);
         benchmark::DoNotOptimize(vertex.data());
     }
-    M3D_Avx = saved;
 }
 BENCHMARK(BM_AlignObject)->Args({0, 0})->Args({1, 0})->Args({1, 1})->ArgNames({"fast", "avx"});
 

@@ -5,12 +5,12 @@
 // The first byte chooses the level; the rest feeds that level's choices
 // (missing bytes read as 0):
 //   0: one span of a random plane setup, tile and depth buffer: TEX_HLine
-//      against TEX_HLineFast under every span setting;
+//      against FAST_HLine under every span setting;
 //   1: a screen polygon of 3 to 8 points, drawn directly (its x inside the
 //      frame, its y anywhere) or after view clipping (anywhere, which both
-//      clippers must agree on first): POLY3D_Draw against POLY3D_DrawFast;
+//      clippers must agree on first): POLY3D_Draw against FAST_DrawPolygon;
 //   2: a small world of cubes and a terrain seen from a random camera:
-//      ENG3D_DisplayView with ENG3D_FastPath 0 and 1.
+//      ENG3D_DisplayView with FAST_Roads.Fast 0 and 1.
 // A difference ends the process with one line naming the level and the
 // first differing offset. The engine is started once, in mode 13h on the
 // headless display, with textures and a light table made here.
@@ -25,7 +25,8 @@
 #include "fuzz/fuzz_seeds.h"
 #include "math/maths3d.h"
 #include "render/eng3d.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/geometry.h"
+#include "render/fast/raster.h"
 #include "render/mapping.h"
 #include "render/poly3d.h"
 #include "video/video.h"
@@ -314,7 +315,7 @@ template <typename Draw> static void RandomBuffers(RF_Input *in, Draw refDraw) {
 
 // The plane setup of the straightforward path's globals as the record that
 // the fast functions take, made by RunBothWays.
-static ENG3D_Setup_t Setup;
+static FAST_Setup_t Setup;
 
 // The reference once, then the fast function under every span setting the
 // processor allows, each from the same start state.
@@ -323,16 +324,16 @@ static void RunBothWays(const char *level, Ref ref, Fast fast) {
     LoadStart();
     ref();
     KeepReference();
-    uint16_t wides = __builtin_cpu_supports("avx2") ? 2 : 1;
+    uint16_t wides = FAST_Roads.Has & FAST_ROAD_AVX2 ? 2 : 1;
     for (uint16_t single = 0; single < 2; single++)
         for (uint16_t wide = 0; wide < wides; wide++) {
             LoadStart();
-            TEX_SpanSingle = single, TEX_SpanWide = wide;
+            FAST_Roads.Single = single;
+            FAST_Choose(wide ? FAST_ROAD_ALL : FAST_ROAD_ALL & ~FAST_ROAD_AVX2);
             Setup = {A, B, C, D, O, H, V, light};
             fast();
             char setting[64];
-            std::snprintf(setting, sizeof setting, " (TEX_SpanSingle %d, TEX_SpanWide %d)", single,
-                          wide);
+            std::snprintf(setting, sizeof setting, " (single %d, avx2 %d)", single, wide);
             Compare(level, setting);
         }
 }
@@ -351,7 +352,7 @@ static void SpanLevel(RF_Input *in) {
     RandomTile(in, t);
     RandomBuffers(in, [&] { TEX_HLine(x1, x2, y, t); });
     RunBothWays(
-        "span", [&] { TEX_HLine(x1, x2, y, t); }, [&] { TEX_HLineFast(&Setup, x1, x2, y, t); });
+        "span", [&] { TEX_HLine(x1, x2, y, t); }, [&] { FAST_HLine(&Setup, x1, x2, y, t); });
     std::memcpy(Textures[t].Picture, TileKept[t], RF_TILE);
 }
 
@@ -434,7 +435,7 @@ static void PolygonLevel(RF_Input *in) {
         }
         Polygon2D_t ref, fast;
         CLIP_Polygon(&poly, &ref);
-        CLIP_PolygonFast(&poly, &fast);
+        FAST_ClipPolygon(&poly, &fast);
         SamePoints(&ref, &fast);
         ref.Texture = t;
         poly = ref;
@@ -452,7 +453,7 @@ static void PolygonLevel(RF_Input *in) {
         },
         [&] {
             POLY3D_Trace.Count = 0, POLY3D_Trace.Record = trace;
-            POLY3D_DrawFast(&poly, &Setup);
+            FAST_DrawPolygon(&poly, &Setup);
             if (trace) SameTrace(&refTrace);
         });
     POLY3D_Trace.Record = 0;
@@ -558,21 +559,21 @@ static void PipelineLevel(RF_Input *in) {
 
     ClearAligned(&world);
     LoadStart();
-    ENG3D_FastPath = 0;
+    FAST_Roads.Fast = 0;
     ENG3D_DisplayView(&world, &view);
     KeepReference();
 
     // The fast path under one of the processor widths the input chooses.
-    uint16_t avx = __builtin_cpu_supports("avx") ? setting % 2 : 0;
-    uint16_t wide = __builtin_cpu_supports("avx2") ? setting / 2 % 2 : 0;
-    M3D_Avx = avx, TEX_SpanWide = wide, TEX_SpanSingle = setting / 4 % 2;
+    uint16_t avx = FAST_Roads.Has & FAST_ROAD_AVX ? setting % 2 : 0;
+    uint16_t wide = FAST_Roads.Has & FAST_ROAD_AVX2 ? setting / 2 % 2 : 0;
+    FAST_Choose(FAST_ROAD_ALL & ~(avx ? 0 : FAST_ROAD_AVX) & ~(wide ? 0 : FAST_ROAD_AVX2));
+    FAST_Roads.Single = setting / 4 % 2;
     ClearAligned(&world);
     LoadStart();
-    ENG3D_FastPath = 1;
+    FAST_Roads.Fast = 1;
     ENG3D_DisplayView(&world, &view);
     char what[96];
-    std::snprintf(what, sizeof what, " (M3D_Avx %d, TEX_SpanSingle %d, TEX_SpanWide %d)", avx,
-                  TEX_SpanSingle, wide);
+    std::snprintf(what, sizeof what, " (avx %d, single %d, avx2 %d)", avx, FAST_Roads.Single, wide);
     Compare("pipeline", what);
 }
 
@@ -604,14 +605,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 // starts from the engine's own state.
 struct RF_Saved {
     _2D TopLeft, DownRight, Origin;
-    uint16_t Focal, SpanSingle, SpanWide, Avx, FastPath;
+    uint16_t Focal;
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     RF_Input in = {data + 1, size - 1};
-    RF_Saved saved = {TopLeft,        DownRight,    Origin,  Focal_Distance,
-                      TEX_SpanSingle, TEX_SpanWide, M3D_Avx, ENG3D_FastPath};
+    RF_Saved saved = {TopLeft, DownRight, Origin, Focal_Distance};
+    FAST_RoadsScope roads;
     switch (data[0] % 3) {
     case 0:
         SpanLevel(&in);
@@ -624,7 +625,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
     }
     TopLeft = saved.TopLeft, DownRight = saved.DownRight, Origin = saved.Origin;
-    Focal_Distance = saved.Focal, TEX_SpanSingle = saved.SpanSingle;
-    TEX_SpanWide = saved.SpanWide, M3D_Avx = saved.Avx, ENG3D_FastPath = saved.FastPath;
+    Focal_Distance = saved.Focal;
     return 0;
 }

@@ -6,18 +6,8 @@
 
 #include "math/arith.h"
 
-uint16_t M3D_Avx = 2;
 float SinTable[256];
 float CosTable[256];
-
-uint16_t M3D_UseAvx() {
-#if defined(__x86_64__) || defined(__i386__)
-    if (M3D_Avx == 2) M3D_Avx = __builtin_cpu_supports("avx") ? 1 : 0;
-#else
-    M3D_Avx = 0; // the fast renderer's AVX road exists on x86 alone
-#endif
-    return M3D_Avx == 1;
-}
 
 _2D P2D(int x, int y) {
     return _2D{ARITH_Low16(x), ARITH_Low16(y)};

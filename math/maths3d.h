@@ -7,13 +7,6 @@
 #include "math/defs2d.h"
 #include "math/defs3d.h"
 
-// Whether the fast geometry (alignment, vertex projection) uses AVX: 2 (the
-// start) asks the processor once, 1 does (set it only where the processor
-// has AVX), 0 stays with SSE2. The results are the same floats.
-extern uint16_t M3D_Avx;
-// Resolves M3D_Avx 2 and returns 1 when AVX is to be used.
-uint16_t M3D_UseAvx();
-
 // Sine and cosine of angle i (i/256 of a turn); zero until M3D_Init.
 extern float SinTable[256];
 extern float CosTable[256];

@@ -6,7 +6,7 @@
 #include "math/maths3d.h"
 #include "math/transfrm.h"
 #include "render/clipping.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/fast_shared.h"
 #include "render/mapping.h"
 #include "render/poly3d.h"
 #include "render/stats.h"
@@ -102,8 +102,6 @@ static void Eng3DDrawPolygon(Polygon_t *Polygon, Object_t *Object) {
     ENG3D_StageMark(ENG3D_STAGE_RASTER);
 }
 
-uint16_t ENG3D_FastPath = 1;
-
 void ENG3D_AlignWorld(World_t *World, View_t *View) {
     Matrix_t matrix;
     ENG3D_CameraMatrix(View, matrix);
@@ -132,8 +130,8 @@ void ENG3D_DisplayView(World_t *World, View_t *View) {
     for (int o = 0; o < World->Count; o++)
         if (World->Object[o].PolygonCount > 0)
             ENG3D_Counted(ENG3D_COUNT_SEEN, (uint32_t)World->Object[o].PolygonCount);
-    if (ENG3D_FastPath)
-        ENG3D_DisplayViewFast(World, View);
+    if (FAST_Roads.Fast)
+        FAST_DisplayView(World, View);
     else
         Eng3DDisplayViewRef(World, View);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "render/plane.h"
+#include "render/roads.h"
 #include "render/view.h"
 #include "world/world3d.h"
 
@@ -33,15 +34,13 @@ void ENG3D_DisplayView(World_t *World, View_t *View);
 // Always returns 1.
 uint16_t ENG3D_End();
 
-// Which pipeline ENG3D_DisplayView runs: 1 (the default) the fast one
-// (render/fast/), 0 the straightforward one, which stays as the reference.
-// Both draw the same frame to the byte. The straightforward one leaves every
-// vertex's and texture point's Aligned in camera space; the fast one culls
-// placed objects by their bounds first, and the Aligned of the vertices and
-// texture points of the objects and blocks it finds out of view, of
-// vertices no polygon uses and of the texture points of polygons it passes
-// over by their corners' codes or their facing keep what they held before.
-extern uint16_t ENG3D_FastPath;
+// Which pipeline ENG3D_DisplayView runs is FAST_Roads.Fast (render/roads.h):
+// 1 (the default) the fast one (render/fast/), 0 the straightforward one,
+// which stays as the reference. Both draw the same frame to the byte. The straightforward one
+// leaves every vertex's and texture point's Aligned in camera space; the fast one culls placed
+// objects by their bounds first, and the Aligned of the vertices and texture points of the objects
+// and blocks it finds out of view, of vertices no polygon uses and of the texture points of
+// polygons it passes over by their corners' codes or their facing keep what they held before.
 
 // Carries every object of World into camera space with the camera matrix
 // of View: the straightforward path's alignment.

@@ -87,7 +87,7 @@ class DemoWorld : public ::testing::Test {
     void TearDown() override {
         if (world.Object) W3D_Free(&world);
         ENG3D_End();
-        ENG3D_FastPath = 1;
+        FAST_Roads.Fast = 1;
         EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
     }
 
@@ -148,7 +148,7 @@ TEST_F(DemoWorld, FramesOfBothPathsMatchTheCommittedSums) {
     ASSERT_GT(flight.Lines.size(), 1500u);
     std::vector<uint64_t> sums[2];
     for (uint16_t fast = 0; fast < 2; fast++) {
-        ENG3D_FastPath = fast;
+        FAST_Roads.Fast = fast;
         Fly(flight, flight.Start, [&] { sums[fast].push_back(FrameHash()); });
     }
     ASSERT_EQ(sums[0].size(), sums[1].size());
@@ -178,7 +178,7 @@ TEST_F(DemoWorld, FlightShowsAtLeastTenTextures) {
         for (int c = 0; c < 256; c++) LightTable[level][c] = (uint8_t)c;
     DemoFlight_t flight = ReadFlight();
     std::set<int> seen;
-    ENG3D_FastPath = 0;
+    FAST_Roads.Fast = 0;
     Fly(flight, flight.Start, [&] {
         for (uint32_t i = 0; i < MEMORYSIZE; i++)
             if (SCREENBUFFER[i]) seen.insert(SCREENBUFFER[i] - 1);

@@ -16,7 +16,8 @@
 
 #include "math/transfrm.h"
 #include "render/eng3d.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/geometry.h"
+#include "render/fast/raster.h"
 #include "tools/datagen/datagen.h"
 #include "video/video.h"
 
@@ -119,7 +120,7 @@ class RenderCull : public ::testing::Test {
     }
     void TearDown() override {
         ENG3D_End();
-        ENG3D_FastPath = 1;
+        FAST_Roads.Fast = 1;
         for (const char *f : {"porsh.pcx", "porsh.tab", "castle.txt"})
             std::remove((dir + f).c_str());
         rmdir(dir.c_str());
@@ -143,9 +144,9 @@ View_t Camera(int n, const World_t &world, std::mt19937 &rng) {
     if (kind == 0) return view;
     // A block of a random object, and a corner of its box.
     const Object_t &object = world.Object[rng() % world.Count];
-    const CULL_Object_t *c = CULL_Find(&object);
+    const FAST_CullObject_t *c = FAST_CullFind(&object);
     if (!c) return view;
-    const CULL_Block_t &b = c->Block[rng() % c->BlockCount];
+    const FAST_CullBlock_t &b = c->Block[rng() % c->BlockCount];
     float hair = (float)(rng() % 3) - 1; // -1, 0 or 1 unit off
     double corner[3];
     for (int i = 0; i < 3; i++) corner[i] = b.C[i] + (rng() % 2 ? b.E[i] : -b.E[i]) + hair;
@@ -167,21 +168,21 @@ void CheckHiddenBlocks(World_t *world, View_t *view, long &hidden, long &beside)
     Matrix_t matrix;
     ENG3D_CameraMatrix(view, matrix);
     for (int o = 0; o < world->Count; o++) TR_AlignObject(world->Object[o], matrix);
-    CULL_BeginFrame(matrix);
-    CULL_BeginWorld(world);
+    FAST_CullBeginFrame(matrix);
+    FAST_CullBeginWorld(world);
     CPolygon_t near;
     Polygon2D_t flat, clip;
     for (int o = 0; o < world->Count; o++) {
         Object_t *object = &world->Object[o];
-        CULL_Object_t *c = CULL_Find(object);
+        FAST_CullObject_t *c = FAST_CullFind(object);
         ASSERT_NE(c, nullptr) << "object " << o;
-        bool whole = CULL_TestBlocks(c) == 0;
+        bool whole = FAST_CullTestBlocks(c) == 0;
         // A group out of view holds only objects out of view.
-        if (CULL_GroupHidden(world, o)) {
+        if (FAST_CullGroupHidden(world, o)) {
             ASSERT_TRUE(whole) << "object " << o;
         }
         for (int r = 0; r < c->RunCount; r++) {
-            const CULL_Run_t &run = c->Run[r];
+            const FAST_CullRun_t &run = c->Run[r];
             if (!whole && c->Visible[run.Block]) continue;
             for (int p = run.First; p < run.First + run.Count; p++) {
                 Polygon_t *poly = &object->Polygon[p];
@@ -219,7 +220,7 @@ TEST_F(RenderCull, HiddenBlocksDrawNothingAndFramesMatch) {
                 std::vector<uint8_t> frame[2];
                 std::vector<ZBUFTYPE> depth[2];
                 for (uint16_t fast = 0; fast < 2; fast++) {
-                    ENG3D_FastPath = fast;
+                    FAST_Roads.Fast = fast;
                     VID_ClearScreen();
                     std::fill(zbuffer, zbuffer + MEMORYSIZE, (ZBUFTYPE)(n * 7919)); // the clear's
                     ENG3D_DisplayView(&world, &view);
@@ -283,24 +284,24 @@ TEST_F(RenderCull, BlocksFollowTheUpdate) {
     World_t world;
     RandomWorld(&world, rng);
     Object_t &cube = world.Object[2];
-    const CULL_Object_t *before = CULL_Find(&cube);
+    const FAST_CullObject_t *before = FAST_CullFind(&cube);
     ASSERT_NE(before, nullptr);
     double centre = before->Block[0].C[0];
     cube.Position.x += 1000;
     cube.NeedUpdate = 1;
     W3D_Update(&world);
-    const CULL_Object_t *after = CULL_Find(&cube);
+    const FAST_CullObject_t *after = FAST_CullFind(&cube);
     ASSERT_NE(after, nullptr);
     EXPECT_NEAR(after->Block[0].C[0], centre + 1000, 1);
     // Objects never placed, or with coordinates that are not finite, are
     // not culled.
     Object_t unplaced = cube;
     unplaced.Placed = 0;
-    EXPECT_EQ(CULL_Find(&unplaced), nullptr);
+    EXPECT_EQ(FAST_CullFind(&unplaced), nullptr);
     cube.Vertex[0].Local.x = NAN;
     cube.NeedUpdate = 1;
     W3D_Update(&world);
-    EXPECT_EQ(CULL_Find(&cube), nullptr);
+    EXPECT_EQ(FAST_CullFind(&cube), nullptr);
     W3D_Free(&world);
 }
 

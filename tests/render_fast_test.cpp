@@ -20,7 +20,8 @@
 #include "math/maths3d.h"
 #include "math/transfrm.h"
 #include "platform/host.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/geometry.h"
+#include "render/fast/raster.h"
 #include "render/poly3d.h"
 #include "render/stats.h"
 #include "render_fixture.h"
@@ -133,10 +134,9 @@ class GuardedBytes {
 };
 
 // The builds of the quad walk that the processor can run: AVX2, and AVX-512
-// where it has it (POLY3D_Quad512).
+// where it has it (FAST_ROAD_AVX512_QUADS).
 static std::vector<uint16_t> QuadWalks() {
-    bool has512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+    bool has512 = FAST_Roads.Has & FAST_ROAD_AVX512_QUADS;
     return has512 ? std::vector<uint16_t>{0, 1} : std::vector<uint16_t>{0};
 }
 
@@ -161,13 +161,12 @@ class RenderFast : public RenderFrame {
         if (opaque)
             for (uint8_t &t : tile) t += t == 0;
     }
-    Keep<uint16_t> keepReversed{TEX_Reversed}, keepSingle{TEX_SpanSingle}, keepWide{TEX_SpanWide};
-    Keep<uint16_t> keep512{TEX_Span512};
-    Keep<uint16_t> keepQuad512{POLY3D_Quad512};
+    Keep<uint16_t> keepReversed{FAST_Reversed};
+    FAST_RoadsScope keepRoads;
 
     // The plane setup's globals as the record the fast path takes: made by
     // ExpectSame before it runs the fast function.
-    ENG3D_Setup_t setup;
+    FAST_Setup_t setup;
     GuardedBytes guardedScreen{W * Hgt}, guardedDepth{W * Hgt * sizeof(ZBUFTYPE)};
 
     template <typename Ref, typename Fast> void ExpectSame(Ref ref, Fast fast, const char *what) {
@@ -186,7 +185,7 @@ class RenderFast : public RenderFrame {
                 std::copy(screen0.begin(), screen0.end(), fastScreen);
                 std::copy(depth0.begin(), depth0.end(), fastDepth);
                 SCREENBUFFER = fastScreen, zbuffer = fastDepth;
-                TEX_SpanSingle = single;
+                FAST_Roads.Single = single;
                 UseSpanDrawer(drawer);
                 setup = {A, B, C, D, O, H, V, light};
                 fast();
@@ -199,14 +198,16 @@ class RenderFast : public RenderFrame {
             }
     }
 
-    // POLY3D_DrawFast of poly against POLY3D_Draw through every build of
+    // FAST_DrawPolygon of poly against POLY3D_Draw through every build of
     // the quad walk, each on the depths given.
     void ExpectPolygonSame(Polygon2D_t &poly, const std::vector<ZBUFTYPE> &depths,
                            const std::string &what) {
         for (uint16_t walk : QuadWalks()) {
-            depth = depths, POLY3D_Quad512 = walk;
+            depth = depths;
+            unsigned quads = walk ? FAST_ROAD_AVX512_QUADS : 0;
+            FAST_Choose((FAST_Roads.Chosen & ~FAST_ROAD_AVX512_QUADS) | quads);
             std::string named = what + " walk " + std::to_string(walk);
-            ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); },
+            ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { FAST_DrawPolygon(&poly, &setup); },
                        named.c_str());
             if (HasFatalFailure()) return;
         }
@@ -217,16 +218,15 @@ class RenderFast : public RenderFrame {
     // 0 SSE2.
     static std::vector<int> SpanDrawers() {
         std::vector<int> drawers;
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-            __builtin_cpu_supports("avx512bw"))
-            drawers.push_back(2);
-        if (__builtin_cpu_supports("avx2")) drawers.push_back(1);
+        if (FAST_Roads.Has & FAST_ROAD_AVX512_SPANS) drawers.push_back(2);
+        if (FAST_Roads.Has & FAST_ROAD_AVX2) drawers.push_back(1);
         drawers.push_back(0);
         return drawers;
     }
     static void UseSpanDrawer(int drawer) {
-        TEX_SpanWide = drawer >= 1 ? 1 : 0;
-        TEX_Span512 = drawer == 2 ? 1 : 0;
+        unsigned spans =
+            (drawer >= 1 ? FAST_ROAD_AVX2 : 0) | (drawer == 2 ? FAST_ROAD_AVX512_SPANS : 0);
+        FAST_Choose((FAST_Roads.Chosen & ~(FAST_ROAD_AVX2 | FAST_ROAD_AVX512_SPANS)) | spans);
     }
 };
 
@@ -246,7 +246,7 @@ TEST_F(RenderFast, SpansMatchTheStraightforwardRenderer) {
         int t = (int)(rng() % TEX_SLOTS);
         std::string what = "span " + std::to_string(n) + " (" + std::to_string(x1) + ", " +
                            std::to_string(x2) + ", " + std::to_string(y) + ")";
-        ExpectSame([&] { TEX_HLine(x1, x2, y, t); }, [&] { TEX_HLineFast(&setup, x1, x2, y, t); },
+        ExpectSame([&] { TEX_HLine(x1, x2, y, t); }, [&] { FAST_HLine(&setup, x1, x2, y, t); },
                    what.c_str());
         if (HasFatalFailure()) return;
     }
@@ -272,7 +272,7 @@ TEST_F(RenderFast, QuotientEdgesMatch) {
             O = k[0], H = k[1], V = k[2];
             A = 0, B = 0, C = -2500, D = 250000;
             ExpectSame([&] { TEX_HLine(100, 220, 100, 2); },
-                       [&] { TEX_HLineFast(&setup, 100, 220, 100, 2); }, "edge case");
+                       [&] { FAST_HLine(&setup, 100, 220, 100, 2); }, "edge case");
             if (HasFatalFailure()) return;
         }
 }
@@ -294,11 +294,11 @@ TEST_F(RenderFast, QuotientsNearTheSinglePrecisionBoundMatch) {
         A = 0, B = 0, C = -2500, D = 250000;
         std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
         ExpectSame([&] { TEX_HLine(100, 220, 100, 2); },
-                   [&] { TEX_HLineFast(&setup, 100, 220, 100, 2); }, "span");
+                   [&] { FAST_HLine(&setup, 100, 220, 100, 2); }, "span");
         if (HasFatalFailure()) return;
         _2D p1 = {100, 100}, p2 = {220, 100}, p3 = {100, 102};
         ExpectSame([&] { POLY3D_Triangle(p1, p2, p3, 2); },
-                   [&] { POLY3D_TriangleFast(&setup, p1, p2, p3, 2); }, "triangle");
+                   [&] { FAST_Triangle(&setup, p1, p2, p3, 2); }, "triangle");
         if (HasFatalFailure()) return;
     }
 }
@@ -316,15 +316,15 @@ TEST_F(RenderFast, SpanTailsAndBufferEdgesMatch) {
             int x1 = e[0] - (len - 1) % 17 - 1, x2 = e[0], y = e[1];
             std::string what = "span (" + std::to_string(x1) + ", " + std::to_string(x2) + ", " +
                                std::to_string(y) + ")";
-            ExpectSame([&] { TEX_HLine(x1, x2, y, 3); },
-                       [&] { TEX_HLineFast(&setup, x1, x2, y, 3); }, what.c_str());
+            ExpectSame([&] { TEX_HLine(x1, x2, y, 3); }, [&] { FAST_HLine(&setup, x1, x2, y, 3); },
+                       what.c_str());
             if (HasFatalFailure()) return;
             // The same span as the one row of a triangle, which the fast
             // rasterizer draws eight pixels at a time however short it is.
             _2D p1 = {(int16_t)x1, (int16_t)y}, p2 = {(int16_t)x2, (int16_t)y};
             _2D p3 = {(int16_t)x1, (int16_t)(y + 1)};
             ExpectSame([&] { POLY3D_Triangle(p1, p2, p3, 3); },
-                       [&] { POLY3D_TriangleFast(&setup, p1, p2, p3, 3); }, what.c_str());
+                       [&] { FAST_Triangle(&setup, p1, p2, p3, 3); }, what.c_str());
             if (HasFatalFailure()) return;
         }
 }
@@ -341,7 +341,7 @@ TEST_F(RenderFast, WideSpansOverRowEndsMatch) {
         RandomPlane(rng, n % 4 == 3);
         const _2D *p = corners[n % 4];
         ExpectSame([&] { POLY3D_Triangle(p[0], p[1], p[2], 5); },
-                   [&] { POLY3D_TriangleFast(&setup, p[0], p[1], p[2], 5); }, "triangle");
+                   [&] { FAST_Triangle(&setup, p[0], p[1], p[2], 5); }, "triangle");
         if (HasFatalFailure()) return;
     }
 }
@@ -349,16 +349,16 @@ TEST_F(RenderFast, WideSpansOverRowEndsMatch) {
 TEST(RenderFastClear, ClearsEveryEntryAndNothingElse) {
     Keep<ZBUFTYPE *> keepZ(zbuffer);
     Keep<uint32_t> keepSize(MEMORYSIZE);
-    Keep<uint16_t> keepWide(TEX_SpanWide);
-    // Every alignment of the start, with SSE2 and (where there is) AVX2.
-    uint16_t wides = __builtin_cpu_supports("avx2") ? 2 : 1;
+    FAST_RoadsScope keepRoads;
+    // Every alignment of the start, with four lanes and (where there is) AVX2.
+    uint16_t wides = FAST_Roads.Has & FAST_ROAD_AVX2 ? 2 : 1;
     for (uint16_t wide = 0; wide < wides; wide++)
         for (uint32_t size : {0u, 1u, 3u, 4u, 5u, 17u, 31u, 33u, 64000u})
             for (int skew = 0; skew < 8; skew++) {
                 std::vector<ZBUFTYPE> buf(size + 16, 7);
                 zbuffer = buf.data() + 1 + skew, MEMORYSIZE = size;
-                TEX_SpanWide = wide;
-                TEX_ClearZBufferFast();
+                FAST_Choose(wide ? FAST_ROAD_ALL : (unsigned)FAST_ROAD_LANES4);
+                FAST_ClearZBuffer();
                 for (size_t k = 0; k < buf.size(); k++) {
                     bool inside = k >= 1u + skew && k < 1u + skew + size;
                     ASSERT_EQ(buf[k], inside ? TEX_ZEMPTY : 7)
@@ -377,13 +377,13 @@ TEST_F(RenderFast, TileOpacityIsForgottenAfterAFrame) {
     poly.Texture = 4;
     RandomPlane(rng, false);
     UseOpaqueTile(true);
-    TEX_BeginFrame();
+    FAST_TilesBeginFrame();
     setup = {A, B, C, D, O, H, V, light};
-    POLY3D_DrawFast(&poly, &setup);
-    TEX_EndFrame();
+    FAST_DrawPolygon(&poly, &setup);
+    FAST_TilesEndFrame();
     UseOpaqueTile(false);
     std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
-    ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { POLY3D_DrawFast(&poly, &setup); },
+    ExpectSame([&] { POLY3D_Draw(&poly); }, [&] { FAST_DrawPolygon(&poly, &setup); },
                "after the frame");
 }
 
@@ -400,9 +400,9 @@ TEST_F(RenderFast, LitTilesFollowChangedTilesAndLightRows) {
     light = 7;
     UseOpaqueTile(true);
     auto frame = [&] {
-        TEX_BeginFrame();
-        POLY3D_DrawFast(&poly, &setup);
-        TEX_EndFrame();
+        FAST_TilesBeginFrame();
+        FAST_DrawPolygon(&poly, &setup);
+        FAST_TilesEndFrame();
     };
     auto afresh = [&](const char *what) {
         std::fill(depth.begin(), depth.end(), TEX_ZEMPTY);
@@ -415,7 +415,7 @@ TEST_F(RenderFast, LitTilesFollowChangedTilesAndLightRows) {
         afresh(what);
         return ENG3D_Counters.Count[ENG3D_COUNT_LITCOPIES];
     };
-    bool lit = __builtin_cpu_supports("avx2");
+    bool lit = FAST_Takes(FAST_ROAD_AVX2);
     copies("first frame");
     EXPECT_EQ(0u, copies("the same frame again"));
     for (uint8_t &t : tile) t = (uint8_t)(t % 250 + 1);
@@ -454,7 +454,7 @@ TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
             [&] {
                 POLY3D_Trace = {};
                 POLY3D_Trace.Record = trace;
-                POLY3D_DrawFast(&poly, &setup);
+                FAST_DrawPolygon(&poly, &setup);
             },
             "polygon");
         POLY3D_Trace.Record = 0;
@@ -468,7 +468,7 @@ TEST_F(RenderFast, TrianglesAndPolygonsMatch) {
 
 TEST_F(RenderFast, ReversedOrderKeepsTheFirstOfEqualDepths) {
     // Two overlapping outlines on one plane, lit differently, drawn in order
-    // and, with TEX_Reversed, the other way round: where they overlap, their
+    // and, with FAST_Reversed, the other way round: where they overlap, their
     // depths are equal and the first must still win. On the plane at depth
     // TEX_ZEMPTY exactly (C / -D = -32767 / 2^20) neither is drawn at all.
     Polygon2D_t first = {{{40, 40}, {200, 40}, {200, 150}, {40, 150}}, 4, 1};
@@ -486,10 +486,10 @@ TEST_F(RenderFast, ReversedOrderKeepsTheFirstOfEqualDepths) {
                     light = 20, POLY3D_Draw(&second);
                 },
                 [&] {
-                    TEX_Reversed = 1;
-                    setup.light = 20, POLY3D_DrawFast(&second, &setup);
-                    setup.light = 5, POLY3D_DrawFast(&first, &setup);
-                    TEX_Reversed = 0;
+                    FAST_Reversed = 1;
+                    setup.light = 20, FAST_DrawPolygon(&second, &setup);
+                    setup.light = 5, FAST_DrawPolygon(&first, &setup);
+                    FAST_Reversed = 0;
                 },
                 c > 0 ? "polygons at TEX_ZEMPTY" : "overlapping polygons");
             if (HasFatalFailure()) return;
@@ -613,7 +613,7 @@ TEST(RenderFastClip, NearClippingMatches) {
             for (Vertex_t &v : q.v) v.Aligned.z += 30; // wholly in front
         CPolygon_t ref, fast;
         CLIP_Z(&q.poly, &q.obj, &ref);
-        CLIP_ZFast(&q.poly, &q.obj, &fast);
+        FAST_ClipZ(&q.poly, &q.obj, &fast);
         ASSERT_EQ(ref.Count, fast.Count) << n;
         ASSERT_EQ(0, std::memcmp(ref.Vertex, fast.Vertex, ref.Count * sizeof(_3D))) << n;
     }
@@ -634,7 +634,7 @@ TEST(RenderFastClip, ViewClippingMatches) {
             in.Points[k] = {(int16_t)(cx + (int)(rng() % spread) - spread / 2),
                             (int16_t)(cy + (int)(rng() % spread) - spread / 2)};
         CLIP_Polygon(&in, &ref);
-        CLIP_PolygonFast(&in, &fast);
+        FAST_ClipPolygon(&in, &fast);
         ASSERT_EQ(ref.PointsCount, fast.PointsCount) << n;
         ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D))) << n;
     }
@@ -652,7 +652,7 @@ TEST(RenderFastClip, LongOutlinesMatch) {
             in.Points[k] = {(int16_t)((int)(rng() % 700) - 190),
                             (int16_t)((int)(rng() % 500) - 150)};
         CLIP_Polygon(&in, &ref);
-        CLIP_PolygonFast(&in, &fast);
+        FAST_ClipPolygon(&in, &fast);
         ASSERT_EQ(ref.PointsCount, fast.PointsCount) << n;
         ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D))) << n;
         refused += ref.PointsCount == 0;
@@ -660,11 +660,16 @@ TEST(RenderFastClip, LongOutlinesMatch) {
     EXPECT_GT(refused, 0); // the overflow refusal was met
 }
 
-// The processor widths the fast geometry can take here: SSE2, and AVX
-// where the processor has it.
+// The processor widths the fast geometry can take here: four lanes, and
+// AVX where the processor has it.
 std::vector<uint16_t> GeometryWidths() {
-    if (__builtin_cpu_supports("avx")) return {0, 1};
+    if (FAST_Roads.Has & FAST_ROAD_AVX) return {0, 1};
     return {0};
+}
+
+// Takes the fast geometry's AVX road or leaves it, the rest as they are.
+static void UseGeometryAvx(uint16_t avx) {
+    FAST_Choose((FAST_Roads.Chosen & ~FAST_ROAD_AVX) | (avx ? FAST_ROAD_AVX : 0));
 }
 
 // Vertices around the view, some exactly on the near plane, behind it, at
@@ -702,7 +707,7 @@ int ClipStages(Polygon_t *poly, Object_t *obj, Polygon2D_t *ref) {
 // projection and view clipping give, with both widths.
 TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
     Keep<_2D> keepTL(TopLeft), keepDR(DownRight), keepO(Origin);
-    Keep<uint16_t> keepAvx(M3D_Avx);
+    FAST_RoadsScope keepRoads;
     TopLeft = {0, 0}, DownRight = {320, 200}, Origin = {160, 100};
     std::mt19937 rng(19);
     std::vector<Vertex_t> v(301);
@@ -722,22 +727,22 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
         }
         Object_t obj = {301, 400, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
         for (uint16_t wide : GeometryWidths()) {
-            M3D_Avx = wide;
-            ASSERT_EQ(1, ENG3D_CodeVertices(&obj));
+            UseGeometryAvx(wide);
+            ASSERT_EQ(1, FAST_CodeVertices(&obj));
             uint8_t told[400], block[400];
             for (int p = 0; p < 400; p++) {
                 Polygon2D_t flat, ref, fast;
                 ClipStages(&poly[p], &obj, &ref);
-                int clipCase = ENG3D_ClipCase(&poly[p], &obj);
+                int clipCase = FAST_ClipCase(&poly[p], &obj);
                 told[p] = (uint8_t)clipCase;
                 cases[clipCase]++;
                 fast.PointsCount = 0;
-                if (clipCase == ENG3D_CLIP_FRONT) {
-                    ASSERT_EQ(1, ENG3D_FlatFromCorners(&poly[p], &obj, &flat));
+                if (clipCase == FAST_CLIP_FRONT) {
+                    ASSERT_EQ(1, FAST_FlatFromCorners(&poly[p], &obj, &flat));
                 }
-                if (clipCase != ENG3D_CLIP_CULLED) {
+                if (clipCase != FAST_CLIP_CULLED) {
                     ASSERT_EQ(ref.PointsCount != 0,
-                              ENG3D_ClipByCase(&poly[p], &obj, clipCase, &fast) != 0);
+                              FAST_ClipByCase(&poly[p], &obj, clipCase, &fast) != 0);
                 }
                 ASSERT_EQ(ref.PointsCount, fast.PointsCount)
                     << round << " " << p << " " << clipCase;
@@ -745,7 +750,7 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
                     << round << " " << p << " " << clipCase;
             }
             // The cases of a run of polygons, told together, are the same.
-            ENG3D_ClipCases(&obj, 100, 300, block);
+            FAST_ClipCases(&obj, 100, 300, block);
             ASSERT_EQ(0, std::memcmp(block, told + 100, 300));
         }
     }
@@ -753,9 +758,9 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
         EXPECT_GT(cases[clipCase], 100) << clipCase; // every clipCase met
     // An object that was not coded takes the general path.
     Object_t other = {0, 0, nullptr, nullptr, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
-    EXPECT_EQ(ENG3D_CLIP_NEAR, ENG3D_ClipCase(&poly[0], &other));
+    EXPECT_EQ(FAST_CLIP_NEAR, FAST_ClipCase(&poly[0], &other));
     other.VertexCount = -1; // refused: nothing stays coded
-    EXPECT_EQ(0, ENG3D_CodeVertices(&other));
+    EXPECT_EQ(0, FAST_CodeVertices(&other));
 }
 
 // Long outlines that cross the near plane again and again, up to the
@@ -782,15 +787,14 @@ TEST(RenderFastClip, LongNearClippedOutlinesMatch) {
         }
         for (int p = 0; p < 40; p++) poly[p] = {8 + p % 13, &corner[20 * p], 1, {}, {}, {}};
         Object_t obj = {n, 40, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
-        ASSERT_EQ(1, ENG3D_CodeVertices(&obj));
+        ASSERT_EQ(1, FAST_CodeVertices(&obj));
         for (int p = 0; p < 40; p++) {
             Polygon2D_t ref, fast;
             int nearCount = ClipStages(&poly[p], &obj, &ref);
-            int clipCase = ENG3D_ClipCase(&poly[p], &obj);
-            if (clipCase == ENG3D_CLIP_CULLED) continue;
+            int clipCase = FAST_ClipCase(&poly[p], &obj);
+            if (clipCase == FAST_CLIP_CULLED) continue;
             fast.PointsCount = 0;
-            ASSERT_EQ(ref.PointsCount != 0,
-                      ENG3D_ClipByCase(&poly[p], &obj, clipCase, &fast) != 0);
+            ASSERT_EQ(ref.PointsCount != 0, FAST_ClipByCase(&poly[p], &obj, clipCase, &fast) != 0);
             ASSERT_EQ(ref.PointsCount, fast.PointsCount) << round << " " << p;
             ASSERT_EQ(0, std::memcmp(ref.Points, fast.Points, ref.PointsCount * sizeof(_2D)))
                 << round << " " << p;
@@ -802,10 +806,10 @@ TEST(RenderFastClip, LongNearClippedOutlinesMatch) {
 }
 
 // The pass that tells cases and facing keeps the polygons that the cases
-// and ENG3D_SetFacing keep, with their plane, and aligns the texture points as
-// TR_AlignTexturePointsFast does (points off their corner, also by a sign
-// of zero alone, take their own product); ENG3D_SetFacingFrom with that
-// plane sets what ENG3D_SetFacing sets. Among the polygons: repeated corners (D 0),
+// and FAST_SetFacing keep, with their plane, and aligns the texture points as
+// FAST_AlignTexturePoints does (points off their corner, also by a sign
+// of zero alone, take their own product); FAST_SetFacingFrom with that
+// plane sets what FAST_SetFacing sets. Among the polygons: repeated corners (D 0),
 // back faces, NaN and infinite corners, objects not coded; with the quads'
 // corners packed apart and without.
 TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
@@ -843,25 +847,25 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
         for (int pass = 0; pass < 4; pass++) {
             Object_t *o = pass & 1 ? &uncoded : &obj;
             const int32_t *packed = pass & 2 ? quads.data() : nullptr;
-            ASSERT_EQ(1, ENG3D_CodeVertices(&obj)); // answers for obj only
+            ASSERT_EQ(1, FAST_CodeVertices(&obj)); // answers for obj only
             std::vector<Polygon_t> aligned = poly;
             Object_t refObj = *o;
             refObj.Polygon = aligned.data();
             uint8_t cases[400];
             int which[400];
-            ENG3D_ClipCases(o, 50, 350, cases);
-            TR_AlignTexturePointsFast(refObj, m, 50, 350);
+            FAST_ClipCases(o, 50, 350, cases);
+            FAST_AlignTexturePoints(refObj, m, 50, 350);
             ENG3D_Plane_t planes[400];
             uint8_t keptCases[400];
-            int kept = ENG3D_AlignAndFacing(o, m, 50, 350, which, keptCases, planes, packed);
+            int kept = FAST_AlignAndFacing(o, m, 50, 350, which, keptCases, planes, packed);
             int k = 0;
             for (int p = 50; p < 400; p++) {
-                if (cases[p - 50] == ENG3D_CLIP_CULLED) {
+                if (cases[p - 50] == FAST_CLIP_CULLED) {
                     met[1]++;
                     continue;
                 }
-                ENG3D_Setup_t ref;
-                uint16_t drawn = ENG3D_SetFacing(&poly[p], o, &ref);
+                FAST_Setup_t ref;
+                uint16_t drawn = FAST_SetFacing(&poly[p], o, &ref);
                 if (ref.D < 0 || ref.D == 0) {
                     met[ref.D < 0 ? 2 : 3]++;
                     continue;
@@ -878,9 +882,9 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
                 ASSERT_EQ(keptCases[k], cases[p - 50]);
                 ENG3D_Plane_t rPlane = {ref.A, ref.B, ref.C, ref.D};
                 ASSERT_EQ(0, std::memcmp(&planes[k], &rPlane, sizeof rPlane)) << round << " " << p;
-                ENG3D_Setup_t from;
+                FAST_Setup_t from;
                 from.A = from.B = from.C = from.D = 7;
-                ASSERT_EQ(drawn, ENG3D_SetFacingFrom(&poly[p], o, &planes[k], &from));
+                ASSERT_EQ(drawn, FAST_SetFacingFrom(&poly[p], o, &planes[k], &from));
                 ASSERT_EQ(0, std::memcmp(&from, &ref, 4 * sizeof(float)));
                 k++;
             }
@@ -922,9 +926,9 @@ TEST(RenderFastPlane, StripsKeepWhatSingleQuadsKeep) {
             bool joined = p + 1 < cells && (p + 1) % (side - 1) != 0 && rng() % 7 != 0;
             strips[p] = (uint8_t)(joined ? std::min(16, strips[p + 1] + 1) : 1);
         }
-        Object_t obj = {side * side, cells, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0},
-                        0, 0};
-        ENG3D_BeginCoding(&obj);
+        Object_t obj = {side * side, cells, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0},
+                        {0, 0, 0},   0,     0};
+        FAST_BeginCoding(&obj);
         // Every code, behind or not, with any outcode bits.
         for (int k = 0; k < side * side; k++) {
             int code = (int)(rng() % 32);
@@ -940,11 +944,11 @@ TEST(RenderFastPlane, StripsKeepWhatSingleQuadsKeep) {
         uint8_t cases[2][cells];
         ENG3D_Plane_t planes[2][cells];
         CodedObject = &singleObj;
-        int n0 = ENG3D_AlignAndFacing(&singleObj, m, first, count, which[0], cases[0], planes[0],
-                                      quads.data());
+        int n0 = FAST_AlignAndFacing(&singleObj, m, first, count, which[0], cases[0], planes[0],
+                                     quads.data());
         CodedObject = &obj;
-        int n1 = ENG3D_AlignAndFacing(&obj, m, first, count, which[1], cases[1], planes[1],
-                                      quads.data(), strips.data());
+        int n1 = FAST_AlignAndFacing(&obj, m, first, count, which[1], cases[1], planes[1],
+                                     quads.data(), strips.data());
         ASSERT_EQ(n0, n1) << round;
         ASSERT_EQ(0, std::memcmp(which[0], which[1], n0 * sizeof(int))) << round;
         ASSERT_EQ(0, std::memcmp(cases[0], cases[1], (size_t)n0)) << round;
@@ -957,9 +961,10 @@ TEST(RenderFastPlane, StripsKeepWhatSingleQuadsKeep) {
                 << round << " " << which[0][k];
         }
         for (int p = first; p < first + count; p++)
-            culled += ClipCaseTable[VertexWord[corner[4 * p]] | VertexWord[corner[4 * p + 1]] |
-                                    VertexWord[corner[4 * p + 2]] |
-                                    VertexWord[corner[4 * p + 3]]] == ENG3D_CLIP_CULLED;
+            culled +=
+                ClipCaseTable[VertexWord[corner[4 * p]] | VertexWord[corner[4 * p + 1]] |
+                              VertexWord[corner[4 * p + 2]] | VertexWord[corner[4 * p + 3]]] ==
+                FAST_CLIP_CULLED;
         kept += n0;
     }
     EXPECT_GT(kept, 1000);
@@ -975,15 +980,15 @@ TEST(RenderFastPlane, FacingAndTexturingMatchThePlaneSetup) {
         q.poly.P.Aligned = q.v[1].Aligned, q.poly.M.Aligned = q.v[0].Aligned;
         q.poly.N.Aligned = q.v[2].Aligned;
         ENG3D_SetPlane(&q.poly, &q.obj);
-        ENG3D_Setup_t fast;
-        uint16_t drawn = ENG3D_SetFacing(&q.poly, &q.obj, &fast);
+        FAST_Setup_t fast;
+        uint16_t drawn = FAST_SetFacing(&q.poly, &q.obj, &fast);
         ASSERT_EQ(drawn, !backface && !edgeon) << n;
         ASSERT_EQ(0, std::memcmp(&fast.D, &D, sizeof D));
         if (backface) continue;
         ASSERT_TRUE(!std::memcmp(&fast.A, &A, 4) && !std::memcmp(&fast.B, &B, 4) &&
                     !std::memcmp(&fast.C, &C, 4));
         if (!drawn) continue;
-        ENG3D_SetTexturing(&q.poly, &q.obj, &fast);
+        FAST_SetTexturing(&q.poly, &q.obj, &fast);
         ASSERT_TRUE(!std::memcmp(&fast.O, &O, sizeof O) && !std::memcmp(&fast.H, &H, sizeof H) &&
                     !std::memcmp(&fast.V, &V, sizeof V));
         ASSERT_EQ(fast.light, light);
@@ -1002,8 +1007,8 @@ TEST(RenderFastPlane, TextureVectorsOutOfRangeMatch) {
         q.poly.M.Aligned = {q.v[0].Aligned.x, q.v[0].Aligned.y * k, q.v[0].Aligned.z};
         q.poly.N.Aligned = {q.v[2].Aligned.x * k, q.v[2].Aligned.y * k, q.v[2].Aligned.z};
         ENG3D_SetPlane(&q.poly, &q.obj);
-        ENG3D_Setup_t fast;
-        ENG3D_SetTexturing(&q.poly, &q.obj, &fast);
+        FAST_Setup_t fast;
+        FAST_SetTexturing(&q.poly, &q.obj, &fast);
         ASSERT_TRUE(!std::memcmp(&fast.O, &O, sizeof O) && !std::memcmp(&fast.H, &H, sizeof H) &&
                     !std::memcmp(&fast.V, &V, sizeof V))
             << n;
@@ -1055,9 +1060,9 @@ TEST(RenderFastPlane, LightLevelsMatchNearTheClamps) {
         }
         poly.P = v[1], poly.M = v[0], poly.N = v[2];
         ENG3D_SetPlane(&poly, &obj);
-        ENG3D_Setup_t fast;
+        FAST_Setup_t fast;
         fast.light = 0;
-        ENG3D_SetTexturing(&poly, &obj, &fast);
+        FAST_SetTexturing(&poly, &obj, &fast);
         ASSERT_EQ(fast.light, light) << n << " d " << d << " ambient " << AmbientLight;
     }
 }
@@ -1069,7 +1074,8 @@ TEST(RenderFastPlane, LightLevelsMatchNearTheClamps) {
 TEST(RenderFastPlane, TexturingFourAtATimeMatchesOneByOne) {
     M3D_Init();
     Keep<_3D> keepLight(LightSource.World);
-    Keep<uint16_t> keepAmbient(AmbientLight), keepAvx(M3D_Avx);
+    Keep<uint16_t> keepAmbient(AmbientLight);
+    FAST_RoadsScope keepRoads;
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> u(-1, 1);
     const _3D lights[] = {{0, -0.57735f, -0.81650f}, {0.6f, 0, 0.8f}, {0, 0, 0}, {3, -4, 12}};
@@ -1094,19 +1100,20 @@ TEST(RenderFastPlane, TexturingFourAtATimeMatchesOneByOne) {
             poly[p] = {3, &corner[3 * p], 1, c[1], c[0], c[2]};
             poly[p].N.Aligned.x *= far, poly[p].P.Aligned.z *= far;
         }
-        Object_t obj = {3 * count, count, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0};
-        std::vector<ENG3D_Setup_t> one(count), many(count);
+        Object_t obj = {3 * count, count, v.data(), poly.data(), {1, 1, 1}, {0, 0, 0},
+                        {0, 0, 0}, 0,     0};
+        std::vector<FAST_Setup_t> one(count), many(count);
         std::vector<Polygon_t *> polys(count);
-        std::vector<ENG3D_Setup_t *> outs(count);
+        std::vector<FAST_Setup_t *> outs(count);
         for (int p = 0; p < count; p++) {
-            ENG3D_SetTexturing(&poly[p], &obj, &one[p]);
+            FAST_SetTexturing(&poly[p], &obj, &one[p]);
             polys[p] = &poly[p], outs[p] = &many[p];
             lit[std::min<int>(one[p].light, 32)]++;
         }
         for (uint16_t avx : GeometryWidths()) {
-            M3D_Avx = avx;
-            for (ENG3D_Setup_t &s : many) std::memset(&s, 0x5a, sizeof s);
-            ENG3D_SetTexturingMany(polys.data(), &obj, outs.data(), count);
+            UseGeometryAvx(avx);
+            for (FAST_Setup_t &s : many) std::memset(&s, 0x5a, sizeof s);
+            FAST_SetTexturingMany(polys.data(), &obj, outs.data(), count);
             for (int p = 0; p < count; p++) {
                 ASSERT_TRUE(!std::memcmp(&one[p].O, &many[p].O, sizeof(__3D)) &&
                             !std::memcmp(&one[p].H, &many[p].H, sizeof(__3D)) &&
@@ -1123,7 +1130,7 @@ TEST(RenderFastPlane, TexturingFourAtATimeMatchesOneByOne) {
 
 TEST(RenderFastAlign, AlignmentMatches) {
     M3D_Init();
-    Keep<uint16_t> keepAvx(M3D_Avx);
+    FAST_RoadsScope keepRoads;
     std::mt19937 rng(10);
     std::uniform_real_distribution<float> u(-900, 900);
     std::vector<Vertex_t> v(41);
@@ -1155,10 +1162,10 @@ TEST(RenderFastAlign, AlignmentMatches) {
     std::vector<Vertex_t> refV = v;
     std::vector<Polygon_t> refP = poly;
     for (uint16_t wide : GeometryWidths()) {
-        M3D_Avx = wide;
+        UseGeometryAvx(wide);
         for (Vertex_t &p : v) p.Aligned = {0, 0, 0};
         for (Polygon_t &p : poly) p.P.Aligned = p.M.Aligned = p.N.Aligned = {0, 0, 0};
-        TR_AlignObjectFast(obj, m);
+        FAST_AlignObject(obj, m);
         ASSERT_EQ(0, std::memcmp(v.data(), refV.data(), v.size() * sizeof(Vertex_t))) << wide;
         for (int p = 0; p < 31; p++) {
             ASSERT_EQ(0, std::memcmp(&poly[p].P, &refP[p].P, sizeof(Vertex_t))) << p;
@@ -1176,9 +1183,9 @@ TEST(RenderFastAlign, AlignmentMatches) {
 TEST(RenderFastAlign, RunsAlignedAndCodedMatch) {
     M3D_Init();
     Keep<_2D> keepTL(TopLeft), keepDR(DownRight), keepO(Origin);
-    Keep<uint16_t> keepAvx(M3D_Avx), keep512(ENG3D_Vertices512);
+    FAST_RoadsScope keepRoads;
     TopLeft = {0, 0}, DownRight = {319, 199}, Origin = {160, 100};
-    bool has512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    bool has512 = FAST_Roads.Has & FAST_ROAD_AVX512_VERTICES;
     std::mt19937 rng(29);
     const int n = 403;
     std::vector<Vertex_t> v(n);
@@ -1193,23 +1200,24 @@ TEST(RenderFastAlign, RunsAlignedAndCodedMatch) {
         WildVertices(rng, v);
         for (Vertex_t &p : v) p.World = p.Aligned;
         for (int k = 0; k < n; k += 37) v[k].World.x *= 1e4f; // beyond 16 bits
-        for (int k = 5; k < n; k += 41) v[k].World.y = 3e9f; // beyond 32 bits
-        M3D_Avx = 0;
-        TR_AlignVerticesFast(obj, m);
-        ASSERT_EQ(1, ENG3D_CodeVertices(&obj));
+        for (int k = 5; k < n; k += 41) v[k].World.y = 3e9f;  // beyond 32 bits
+        FAST_Choose(FAST_ROAD_LANES4);
+        FAST_AlignVertices(obj, m);
+        ASSERT_EQ(1, FAST_CodeVertices(&obj));
         std::vector<Vertex_t> refV = v;
         std::vector<uint16_t> refW(VertexWord, VertexWord + n);
         std::vector<_2D> refP(VertexPoint, VertexPoint + n);
         for (uint16_t wide : GeometryWidths())
             for (uint16_t eight : {0, 1}) {
                 if (eight && (!has512 || !wide)) continue;
-                M3D_Avx = wide, ENG3D_Vertices512 = eight;
+                FAST_Choose(FAST_ROAD_LANES4 | (wide ? FAST_ROAD_AVX : 0) |
+                            (eight ? FAST_ROAD_AVX512_VERTICES : 0));
                 for (Vertex_t &p : v) p.Aligned = {7, 7, 7};
                 std::fill(VertexWord, VertexWord + n, 0xffff);
-                ENG3D_BeginCoding(&obj);
+                FAST_BeginCoding(&obj);
                 for (int first = 0; first < n;) {
                     int count = std::min(n - first, 1 + (int)(rng() % 40));
-                    ENG3D_AlignAndCodeRun(&obj, m, first, count);
+                    FAST_AlignAndCodeRun(&obj, m, first, count);
                     first += count;
                 }
                 ASSERT_EQ(0, std::memcmp(v.data(), refV.data(), n * sizeof(Vertex_t)))
@@ -1252,7 +1260,7 @@ TEST_F(RenderFastFlight, WorldsOfSeveralObjectsMatch) {
         world.Object[o].Angle = {10.0f * o, 20.0f * o, 0};
     }
     W3D_Update(&world);
-    Keep<uint16_t> keepAvx(M3D_Avx);
+    FAST_RoadsScope keepRoads;
     std::mt19937 rng(21);
     std::uniform_real_distribution<float> x(-500, 500), y(-800, -400), z(-200, 800), a(-256, 256);
     for (int n = 0; n < 60; n++) {
@@ -1260,8 +1268,9 @@ TEST_F(RenderFastFlight, WorldsOfSeveralObjectsMatch) {
         std::vector<uint8_t> frame[2];
         std::vector<Vertex_t> points[2];
         for (uint16_t fast = 0; fast < 2; fast++) {
-            M3D_Avx = (uint16_t)(fast && n % 2 ? 0 : keepAvx.Saved());
-            ENG3D_FastPath = fast;
+            FAST_Choose(fast && n % 2 ? keepRoads.Saved.Chosen & ~FAST_ROAD_AVX
+                                      : keepRoads.Saved.Chosen);
+            FAST_Roads.Fast = fast;
             VID_ClearScreen();
             ENG3D_DisplayView(&world, &view);
             frame[fast].assign(SCREENBUFFER, SCREENBUFFER + MEMORYSIZE);
@@ -1324,7 +1333,7 @@ TEST_F(RenderFastFlight, CollinearFirstCornersAreNotDrawn) {
                            {(float)pitch, (float)-yaw, 0}};
             std::vector<uint8_t> frame[2];
             for (uint16_t fast = 0; fast < 2; fast++) {
-                ENG3D_FastPath = fast;
+                FAST_Roads.Fast = fast;
                 VID_ClearScreen();
                 ENG3D_DisplayView(&world, &view);
                 frame[fast].assign(SCREENBUFFER, SCREENBUFFER + MEMORYSIZE);
@@ -1368,10 +1377,11 @@ TEST_F(RenderFastFlight, EveryFrameMatchesAndNothingIsAllocated) {
         EXPECT_LT(reversedFrames, FlightFrames);
     }
     // The geometry without AVX draws the same frames.
-    Keep<uint16_t> keepAvx(M3D_Avx);
-    M3D_Avx = 0;
-    std::vector<uint64_t> narrow = Fly(lines, 1);
-    M3D_Avx = keepAvx.Saved();
+    std::vector<uint64_t> narrow;
+    {
+        FAST_RoadsScope roads(FAST_Roads.Chosen & ~FAST_ROAD_AVX);
+        narrow = Fly(lines, 1);
+    }
     for (int f = 0; f < FlightFrames; f++) ASSERT_EQ(ref[f], narrow[f]) << "frame " << f;
     // The flight draws something: not every frame is the same.
     EXPECT_NE(ref.front(), ref[FlightFrames / 2]);

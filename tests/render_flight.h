@@ -16,7 +16,8 @@
 #include "app/move.h"
 #include "platform/host.h"
 #include "render/eng3d.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/geometry.h"
+#include "render/fast/raster.h"
 #include "render_fixture.h"
 #include "tools/datagen/datagen.h"
 #include "video/video.h"
@@ -27,7 +28,7 @@ class CastleFlight : public ::testing::Test {
     std::string dir;
     World_t world{};
     Keep<_2D> keepTopLeft{TopLeft}, keepDownRight{DownRight};
-    Keep<uint16_t> keepFastPath{ENG3D_FastPath};
+    FAST_RoadsScope keepRoads;
 
     void SetUp() override {
         dir = ::testing::TempDir() + "castle_flight_" + std::to_string(getpid()) + "/";
@@ -84,7 +85,7 @@ class CastleFlight : public ::testing::Test {
         reversedFrames = 0;
         View_t view = {{0, -600, 0}, {0, 0, 0}};
         world.Object[0].NeedUpdate = 1;
-        ENG3D_FastPath = fast;
+        FAST_Roads.Fast = fast;
         if (Counting) *Counting = true;
         for (size_t f = 0; f < sums.size(); f++) {
             short mx, my, buttons;
@@ -98,7 +99,7 @@ class CastleFlight : public ::testing::Test {
             ENG3D_DisplayView(&world, &view);
             Matrix_t camera;
             ENG3D_CameraMatrix(&view, camera);
-            reversedFrames += fast && ENG3D_Reversed(&world, camera);
+            reversedFrames += fast && FAST_ChooseReversed(&world, camera);
             VID_Display();
             sums[f] = FrameHash();
             after(f);

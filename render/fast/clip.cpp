@@ -2,11 +2,11 @@
 // from its coded corners where its corners' codes allow it, and otherwise
 // near and view clipping that make only the passes that can change
 // something; the same points as CLIP_Z, M3D_Project and CLIP_Polygon.
-#include "render/fast/fast_local.h"
+#include "render/fast/geometry.h"
 
 // Wholly in front: every edge emits its second end, so the result is the
 // polygon starting with its second vertex. Wholly behind: nothing.
-void CLIP_ZFast(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped) {
+void FAST_ClipZ(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped) {
     const Vertex_t *vertex = Object->Vertex;
     int n = Polygon->Count;
     double zmin = ZMin;
@@ -142,7 +142,7 @@ static void Clip2DKnown(Polygon2D_t *Polygon, int any, int all, Polygon2D_t *Cli
         Clipped->PointsCount = n;
         return;
     }
-    if (n <= 0 || CLIP_OutcodesEmpty(any, all)) {
+    if (n <= 0 || FAST_OutcodesEmpty(any, all)) {
         Clipped->PointsCount = 0;
         return;
     }
@@ -153,11 +153,11 @@ static void Clip2DKnown(Polygon2D_t *Polygon, int any, int all, Polygon2D_t *Cli
     Clip2DPassesFast(Polygon, Clipped, any);
 }
 
-void CLIP_PolygonFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+void FAST_ClipPolygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
     int n = Polygon->PointsCount;
     int any = 0, all = ~0;
     for (int i = 0; i < n; i++) {
-        int code = CLIP_Outcode(Polygon->Points[i]);
+        int code = FAST_Outcode(Polygon->Points[i]);
         any |= code;
         all &= code;
     }
@@ -196,7 +196,7 @@ static int CodedNearFlat(const Polygon_t *Polygon, const Vertex_t *vertex, Polyg
         if (in1 != in2) {
             _2D p = M3D_ProjectPoint(CLIP_ZCrossing(vertex[c1].Aligned, vertex[c2].Aligned),
                                      Focal_Distance, Origin);
-            CodedAppend(Flat, n, p, CLIP_Outcode(p), any, all);
+            CodedAppend(Flat, n, p, FAST_Outcode(p), any, all);
         }
         if (in2) CodedAppend(Flat, n, VertexPoint[c2], VertexWord[c2] & 15, any, all);
         c1 = c2, in1 = in2;
@@ -206,15 +206,15 @@ static int CodedNearFlat(const Polygon_t *Polygon, const Vertex_t *vertex, Polyg
     return n;
 }
 
-uint16_t ENG3D_ClipCoded(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip) {
+uint16_t FAST_ClipCoded(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip) {
     int any = 0, all = ~0;
     Polygon2D_t *flat = &CodedFlat;
-    if (clipCase == ENG3D_CLIP_FRONT) {
+    if (clipCase == FAST_CLIP_FRONT) {
         // Near clipping starts a polygon wholly in front with its second
         // corner; the outcodes are the corners'.
-        ENG3D_FlatFromCorners(Polygon, Object, flat);
-        int word = VertCullCorners(Polygon);
-        any = word & 15, all = VertCullAll(word) & 15;
+        FAST_FlatFromCorners(Polygon, Object, flat);
+        int word = FAST_CodedCorners(Polygon);
+        any = word & 15, all = FAST_CodedAll(word) & 15;
     } else if (!CodedNearFlat(Polygon, Object->Vertex, flat, any, all)) {
         return 0;
     }

@@ -4,22 +4,13 @@
 // block's vertices are in the cache, then drawn.
 #include <algorithm>
 
-#include "render/fast/fast_local.h"
+#include "render/fast/geometry.h"
+#include "render/fast/raster.h"
 #include "render/poly3d.h"
 #include "render/stats.h"
 #include "video/video.h"
 
-uint16_t TEX_Reversed = 0;
-
-#if FAST_X86
-bool FastHasAvx512(unsigned wanted) {
-    static const unsigned has = (__builtin_cpu_supports("avx512f") ? FAST_AVX512F : 0) |
-                                (__builtin_cpu_supports("avx512vl") ? FAST_AVX512VL : 0) |
-                                (__builtin_cpu_supports("avx512bw") ? FAST_AVX512BW : 0) |
-                                (__builtin_cpu_supports("avx512dq") ? FAST_AVX512DQ : 0);
-    return (has & wanted) == wanted;
-}
-#endif
+uint16_t FAST_Reversed = 0;
 
 #if FAST_X86
 // Entries from z[i] on, 32 bytes per store, up to the last whole 32 bytes;
@@ -44,7 +35,7 @@ static void Eng3DClearRange(uint32_t i, uint32_t n) {
     ZBUFTYPE *z = zbuffer;
     for (; i < n && ((uintptr_t)(z + i) & 31); i++) z[i] = TEX_ZEMPTY;
 #if FAST_X86
-    if (SpanWideNow()) i = ClearWide(z, i, n);
+    if (FAST_Takes(FAST_ROAD_AVX2)) i = ClearWide(z, i, n);
 #endif
     const __m128i empty = _mm_set1_epi32(TEX_ZEMPTY);
     for (; i + 16 <= n; i += 16) {
@@ -56,7 +47,7 @@ static void Eng3DClearRange(uint32_t i, uint32_t n) {
     for (; i < n; i++) z[i] = TEX_ZEMPTY;
 }
 
-void TEX_ClearZBufferFast() {
+void FAST_ClearZBuffer() {
     Eng3DClearRange(0, MEMORYSIZE);
 }
 
@@ -67,13 +58,13 @@ void TEX_ClearZBufferFast() {
 // would; its stores drain while the vertices' divisions are made. The
 // depth stage's clock then counts only the part cleared at its mark.
 static uint32_t ClearedTo;
-#define ENG3D_CLEAR_STEP 512 // entries a vertex run, about what the stores in flight hold
+#define FAST_CLEAR_STEP 512 // entries a vertex run, about what the stores in flight hold
 
 static void Eng3DClearSome() {
     uint32_t n = MEMORYSIZE;
     if (ClearedTo >= n) return;
     // Steps end on 32 bytes, so that after the first each is whole stores.
-    uint32_t to = ClearedTo + ENG3D_CLEAR_STEP;
+    uint32_t to = ClearedTo + FAST_CLEAR_STEP;
     to -= (uint32_t)((((uintptr_t)zbuffer + to * sizeof(ZBUFTYPE)) & 31) / sizeof(ZBUFTYPE));
     to = std::min(n, to);
     Eng3DClearRange(ClearedTo, to);
@@ -93,35 +84,35 @@ static void Eng3DTakeLoaded() {
     for (int t = 0; t < TEX_SLOTS; t++) Eng3DLoaded[t] = (uint8_t)TEX_Loaded(t);
 }
 
-static ENG3D_Drawn_t Drawn[ENG3D_BLOCK];
+static FAST_Drawn_t Drawn[FAST_BLOCK];
 // The polygons of Drawn, and where their setups lie, for their texturing.
-static Polygon_t *DrawnPolygon[ENG3D_BLOCK];
-static ENG3D_Setup_t *const *const DrawnSetup = [] {
-    static ENG3D_Setup_t *setup[ENG3D_BLOCK];
-    for (int k = 0; k < ENG3D_BLOCK; k++) setup[k] = &Drawn[k].Setup;
+static Polygon_t *DrawnPolygon[FAST_BLOCK];
+static FAST_Setup_t *const *const DrawnSetup = [] {
+    static FAST_Setup_t *setup[FAST_BLOCK];
+    for (int k = 0; k < FAST_BLOCK; k++) setup[k] = &Drawn[k].Setup;
     return setup;
 }();
 
-bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix) {
+bool FAST_ChooseReversed(const World_t *World, const Matrix_t matrix) {
     if (POLY3D_Trace.Record) return false;
-    // The largest object as CULL_BeginWorld found it this frame. (Either
+    // The largest object as FAST_CullBeginWorld found it this frame. (Either
     // order draws the same pixels, so an object resized since would only
     // choose the slower order.)
-    int found = CULL_Largest(World);
+    int found = FAST_CullLargest(World);
     if (found < 0) return false;
     const Object_t *largest = &World->Object[found];
     if (largest->PolygonCount <= 0) return false;
     // Its order matters nothing when it is out of view.
-    const CULL_Object_t *cull = CULL_Find(largest);
-    if (cull && CULL_WholeHidden(cull)) return false;
+    const FAST_CullObject_t *cull = FAST_CullFind(largest);
+    if (cull && FAST_CullWholeHidden(cull)) return false;
     if (cull) {
         double depth[2];
         for (int part = 0; part < 2; part++) {
             const double *sum = cull->QuarterSum[part];
             if (sum[3] == 0) return false;
-            depth[part] = (sum[0] * matrix[0][2] + sum[1] * matrix[1][2] + sum[2] * matrix[2][2]) /
-                              sum[3] +
-                          matrix[3][2];
+            depth[part] =
+                (sum[0] * matrix[0][2] + sum[1] * matrix[1][2] + sum[2] * matrix[2][2]) / sum[3] +
+                matrix[3][2];
         }
         return depth[0] > depth[1];
     }
@@ -146,27 +137,27 @@ bool ENG3D_Reversed(const World_t *World, const Matrix_t matrix) {
     return depth[0] / counted[0] > depth[1] / counted[1];
 }
 
-// ENG3D_ClipByCase lives with the frame, which calls it for every polygon
+// FAST_ClipByCase lives with the frame, which calls it for every polygon
 // it sets up, so that the choice of path is made inline there.
 // Work records of the general path, overwritten for every polygon.
 static CPolygon_t ZClipPoly;
 static Polygon2D_t Flat;
 
-uint16_t ENG3D_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip) {
-    if (clipCase == ENG3D_CLIP_INSIDE) {
-        ENG3D_ClipFromCorners(Polygon, Clip);
+uint16_t FAST_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip) {
+    if (clipCase == FAST_CLIP_INSIDE) {
+        FAST_ClipFromCorners(Polygon, Clip);
         return 1;
     }
     if (Object == CodedObject && Polygon->Count <= CPOLY_MAXCOUNT)
-        return ENG3D_ClipCoded(Polygon, Object, clipCase, Clip);
-    if (clipCase == ENG3D_CLIP_FRONT) {
-        ENG3D_FlatFromCorners(Polygon, Object, &Flat);
+        return FAST_ClipCoded(Polygon, Object, clipCase, Clip);
+    if (clipCase == FAST_CLIP_FRONT) {
+        FAST_FlatFromCorners(Polygon, Object, &Flat);
     } else {
-        CLIP_ZFast(Polygon, Object, &ZClipPoly);
+        FAST_ClipZ(Polygon, Object, &ZClipPoly);
         if (ZClipPoly.Count == 0) return 0;
         M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
     }
-    CLIP_PolygonFast(&Flat, Clip);
+    FAST_ClipPolygon(&Flat, Clip);
     return Clip->PointsCount != 0;
 }
 
@@ -178,83 +169,83 @@ uint16_t ENG3D_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Po
 // drawn, once its texture vectors and light are set (only for a polygon
 // that survives clipping).
 static ENG3D_Count Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int clipCase,
-                                  const ENG3D_Plane_t *Plane, ENG3D_Drawn_t *Out) {
+                                  const ENG3D_Plane_t *Plane, FAST_Drawn_t *Out) {
     unsigned t = (unsigned)Polygon->Texture;
     if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return ENG3D_COUNT_UNLOADED;
-    if (!ENG3D_SetFacingFrom(Polygon, Object, Plane, &Out->Setup)) return ENG3D_COUNT_BACKFACE;
-    if (!ENG3D_ClipByCase(Polygon, Object, clipCase, &Out->Clip)) return ENG3D_COUNT_CLIPPED;
+    if (!FAST_SetFacingFrom(Polygon, Object, Plane, &Out->Setup)) return ENG3D_COUNT_BACKFACE;
+    if (!FAST_ClipByCase(Polygon, Object, clipCase, &Out->Clip)) return ENG3D_COUNT_CLIPPED;
     Out->Clip.Texture = Polygon->Texture;
     return ENG3D_COUNT_DRAWN;
 }
 
 // The vertices of the blocks of Object that the view may see, aligned and
 // coded run by run.
-static void Eng3DAlignSeen(Object_t *Object, const Matrix_t matrix, const CULL_Object_t *cull) {
-    ENG3D_BeginCoding(Object);
+static void Eng3DAlignSeen(Object_t *Object, const Matrix_t matrix, const FAST_CullObject_t *cull) {
+    FAST_BeginCoding(Object);
     for (int b = 0; b < cull->BlockCount; b++) {
         if (!cull->Visible[b]) continue;
-        const CULL_Block_t &block = cull->Block[b];
+        const FAST_CullBlock_t &block = cull->Block[b];
         for (int r = 0; r < block.VertexRuns; r++) {
-            const CULL_Run_t &run = cull->VertexRun[block.FirstVertexRun + r];
-            ENG3D_AlignAndCodeRun(Object, matrix, run.First, run.Count);
+            const FAST_CullRun_t &run = cull->VertexRun[block.FirstVertexRun + r];
+            FAST_AlignAndCodeRun(Object, matrix, run.First, run.Count);
             Eng3DClearSome();
         }
     }
 }
 
-// ENG3D_AlignAndFacing of the polygons first to first + count - 1 that lie
+// FAST_AlignAndFacing of the polygons first to first + count - 1 that lie
 // in blocks the view may see, in order.
 static int Eng3DAlignAndFacingSeen(Object_t *Object, const Matrix_t matrix,
-                                   const CULL_Object_t *cull, int first, int count, int *which,
+                                   const FAST_CullObject_t *cull, int first, int count, int *which,
                                    uint8_t *cases, ENG3D_Plane_t *planes) {
-    const CULL_Run_t *runs = cull->Run, *end = cull->Run + cull->RunCount;
+    const FAST_CullRun_t *runs = cull->Run, *end = cull->Run + cull->RunCount;
     // The run that holds polygon `first`.
-    const CULL_Run_t *r =
+    const FAST_CullRun_t *r =
         std::upper_bound(runs, end, first,
-                         [](int p, const CULL_Run_t &run) { return p < run.First; }) -
+                         [](int p, const FAST_CullRun_t &run) { return p < run.First; }) -
         1;
     int kept = 0, last = first + count;
     for (; r < end && r->First < last; r++) {
         if (!cull->Visible[r->Block]) continue;
         int from = std::max(first, r->First), to = std::min(last, r->First + r->Count);
-        kept += ENG3D_AlignAndFacing(Object, matrix, from, to - from, which + kept, cases + kept,
-                                     planes + kept, cull->Quad, cull->Strip);
+        kept += FAST_AlignAndFacing(Object, matrix, from, to - from, which + kept, cases + kept,
+                                    planes + kept, cull->Quad, cull->Strip);
     }
     return kept;
 }
 
 // The objects, their blocks and each block's polygons are drawn in order,
-// or all in reverse (ENG3D_Reversed). An object is first culled by its
+// or all in reverse (FAST_ChooseReversed). An object is first culled by its
 // boxes (viewcull.cpp): one wholly out of view is passed over, and of one
 // in view only the blocks that may be seen have their vertices carried into
 // camera space and coded; any other object has all of them. A polygon's
 // texture points, which only its own setup reads, are aligned in its
 // block, together with the block's cases.
-void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
-    static uint8_t cases[ENG3D_BLOCK];
-    static int which[ENG3D_BLOCK];
-    static ENG3D_Plane_t planes[ENG3D_BLOCK];
+void FAST_DisplayView(World_t *World, View_t *View) {
+    static uint8_t cases[FAST_BLOCK];
+    static int which[FAST_BLOCK];
+    static ENG3D_Plane_t planes[FAST_BLOCK];
     ClearedTo = 0;
     Eng3DClearSome();
     ENG3D_StageMark(ENG3D_STAGE_CLEAR);
     Eng3DTakeLoaded();
-    TEX_BeginFrame();
+    FAST_TilesBeginFrame();
     Matrix_t matrix;
     ENG3D_CameraMatrix(View, matrix);
-    CULL_BeginFrame(matrix);
-    CULL_BeginWorld(World);
-    bool reversed = ENG3D_Reversed(World, matrix);
-    TEX_Reversed = reversed;
+    FAST_CullBeginFrame(matrix);
+    FAST_CullBeginWorld(World);
+    bool reversed = FAST_ChooseReversed(World, matrix);
+    FAST_Reversed = reversed;
     for (int i = 0; i < World->Count; i++) {
-        int index = ENG3D_InTurn(i, World->Count, reversed);
-        if (CULL_GroupHidden(World, index)) { // and the rest of its group with it
-            i += CULL_GroupRest(World, index, reversed);
+        int index = FAST_InTurn(i, World->Count, reversed);
+        if (FAST_CullGroupHidden(World, index)) { // and the rest of its group with it
+            i += FAST_CullGroupRest(World, index, reversed);
             continue;
         }
         Object_t *Object = &World->Object[index];
-        CULL_Object_t *cull = CULL_Find(Object);
+        FAST_CullObject_t *cull = FAST_CullFind(Object);
         if (cull) {
-            bool any = CULL_TestBlocks(cull) > 0;
+            bool any = FAST_CullTestBlocks(cull) > 0;
             ENG3D_Counted(ENG3D_COUNT_HIDDEN, (uint32_t)cull->HiddenBlocks);
             ENG3D_Counted(ENG3D_COUNT_BOUNDS, (uint32_t)cull->HiddenPolygons);
             if (!any) {
@@ -263,19 +254,19 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
             }
             Eng3DAlignSeen(Object, matrix, cull);
         } else {
-            TR_AlignVerticesFast(*Object, matrix);
-            ENG3D_CodeVertices(Object);
+            FAST_AlignVertices(*Object, matrix);
+            FAST_CodeVertices(Object);
         }
         ENG3D_StageMark(ENG3D_STAGE_ALIGN);
-        int blocks = (Object->PolygonCount + ENG3D_BLOCK - 1) / ENG3D_BLOCK;
+        int blocks = (Object->PolygonCount + FAST_BLOCK - 1) / FAST_BLOCK;
         for (int b = 0; b < blocks; b++) {
-            int first = ENG3D_InTurn(b, blocks, reversed) * ENG3D_BLOCK;
-            int count = Object->PolygonCount - first < ENG3D_BLOCK ? Object->PolygonCount - first
-                                                                   : ENG3D_BLOCK;
+            int first = FAST_InTurn(b, blocks, reversed) * FAST_BLOCK;
+            int count = Object->PolygonCount - first < FAST_BLOCK ? Object->PolygonCount - first
+                                                                  : FAST_BLOCK;
             int kept =
                 cull ? Eng3DAlignAndFacingSeen(Object, matrix, cull, first, count, which, cases,
                                                planes)
-                     : ENG3D_AlignAndFacing(Object, matrix, first, count, which, cases, planes);
+                     : FAST_AlignAndFacing(Object, matrix, first, count, which, cases, planes);
             ENG3D_StageMark(ENG3D_STAGE_CULL);
             // The block's plane setup and clipping while its vertices and
             // polygons are still in the cache, then its drawing, in order.
@@ -289,7 +280,7 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
                 clipped += outcome == ENG3D_COUNT_CLIPPED;
                 facing += outcome == ENG3D_COUNT_BACKFACE;
             }
-            ENG3D_SetTexturingMany(DrawnPolygon, Object, DrawnSetup, drawn);
+            FAST_SetTexturingMany(DrawnPolygon, Object, DrawnSetup, drawn);
             ENG3D_Counted(ENG3D_COUNT_DRAWN, (uint32_t)drawn);
             ENG3D_Counted(ENG3D_COUNT_CLIPPED, (uint32_t)clipped);
             ENG3D_Counted(ENG3D_COUNT_BACKFACE, (uint32_t)facing);
@@ -297,14 +288,14 @@ void ENG3D_DisplayViewFast(World_t *World, View_t *View) {
             ENG3D_StageMark(ENG3D_STAGE_SETUP);
             if (drawn) Eng3DClearAll();
             for (int k = 0; k < drawn; k++) {
-                const ENG3D_Drawn_t &kept = Drawn[ENG3D_InTurn(k, drawn, reversed)];
-                POLY3D_DrawFast(&kept.Clip, &kept.Setup);
+                const FAST_Drawn_t &kept = Drawn[FAST_InTurn(k, drawn, reversed)];
+                FAST_DrawPolygon(&kept.Clip, &kept.Setup);
             }
             ENG3D_StageMark(ENG3D_STAGE_RASTER);
         }
     }
     ENG3D_StageMark(ENG3D_STAGE_CULL); // objects passed over with their group
     Eng3DClearAll();
-    TEX_Reversed = 0;
-    TEX_EndFrame();
+    FAST_Reversed = 0;
+    FAST_TilesEndFrame();
 }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "render/fast/fast_local.h"
+#include "render/fast/raster.h"
 #include "render/stats.h"
 
 // Whether a tile holds no texel 0: the eight-pixel drawer then writes each
@@ -15,7 +15,7 @@
 //
 // What is known of a tile (its opacity, its lit copies) and of a row holds
 // as long as they hold the bytes they held when it was made, which are kept
-// beside: within a frame (between TEX_BeginFrame and TEX_EndFrame,
+// beside: within a frame (between FAST_TilesBeginFrame and FAST_TilesEndFrame,
 // while nothing can change the tiles or the table) each tile and each row
 // is compared with its copy once, outside one for every polygon.
 struct TileMemory_t {
@@ -34,12 +34,12 @@ static void TilesUnseen() {
     std::memset(Tiles.RowSeen, 0, sizeof Tiles.RowSeen);
 }
 
-void TEX_BeginFrame() {
+void FAST_TilesBeginFrame() {
     TilesUnseen();
     InFrame = true;
 }
 
-void TEX_EndFrame() {
+void FAST_TilesEndFrame() {
     TilesUnseen();
     InFrame = false;
 }
@@ -66,7 +66,7 @@ static void TileLook(int t, const uint8_t *tile) {
     std::memset(Tiles.Made[t], 0, sizeof Tiles.Made[t]);
 }
 
-bool TileOpaque(int texture, bool scan) {
+bool FAST_TileOpaque(int texture, bool scan) {
     if (texture >= TEX_SLOTS || !(scan || InFrame)) return false;
     const uint8_t *tile = Textures[texture].Picture;
     if (!tile) return false;
@@ -74,7 +74,7 @@ bool TileOpaque(int texture, bool scan) {
     return Tiles.Opacity[texture] == 2;
 }
 
-const uint8_t *TileLit(int texture, int level) {
+const uint8_t *FAST_TileLit(int texture, int level) {
     if (!Tiles.RowSeen[level]) {
         if (std::memcmp(LightTable[level], Tiles.Row[level], 256)) {
             std::memcpy(Tiles.Row[level], LightTable[level], 256);

@@ -11,20 +11,19 @@
 #include <algorithm>
 
 #include "math/arith.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/raster.h"
 #include "render/stats.h"
 #include "render/poly3d.h"
 #include "video/video.h"
 
-alignas(32) Poly3DRows_t HalfRows;
+alignas(32) FAST_Rows_t HalfRows;
 alignas(32) double HalfRowTerms[SPAN_ROWS + 8];
-uint16_t POLY3D_Quad512 = 2;
 
 // The context of the spans of the polygon whose plane setup is *Setup,
-// with tile `texture`; `scan` as TileOpaque takes it. It holds no row's
-// depth term (SpanPrepareRows).
-static FORCE_INLINE void SpanContextOf(SpanContext_t &ctx, const ENG3D_Setup_t *Setup, int texture,
-                                       bool scan) {
+// with tile `texture`; `scan` as FAST_TileOpaque takes it. It holds no row's
+// depth term (FAST_SpanPrepareRows).
+static FORCE_INLINE void SpanContextOf(FAST_SpanContext_t &ctx, const FAST_Setup_t *Setup,
+                                       int texture, bool scan) {
     // The values every span of the polygon shares: depth step, steps of
     // the texture numerators, light table row.
     ctx.F = Focal_Distance;
@@ -47,33 +46,33 @@ static FORCE_INLINE void SpanContextOf(SpanContext_t &ctx, const ENG3D_Setup_t *
     ctx.Kb =
         ARITH_Sub(ARITH_Sub(ARITH_Mul(64, ctx.O.y), ARITH_Mul(ctx.Hy, ox)), ARITH_Mul(ctx.Jb, oy));
     ctx.Kc = ARITH_Sub(ARITH_Sub(ctx.O.z, ARITH_Mul(ctx.Hz, ox)), ARITH_Mul(ctx.Jc, oy));
-    ctx.Wide = SpanWideNow();
-    ctx.Single = TEX_SpanSingle != 0;
+    ctx.Wide = FAST_Takes(FAST_ROAD_AVX2);
+    ctx.Single = FAST_Roads.Single != 0;
     ctx.Steps = false;
     int32_t level = Setup->light;
-    ctx.Opaque = ctx.Wide && level < TEX_LEVELS && TileOpaque(texture, scan);
-    ctx.Lit = ctx.Opaque ? TileLit(texture, level) : nullptr;
-    ctx.Ties = TEX_Reversed != 0;
-    if (!ctx.Wide) SpanLaneSteps(ctx);
+    ctx.Opaque = ctx.Wide && level < TEX_LEVELS && FAST_TileOpaque(texture, scan);
+    ctx.Lit = ctx.Opaque ? FAST_TileLit(texture, level) : nullptr;
+    ctx.Ties = FAST_Reversed != 0;
+    if (!ctx.Wide) FAST_SpanLaneSteps(ctx);
 }
 
-void TEX_HLineFast(const ENG3D_Setup_t *Setup, int x1, int x2, int y, int texture) {
+void FAST_HLine(const FAST_Setup_t *Setup, int x1, int x2, int y, int texture) {
     int32_t X1 = ARITH_ULow16(x1), X2 = ARITH_ULow16(x2), Y = ARITH_ULow16(y);
     if (X2 <= X1) return;
-    SpanContext_t ctx;
+    FAST_SpanContext_t ctx;
     SpanContextOf(ctx, Setup, ARITH_ULow16(texture), false);
     ENG3D_Counted(ENG3D_COUNT_SPANS);
-    SpanStepsWithin(ctx, X1, X2 - 1);
+    FAST_SpanStepsWithin(ctx, X1, X2 - 1);
     // A short span alone costs the eight-pixel drawer more to set up than it
     // saves; the pixels are the same either way.
 #if FAST_X86
     if (ctx.Wide && X2 - X1 >= 16) {
         HalfRows.X1[0] = X1, HalfRows.X2[0] = X2, HalfRows.Y[0] = Y;
-        SpanRowsWide(ctx, HalfRows, 1);
+        FAST_SpanRowsWide(ctx, HalfRows, 1);
         return;
     }
 #endif
-    SpanDrawNarrow(ctx, X1, X2, Y);
+    FAST_SpanDrawNarrow(ctx, X1, X2, Y);
 }
 
 struct Poly3DSide_t {
@@ -113,19 +112,19 @@ static FORCE_INLINE void Poly3DSideNext(Poly3DSide_t &s) {
     s.r -= s.dy & carry;
 }
 
-static FORCE_INLINE void Poly3DDrawRows(const SpanContext_t &ctx, int n) {
+static FORCE_INLINE void Poly3DDrawRows(const FAST_SpanContext_t &ctx, int n) {
     ENG3D_Counted(ENG3D_COUNT_SPANS, (uint32_t)n);
 #if FAST_X86
-    if (ctx.Wide) return SpanRowsWide(ctx, HalfRows, n);
+    if (ctx.Wide) return FAST_SpanRowsWide(ctx, HalfRows, n);
 #endif
-    SpanRowsNarrow(ctx, HalfRows, n);
+    FAST_SpanRowsNarrow(ctx, HalfRows, n);
 }
 
 // Rows from..to between the side from (xl, yl) by (dxl, dyl) and the side
 // from (xr, yr) by (dxr, dyr), limited to the frame buffer's rows: first the
 // spans as POLY3D_Triangle hands them on (the trace kept), in a tight loop
 // of their own, then the pixels of each.
-static void Poly3DHalfFast(const SpanContext_t &ctx, int32_t xl, int32_t yl, int32_t dxl,
+static void Poly3DHalfFast(const FAST_SpanContext_t &ctx, int32_t xl, int32_t yl, int32_t dxl,
                            int32_t dyl, int32_t xr, int32_t yr, int32_t dxr, int32_t dyr,
                            int32_t from, int32_t to, int8_t c) {
     from = std::max(from, (int32_t)0);
@@ -219,7 +218,7 @@ static FORCE_INLINE bool Poly3DWalkable(_2D T, _2D M, _2D B) {
 // limited to the frame buffer's rows, into HalfRows. The long side is
 // walked once from top to bottom, and the middle row, which both halves
 // hand on as the same span, is handed on once (spans.cpp, E7).
-static FORCE_INLINE int Poly3DWalkTriangle(const SpanContext_t &ctx, _2D T, _2D M, _2D B) {
+static FORCE_INLINE int Poly3DWalkTriangle(const FAST_SpanContext_t &ctx, _2D T, _2D M, _2D B) {
     int32_t xT = T.x, yT = T.y, xM = M.x, yM = M.y, xB = B.x, yB = B.y;
     int32_t last = ctx.Height - 1, from = std::max(yT, (int32_t)0), to = std::min(yM, last);
     int n = 0;
@@ -244,7 +243,7 @@ static FORCE_INLINE int Poly3DWalkTriangle(const SpanContext_t &ctx, _2D T, _2D 
 
 // The whole sorted triangle in one batch of rows, where nothing is traced
 // and it is walkable.
-static bool Poly3DTriangleLean(const SpanContext_t &ctx, _2D T, _2D M, _2D B) {
+static bool Poly3DTriangleLean(const FAST_SpanContext_t &ctx, _2D T, _2D M, _2D B) {
     if (POLY3D_Trace.Record || ctx.Height > SPAN_ROWS || !Poly3DWalkable(T, M, B)) return false;
     Poly3DDrawRows(ctx, Poly3DWalkTriangle(ctx, T, M, B));
     return true;
@@ -266,16 +265,14 @@ static bool Poly3DTriangleLean(const SpanContext_t &ctx, _2D T, _2D M, _2D B) {
 // The sides are walked in 32-bit fixed point with 20 fraction bits, which
 // is exact for corners whose x lie in 0 to 2047 and whose y differ by at
 // most 1023 (what the view clipping leaves, but for a polygon through all
-// 1025 rows of the largest screen's view; others take the triangles): with S = floor(|dx| 2^20 / dy) + 1, which
-// exceeds |dx| 2^20 / dy by at most 1, floor(k S / 2^20) = floor(k |dx| / dy)
-// for 0 <= k <= dy, because the excess k / 2^20 <= dy / 2^20 stays below
-// 1 / dy (dy^2 < 2^20) while the fractional part of k |dx| / dy is a
-// multiple of 1 / dy below 1. The row's x is the upper part (>> 20) of
-// Acc = x0 2^20 + k S, or for dx < 0 of x0 2^20 + 2^20 - 1 - k S, whose
-// upper part is x0 - floor(k S / 2^20): on the side's own rows Acc lies in
-// 0 to 2^31 - 1, so the wrapping 32-bit lanes hold it exactly, and x is
-// x0 + trunc(k dx / dy), POLY3D_Triangle's x (no side is direct:
-// |dx| dy < 2^31). So the spans are those of the triangles, bit for bit.
+// 1025 rows of the largest screen's view; others take the triangles): with S = floor(|dx| 2^20 /
+// dy) + 1, which exceeds |dx| 2^20 / dy by at most 1, floor(k S / 2^20) = floor(k |dx| / dy) for 0
+// <= k <= dy, because the excess k / 2^20 <= dy / 2^20 stays below 1 / dy (dy^2 < 2^20) while the
+// fractional part of k |dx| / dy is a multiple of 1 / dy below 1. The row's x is the upper part (>>
+// 20) of Acc = x0 2^20 + k S, or for dx < 0 of x0 2^20 + 2^20 - 1 - k S, whose upper part is x0 -
+// floor(k S / 2^20): on the side's own rows Acc lies in 0 to 2^31 - 1, so the wrapping 32-bit lanes
+// hold it exactly, and x is x0 + trunc(k dx / dy), POLY3D_Triangle's x (no side is direct: |dx| dy
+// < 2^31). So the spans are those of the triangles, bit for bit.
 
 // The largest corner x and height of a quad walked in 32 bits.
 #define QUAD_XMAX 2047
@@ -315,17 +312,17 @@ __attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadEdgeSteps(
     const __m256i one = _mm256_set1_epi32(1);
     __m256i ea = _mm256_setr_epi32(0, 0, 0, 0, 4, 0, 2, 0); // x of the first corner
     __m256i eb = _mm256_setr_epi32(0, 6, 0, 2, 6, 4, 4, 0); // x of the second
-    __m256i dx = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(P, eb),
-                                  _mm256_permutevar8x32_epi32(P, ea));
+    __m256i dx =
+        _mm256_sub_epi32(_mm256_permutevar8x32_epi32(P, eb), _mm256_permutevar8x32_epi32(P, ea));
     __m256i dy = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(P, _mm256_add_epi32(eb, one)),
                                   _mm256_permutevar8x32_epi32(P, _mm256_add_epi32(ea, one)));
     __m256i ad = _mm256_slli_epi32(_mm256_abs_epi32(dx), 20);
     dy = _mm256_max_epi32(_mm256_abs_epi32(dy), one);
     __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ad)),
                                                    _mm256_cvtepi32_pd(_mm256_castsi256_si128(dy))));
-    __m128i hi = _mm256_cvttpd_epi32(
-        _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ad, 1)),
-                      _mm256_cvtepi32_pd(_mm256_extracti128_si256(dy, 1))));
+    __m128i hi =
+        _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ad, 1)),
+                                          _mm256_cvtepi32_pd(_mm256_extracti128_si256(dy, 1))));
     return _mm256_add_epi32(_mm256_set_m128i(hi, lo), one);
 }
 
@@ -431,8 +428,8 @@ __attribute__((target("avx2"))) static FORCE_INLINE void Poly3DQuadSort(__m256i 
 
 // The corners p[0] to p[3] of two triangles of a fan, (p0 p1 p2) and
 // (p0 p2 p3), on this path, if they may take it.
-__attribute__((target("avx2"))) static FORCE_INLINE bool Poly3DQuadDrawOf(SpanContext_t &ctx,
-                                                                         const _2D *p) {
+__attribute__((target("avx2"))) static FORCE_INLINE bool Poly3DQuadDrawOf(FAST_SpanContext_t &ctx,
+                                                                          const _2D *p) {
     __m256i P = _mm256_cvtepi16_epi32(_mm_loadu_si128((const __m128i *)p)), ia, ib;
     // The four x in the lower half, the four y in the upper; their least
     // and greatest in every lane of each half.
@@ -486,17 +483,18 @@ __attribute__((target("avx2"))) static FORCE_INLINE bool Poly3DQuadDrawOf(SpanCo
         // The rows' depth terms here, where their divisions have the walk
         // beside them, long before the spans need them.
         __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(ctx.Oy));
-        _mm256_store_pd(HalfRowTerms + r, WideRowTerm(ctx, _mm256_castsi256_si128(j)));
-        _mm256_store_pd(HalfRowTerms + r + 4, WideRowTerm(ctx, _mm256_extracti128_si256(j, 1)));
+        _mm256_store_pd(HalfRowTerms + r, FAST_WideRowTerm(ctx, _mm256_castsi256_si128(j)));
+        _mm256_store_pd(HalfRowTerms + r + 4,
+                        FAST_WideRowTerm(ctx, _mm256_extracti128_si256(j, 1)));
     }
     if (!_mm256_testz_si256(bad, bad)) return false;
-    SpanStepsWithin(ctx, left, right);
-    if (n > 0) SpanRowsWideSplit(ctx, HalfRows, n);
+    FAST_SpanStepsWithin(ctx, left, right);
+    if (n > 0) FAST_SpanRowsWideSplit(ctx, HalfRows, n);
     ENG3D_Counted(ENG3D_COUNT_SPANS, (uint32_t)std::max(n, 0));
     return true;
 }
 
-__attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &ctx, const _2D *p) {
+__attribute__((target("avx2"))) static bool Poly3DQuadDraw(FAST_SpanContext_t &ctx, const _2D *p) {
     return Poly3DQuadDrawOf(ctx, p);
 }
 
@@ -504,21 +502,14 @@ __attribute__((target("avx2"))) static bool Poly3DQuadDraw(SpanContext_t &ctx, c
 // hold the six sides' walks and the triangles' rows that AVX2's 16 leave
 // on the stack.
 __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) static bool
-Poly3DQuadDraw512(SpanContext_t &ctx, const _2D *p) {
+Poly3DQuadDraw512(FAST_SpanContext_t &ctx, const _2D *p) {
     return Poly3DQuadDrawOf(ctx, p);
-}
-
-static bool Quad512Now() {
-    if (POLY3D_Quad512 == 2)
-        POLY3D_Quad512 =
-            FastHasAvx512(FAST_AVX512F | FAST_AVX512VL | FAST_AVX512BW | FAST_AVX512DQ) ? 1 : 0;
-    return POLY3D_Quad512 == 1;
 }
 
 #endif
 
-static void Poly3DTriangleFast(SpanContext_t &ctx, _2D p1, _2D p2, _2D p3, int8_t c) {
-    SpanStepsWithin(ctx, std::min({p1.x, p2.x, p3.x}), std::max({p1.x, p2.x, p3.x}));
+static void Poly3DTriangleFast(FAST_SpanContext_t &ctx, _2D p1, _2D p2, _2D p3, int8_t c) {
+    FAST_SpanStepsWithin(ctx, std::min({p1.x, p2.x, p3.x}), std::max({p1.x, p2.x, p3.x}));
     Poly3DSortByY(p1, p2, p3);
     if (Poly3DTriangleLean(ctx, p1, p2, p3)) return;
     int32_t xT = p1.x, yT = p1.y, xM = p2.x, yM = p2.y, xB = p3.x, yB = p3.y;
@@ -528,17 +519,17 @@ static void Poly3DTriangleFast(SpanContext_t &ctx, _2D p1, _2D p2, _2D p3, int8_
         Poly3DHalfFast(ctx, xT, yT, xB - xT, yB - yT, xM, yM, xB - xM, yB - yM, yM, yB, c);
 }
 
-void POLY3D_TriangleFast(const ENG3D_Setup_t *Setup, _2D p1, _2D p2, _2D p3, int8_t c) {
-    SpanContext_t ctx;
+void FAST_Triangle(const FAST_Setup_t *Setup, _2D p1, _2D p2, _2D p3, int8_t c) {
+    FAST_SpanContext_t ctx;
     SpanContextOf(ctx, Setup, ARITH_ULow16(c), true);
     Poly3DTriangleFast(ctx, p1, p2, p3, c);
 }
 
-void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup) {
+void FAST_DrawPolygon(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup) {
     int n = Polygon->PointsCount;
     if (n < 3) return;
     int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
-    SpanContext_t ctx;
+    FAST_SpanContext_t ctx;
     SpanContextOf(ctx, Setup, ARITH_ULow16(c), true);
     // The eight-pixel drawer forms the depth terms eight spans at a time.
     if (!ctx.Wide) {
@@ -547,7 +538,7 @@ void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup) {
             top = std::min(top, (int32_t)Polygon->Points[i].y);
             bottom = std::max(bottom, (int32_t)Polygon->Points[i].y);
         }
-        SpanPrepareRows(ctx, top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
+        FAST_SpanPrepareRows(ctx, top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
     }
     const _2D *p = Polygon->Points;
     if (!FAST_X86 || !ctx.Wide || POLY3D_Trace.Record || ctx.Height > SPAN_ROWS) {
@@ -559,7 +550,7 @@ void POLY3D_DrawFast(const Polygon2D_t *Polygon, const ENG3D_Setup_t *Setup) {
     // together where no pixel lies in both and otherwise one after the
     // other; a last one alone. The first pair's corners lie in order.
     _2D quad[4] = {p[0], p[0], p[0], p[0]};
-    bool wide512 = Quad512Now();
+    bool wide512 = FAST_Takes(FAST_ROAD_AVX512_QUADS);
     int i = 1;
     for (; i + 2 < n; i += 2) {
         quad[1] = p[i], quad[2] = p[i + 1], quad[3] = p[i + 2];

@@ -9,7 +9,7 @@
 
 #include "math/arith.h"
 #include "math/maths3d.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/geometry.h"
 #include "render/stats.h"
 
 // The lanes of a texture point's World that are bit for bit its corner's:
@@ -28,7 +28,7 @@ VertCullPoints(Object_t *Object, const Matrix_t matrix, int p, bool coded) {
     const Vertex_t *vertex = Object->Vertex;
     Polygon_t &poly = Object->Polygon[p];
     if (!coded || poly.Count != 4) {
-        TR_AlignTexturePointsFast(*Object, matrix, p, 1);
+        FAST_AlignTexturePoints(*Object, matrix, p, 1);
         return;
     }
     const int *corner = poly.Vertex;
@@ -41,16 +41,16 @@ VertCullPoints(Object_t *Object, const Matrix_t matrix, int p, bool coded) {
         poly.P.Aligned = v1.Aligned, poly.M.Aligned = v0.Aligned;
         poly.N.Aligned = v2.Aligned;
     } else {
-        TR_AlignTexturePoint(poly.P, v1, matrix);
-        TR_AlignTexturePoint(poly.M, v0, matrix);
-        TR_AlignTexturePoint(poly.N, v2, matrix);
+        FAST_AlignTexturePoint(poly.P, v1, matrix);
+        FAST_AlignTexturePoint(poly.M, v0, matrix);
+        FAST_AlignTexturePoint(poly.N, v2, matrix);
     }
 }
 
 // The clip case of polygon p by its corners' codes.
 static inline int VertCullCaseOf(const Polygon_t &poly, bool coded) {
-    if (!coded) return ENG3D_CLIP_NEAR;
-    return poly.Count == 4 ? VertCullQuadCase(poly.Vertex) : VertCullCase(&poly);
+    if (!coded) return FAST_CLIP_NEAR;
+    return poly.Count == 4 ? FAST_CodedQuadCase(poly.Vertex) : FAST_CodedCase(&poly);
 }
 
 // The polygon p whose clip case `clipCase` its corners' codes did not pass
@@ -82,14 +82,14 @@ Eng3DKeepFacing(Object_t *Object, const Matrix_t matrix, int p, const int *corne
 // case table does not pass over. With any = w & 31 and all = ~(w >> 5) &
 // 31 (all within any, as for any OR of vertices' words), the table passes
 // over a polygon all of whose corners are behind (all & 16), or none of
-// whose corners is behind and CLIP_OutcodesEmpty(any, all) holds. That is:
+// whose corners is behind and FAST_OutcodesEmpty(any, all) holds. That is:
 // bit j of all set while bits 0 to j - 1 of any are clear, for some j of 0
 // to 3, so all & ~P & 15 != 0 with P = any << 1 | any << 2 | any << 3.
 static inline uint32_t StripKeptLanes(__m128i w) {
     const __m128i zero = _mm_setzero_si128();
     __m128i all = _mm_andnot_si128(_mm_srli_epi16(w, 5), _mm_set1_epi16(31));
-    __m128i prefix =
-        _mm_or_si128(_mm_or_si128(_mm_slli_epi16(w, 1), _mm_slli_epi16(w, 2)), _mm_slli_epi16(w, 3));
+    __m128i prefix = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(w, 1), _mm_slli_epi16(w, 2)),
+                                  _mm_slli_epi16(w, 3));
     __m128i empty = _mm_and_si128(_mm_andnot_si128(prefix, all), _mm_set1_epi16(15));
     __m128i notAllBehind = _mm_cmpeq_epi16(_mm_and_si128(all, _mm_set1_epi16(16)), zero);
     __m128i noneBehind = _mm_cmpeq_epi16(_mm_and_si128(w, _mm_set1_epi16(16)), zero);
@@ -99,14 +99,16 @@ static inline uint32_t StripKeptLanes(__m128i w) {
 }
 
 // The quads p to p + n - 1 (n from 1 to 16) of a strip, whose corners each
-// advance by one from quad to quad (CULL_Object_t::Strip): the ORs of their
+// advance by one from quad to quad (FAST_CullObject_t::Strip): the ORs of their
 // corners' words into Words, eight quads a load of each corner's words, and
 // a bit for each quad that its corners' codes do not pass over. Lanes past
 // n read words past the strip (VertexWord has room) and are dropped.
 static inline uint32_t StripKept(const int32_t *quad, int n, uint16_t *Words) {
     uint32_t kept = 0;
     for (int h = 0; h < n; h += 8) {
-        auto at = [&](int c) { return _mm_loadu_si128((const __m128i *)(VertexWord + quad[c] + h)); };
+        auto at = [&](int c) {
+            return _mm_loadu_si128((const __m128i *)(VertexWord + quad[c] + h));
+        };
         __m128i w = _mm_or_si128(_mm_or_si128(at(0), at(1)), _mm_or_si128(at(2), at(3)));
         _mm_storeu_si128((__m128i *)(Words + h), w);
         kept |= StripKeptLanes(w) << h;
@@ -114,9 +116,9 @@ static inline uint32_t StripKept(const int32_t *quad, int n, uint16_t *Words) {
     return kept & ((1u << n) - 1);
 }
 
-int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
-                         uint8_t *Cases, ENG3D_Plane_t *Planes, const int32_t *Quads,
-                         const uint8_t *Strips) {
+int FAST_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int count, int *Which,
+                        uint8_t *Cases, ENG3D_Plane_t *Planes, const int32_t *Quads,
+                        const uint8_t *Strips) {
     Polygon_t *polygon = Object->Polygon;
     bool coded = Object == CodedObject;
     if (!coded) Quads = nullptr, Strips = nullptr;
@@ -134,8 +136,7 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
                 int k = __builtin_ctz(lanes);
                 culled--;
                 kept += Eng3DKeepFacing(Object, matrix, p + k, Quads + 4 * (p + k),
-                                        ClipCaseTable[words[k]], coded, kept, Which, Cases,
-                                        Planes);
+                                        ClipCaseTable[words[k]], coded, kept, Which, Cases, Planes);
             }
             p += n;
             continue;
@@ -143,8 +144,8 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
         // A quad's corners from Quads, without touching the polygon unless
         // it is kept.
         const int *corner = Quads && Quads[4 * p] >= 0 ? Quads + 4 * p : nullptr;
-        int clipCase = corner ? VertCullQuadCase(corner) : VertCullCaseOf(polygon[p], coded);
-        if (clipCase == ENG3D_CLIP_CULLED)
+        int clipCase = corner ? FAST_CodedQuadCase(corner) : VertCullCaseOf(polygon[p], coded);
+        if (clipCase == FAST_CLIP_CULLED)
             culled++;
         else
             kept += Eng3DKeepFacing(Object, matrix, p, corner, clipCase, coded, kept, Which, Cases,
@@ -159,7 +160,7 @@ int ENG3D_AlignAndFacing(Object_t *Object, const Matrix_t matrix, int first, int
 // ---------------------------------------------------------------------------
 // Plane setup
 
-uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out) {
+uint16_t FAST_SetFacing(Polygon_t *Polygon, Object_t *Object, FAST_Setup_t *Out) {
     const Vertex_t *vertex = Object->Vertex;
     const int *corner = Polygon->Vertex;
     const _3D &q0 = vertex[corner[0]].Aligned;
@@ -175,9 +176,9 @@ uint16_t ENG3D_SetFacing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Ou
     return !edgeon;
 }
 
-uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane,
-                             ENG3D_Setup_t *Out) {
-    if (Polygon->Count < 3) return ENG3D_SetFacing(Polygon, Object, Out);
+uint16_t FAST_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane,
+                            FAST_Setup_t *Out) {
+    if (Polygon->Count < 3) return FAST_SetFacing(Polygon, Object, Out);
     Out->A = Plane->A, Out->B = Plane->B, Out->C = Plane->C, Out->D = Plane->D;
     const Vertex_t *vertex = Object->Vertex;
     const int *corner = Polygon->Vertex;
@@ -189,7 +190,7 @@ uint16_t ENG3D_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_P
 // PlaneTextureVectors with the nine divisions by 640 made two at a time
 // (cvttpd gives INT32_MIN for NaN and values out of range, as ARITH_Trunc
 // does); the products and sums are the same.
-static void PlaneTextureVectorsFast(const Polygon_t *Polygon, ENG3D_Setup_t *Out) {
+static void PlaneTextureVectorsFast(const Polygon_t *Polygon, FAST_Setup_t *Out) {
     const _3D &p = Polygon->P.Aligned, &m = Polygon->M.Aligned, &n = Polygon->N.Aligned;
     double f = Focal_Distance;
     // VEC_Difference's floats, then the x and y components scaled, as floats.
@@ -255,7 +256,7 @@ static uint16_t PlaneLightFast(const _3D &q0, const _3D &q1, const _3D &q2) {
     return ENG3D_LightLevel(n);
 }
 
-void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out) {
+void FAST_SetTexturing(Polygon_t *Polygon, Object_t *Object, FAST_Setup_t *Out) {
     const Vertex_t *vertex = Object->Vertex;
     const int *corner = Polygon->Vertex;
     PlaneTextureVectorsFast(Polygon, Out);
@@ -264,7 +265,7 @@ void ENG3D_SetTexturing(Polygon_t *Polygon, Object_t *Object, ENG3D_Setup_t *Out
 }
 
 #if FAST_X86
-// ENG3D_SetTexturing of four polygons at once, one in each lane of four
+// FAST_SetTexturing of four polygons at once, one in each lane of four
 // doubles: every operation of PlaneTextureVectorsFast and PlaneLightFast,
 // in the same order on the same values, each rounding to float written
 // out (AVX without FMA, so that no product and sum are fused). A light
@@ -306,13 +307,13 @@ __attribute__((target("avx"))) static inline __m128i Tex4Div640(__m256d v) {
 }
 
 __attribute__((target("avx"))) static void Tex4(Polygon_t *const *poly, Object_t *Object,
-                                                ENG3D_Setup_t *const *Out) {
-    Tex4Point_t p = Tex4Load(poly[0]->P.Aligned, poly[1]->P.Aligned, poly[2]->P.Aligned,
-                             poly[3]->P.Aligned);
-    Tex4Point_t m = Tex4Load(poly[0]->M.Aligned, poly[1]->M.Aligned, poly[2]->M.Aligned,
-                             poly[3]->M.Aligned);
-    Tex4Point_t n = Tex4Load(poly[0]->N.Aligned, poly[1]->N.Aligned, poly[2]->N.Aligned,
-                             poly[3]->N.Aligned);
+                                                FAST_Setup_t *const *Out) {
+    Tex4Point_t p =
+        Tex4Load(poly[0]->P.Aligned, poly[1]->P.Aligned, poly[2]->P.Aligned, poly[3]->P.Aligned);
+    Tex4Point_t m =
+        Tex4Load(poly[0]->M.Aligned, poly[1]->M.Aligned, poly[2]->M.Aligned, poly[3]->M.Aligned);
+    Tex4Point_t n =
+        Tex4Load(poly[0]->N.Aligned, poly[1]->N.Aligned, poly[2]->N.Aligned, poly[3]->N.Aligned);
     __m256d f = _mm256_set1_pd((double)Focal_Distance);
     // PlaneTextureVectorsFast's floats.
     __m256d mx = Tex4Float(_mm256_sub_pd(m.x, p.x)), my = Tex4Float(_mm256_sub_pd(m.y, p.y));
@@ -323,15 +324,15 @@ __attribute__((target("avx"))) static void Tex4(Polygon_t *const *poly, Object_t
     __m256d Mx = Tex4Float(_mm256_mul_pd(mx, f)), My = Tex4Float(_mm256_mul_pd(my, f));
     __m256d Nx = Tex4Float(_mm256_mul_pd(nx, f)), Ny = Tex4Float(_mm256_mul_pd(ny, f));
     alignas(16) int32_t t[9][4];
-    _mm_store_si128((__m128i *)t[0], Tex4Div640(Tex4Cross(Pz, Ny, Py, Nz)));   // H.x
-    _mm_store_si128((__m128i *)t[1], Tex4Div640(Tex4Cross(My, Pz, Mz, Py)));   // H.y
-    _mm_store_si128((__m128i *)t[2], Tex4Div640(Tex4Cross(Ny, Mz, Nz, My)));   // H.z
-    _mm_store_si128((__m128i *)t[3], Tex4Div640(Tex4Cross(Px, Nz, Pz, Nx)));   // V.x
-    _mm_store_si128((__m128i *)t[4], Tex4Div640(Tex4Cross(Mz, Px, Mx, Pz)));   // V.y
-    _mm_store_si128((__m128i *)t[5], Tex4Div640(Tex4Cross(Nz, Mx, Nx, Mz)));   // V.z
-    _mm_store_si128((__m128i *)t[6], Tex4Div640(Tex4Cross(Py, Nx, Px, Ny)));   // O.x
-    _mm_store_si128((__m128i *)t[7], Tex4Div640(Tex4Cross(Mx, Py, My, Px)));   // O.y
-    _mm_store_si128((__m128i *)t[8], Tex4Div640(Tex4Cross(Nx, My, Ny, Mx)));   // O.z
+    _mm_store_si128((__m128i *)t[0], Tex4Div640(Tex4Cross(Pz, Ny, Py, Nz))); // H.x
+    _mm_store_si128((__m128i *)t[1], Tex4Div640(Tex4Cross(My, Pz, Mz, Py))); // H.y
+    _mm_store_si128((__m128i *)t[2], Tex4Div640(Tex4Cross(Ny, Mz, Nz, My))); // H.z
+    _mm_store_si128((__m128i *)t[3], Tex4Div640(Tex4Cross(Px, Nz, Pz, Nx))); // V.x
+    _mm_store_si128((__m128i *)t[4], Tex4Div640(Tex4Cross(Mz, Px, Mx, Pz))); // V.y
+    _mm_store_si128((__m128i *)t[5], Tex4Div640(Tex4Cross(Nz, Mx, Nx, Mz))); // V.z
+    _mm_store_si128((__m128i *)t[6], Tex4Div640(Tex4Cross(Py, Nx, Px, Ny))); // O.x
+    _mm_store_si128((__m128i *)t[7], Tex4Div640(Tex4Cross(Mx, Py, My, Px))); // O.y
+    _mm_store_si128((__m128i *)t[8], Tex4Div640(Tex4Cross(Nx, My, Ny, Mx))); // O.z
     // PlaneLightFast's normal and squares.
     const Vertex_t *vertex = Object->Vertex;
     auto corner = [&](int k, int i) -> const _3D & { return vertex[poly[k]->Vertex[i]].Aligned; };
@@ -359,19 +360,19 @@ __attribute__((target("avx"))) static void Tex4(Polygon_t *const *poly, Object_t
                                       _mm256_cmp_pd(nn, _mm256_set1_pd(1e30), _CMP_LT_OQ));
         __m256d hh = _mm256_mul_pd(_mm256_set1_pd(high * high), nn);
         __m256d ll = _mm256_mul_pd(_mm256_set1_pd(low * low), nn);
-        top = _mm256_movemask_pd(_mm256_and_pd(
-            sized, _mm256_and_pd(_mm256_cmp_pd(sl, zero, _CMP_GT_OQ),
-                                 _mm256_cmp_pd(ss, hh, _CMP_GE_OQ))));
-        bottom = _mm256_movemask_pd(_mm256_and_pd(
-            sized, _mm256_and_pd(_mm256_cmp_pd(sl, zero, _CMP_LT_OQ),
-                                 _mm256_cmp_pd(ss, ll, _CMP_GT_OQ))));
+        top = _mm256_movemask_pd(
+            _mm256_and_pd(sized, _mm256_and_pd(_mm256_cmp_pd(sl, zero, _CMP_GT_OQ),
+                                               _mm256_cmp_pd(ss, hh, _CMP_GE_OQ))));
+        bottom = _mm256_movemask_pd(
+            _mm256_and_pd(sized, _mm256_and_pd(_mm256_cmp_pd(sl, zero, _CMP_LT_OQ),
+                                               _mm256_cmp_pd(ss, ll, _CMP_GT_OQ))));
     }
     alignas(16) float normal[3][4];
     _mm_store_ps(normal[0], _mm256_cvtpd_ps(cx));
     _mm_store_ps(normal[1], _mm256_cvtpd_ps(cy));
     _mm_store_ps(normal[2], _mm256_cvtpd_ps(cz));
     for (int k = 0; k < 4; k++) {
-        ENG3D_Setup_t &o = *Out[k];
+        FAST_Setup_t &o = *Out[k];
         o.H = {t[0][k], t[1][k], t[2][k]};
         o.V = {t[3][k], t[4][k], t[5][k]};
         o.O = {t[6][k], t[7][k], t[8][k]};
@@ -382,12 +383,12 @@ __attribute__((target("avx"))) static void Tex4(Polygon_t *const *poly, Object_t
 }
 #endif
 
-void ENG3D_SetTexturingMany(Polygon_t *const *Polygons, Object_t *Object,
-                            ENG3D_Setup_t *const *Out, int count) {
+void FAST_SetTexturingMany(Polygon_t *const *Polygons, Object_t *Object, FAST_Setup_t *const *Out,
+                           int count) {
     int k = 0;
 #if FAST_X86
-    if (M3D_UseAvx())
+    if (FAST_Takes(FAST_ROAD_AVX))
         for (; k + 4 <= count; k += 4) Tex4(Polygons + k, Object, Out + k);
 #endif
-    for (; k < count; k++) ENG3D_SetTexturing(Polygons[k], Object, Out[k]);
+    for (; k < count; k++) FAST_SetTexturing(Polygons[k], Object, Out[k]);
 }

@@ -11,11 +11,11 @@
 // + V.y j) and denominator c = O.z + H.z i + V.z j, and steps them pixel by
 // pixel by Hx, Hy, Hz, all in wrapping 32-bit arithmetic, which is exact
 // modulo 2^32. So a of pixel (x, y) is Ka + Hx x + Ja y modulo 2^32 for
-// constants of the polygon (SpanContext_t), and a group of lanes may start
+// constants of the polygon (FAST_SpanContext_t), and a group of lanes may start
 // anywhere and step by multiples of Hx: the values are TEX_HLine's. Its
 // depth is trunc((Dz_ i + row) 2^20) at the span's first pixel, with the
 // row term ((B j) / F + C) / -D formed by the same double operations in the
-// same order wherever the fast path forms it (SpanPrepareRows, WideRowTerm,
+// same order wherever the fast path forms it (FAST_SpanPrepareRows, FAST_WideRowTerm,
 // RowTerm512), then stepped by trunc(Dz_ 2^20), wrapping. TEX_HLine draws a pixel where
 // its depth exceeds the one held and c is not 0, with texel
 // (v & 63, u & 63) of u = a / c and v = b / c truncated toward zero, unless
@@ -60,7 +60,7 @@
 // their values taken without wrapping.
 //
 // E6. Steps. Where a, b and c step by less than 2^25 in all from a span's
-// first pixel to its last (SpanStepsWithin, for every span of a triangle
+// first pixel to its last (FAST_SpanStepsWithin, for every span of a triangle
 // or quad), a first pixel with |a|, |b| below 2^24 and |c| below 2^30
 // gives the last pixel's values exactly in 32 bits, so the eight-pixel
 // drawer tells eight spans small at a time in 32-bit lanes; and a c of one
@@ -89,7 +89,7 @@
 // polygon, in order, of the greatest depth among those that would draw it
 // with a depth above TEX_ZEMPTY (the frame clears the buffer to it): a
 // later one must be strictly nearer. Drawn from the last polygon to the
-// first (TEX_Reversed), a pixel is drawn also where its depth equals the
+// first (FAST_Reversed), a pixel is drawn also where its depth equals the
 // one held, unless that is TEX_ZEMPTY: so it ends up with the last drawn,
 // the same first in order, of the same greatest depth. Within a polygon
 // the order is kept; where a polygon draws a pixel twice at equal depths
@@ -102,25 +102,13 @@
 #include <cstring>
 
 #include "math/arith.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/raster.h"
 #include "render/stats.h"
 #include "video/video.h"
 
 // The depth's row terms ((B j) / F + C) / -D of the rows that
-// SpanPrepareRows made, for the four-pixel drawer.
+// FAST_SpanPrepareRows made, for the four-pixel drawer.
 static double RowTerm[SPAN_ROWS + 1];
-
-uint16_t TEX_SpanSingle = 1;
-uint16_t TEX_SpanWide = 2;
-
-bool SpanWideNow() {
-#if FAST_X86
-    if (TEX_SpanWide == 2) TEX_SpanWide = __builtin_cpu_supports("avx2") ? 1 : 0;
-#else
-    TEX_SpanWide = 0;
-#endif
-    return TEX_SpanWide == 1;
-}
 
 // Lane offsets (0, s, 2 s, 3 s), wrapping.
 static __m128i SpanOffsets(int32_t s) {
@@ -128,7 +116,7 @@ static __m128i SpanOffsets(int32_t s) {
 }
 
 // Two rows per division.
-void SpanPrepareRows(SpanContext_t &ctx, int From, int To) {
+void FAST_SpanPrepareRows(FAST_SpanContext_t &ctx, int From, int To) {
     ctx.Rows = RowTerm;
     ctx.RowFrom = From < 0 ? 0 : From;
     ctx.RowTo = To >= SPAN_ROWS ? SPAN_ROWS - 1 : To;
@@ -141,7 +129,7 @@ void SpanPrepareRows(SpanContext_t &ctx, int From, int To) {
     }
 }
 
-void SpanLaneSteps(SpanContext_t &ctx) {
+void FAST_SpanLaneSteps(FAST_SpanContext_t &ctx) {
     ctx.La = SpanOffsets(ctx.Hx), ctx.Lb = SpanOffsets(ctx.Hy);
     ctx.Lc = SpanOffsets(ctx.Hz), ctx.Lz = SpanOffsets(ctx.Dz);
     ctx.Sa = _mm_set1_epi32(ARITH_Mul(ctx.Hx, 4)), ctx.Sb = _mm_set1_epi32(ARITH_Mul(ctx.Hy, 4));
@@ -150,7 +138,8 @@ void SpanLaneSteps(SpanContext_t &ctx) {
 
 // Whether a span of len pixels whose first has a and b is small
 // (spans.cpp, E5), told in 64 bits.
-static FORCE_INLINE bool SpanSmall(const SpanContext_t &ctx, int32_t a, int32_t b, int32_t len) {
+static FORCE_INLINE bool SpanSmall(const FAST_SpanContext_t &ctx, int32_t a, int32_t b,
+                                   int32_t len) {
     int64_t last = len - 1, a1 = a + ctx.Hx * last, b1 = b + ctx.Hy * last;
     auto below = [](int64_t v) { return v > -(1 << 24) && v < (1 << 24); };
     return below(a) && below(b) && below(a1) && below(b1);
@@ -173,7 +162,7 @@ static FORCE_INLINE __m128i SpanBeaten(__m128i old) {
 
 // Depth test (strictly nearer, or as SpanBeaten says) and no texel where c
 // is 0, as lane bits.
-static FORCE_INLINE int SpanPass(const SpanContext_t &ctx, const SpanLanes_t &l, __m128i old) {
+static FORCE_INLINE int SpanPass(const FAST_SpanContext_t &ctx, const SpanLanes_t &l, __m128i old) {
     if (ctx.Ties) old = SpanBeaten(old);
     __m128i pass =
         _mm_andnot_si128(_mm_cmpeq_epi32(l.c, _mm_setzero_si128()), _mm_cmpgt_epi32(l.z, old));
@@ -204,8 +193,8 @@ static FORCE_INLINE __m128i SpanVouched(__m128 f, __m128i &q) {
 // The quotients of the lanes in `mask`: single precision in a small span
 // (E5) or where that is vouched for (E3), otherwise double precision for
 // the whole group (E2).
-static FORCE_INLINE void SpanQuotients(const SpanContext_t &ctx, const SpanLanes_t &l, int mask,
-                                       __m128i &u, __m128i &v) {
+static FORCE_INLINE void SpanQuotients(const FAST_SpanContext_t &ctx, const SpanLanes_t &l,
+                                       int mask, __m128i &u, __m128i &v) {
     if (ctx.Single) {
         __m128 c = _mm_cvtepi32_ps(l.c);
         __m128 fu = _mm_div_ps(_mm_cvtepi32_ps(l.a), c), fv = _mm_div_ps(_mm_cvtepi32_ps(l.b), c);
@@ -234,7 +223,7 @@ static const uint32_t ByteMask[16] = {
 // `old`, limited to the lanes in `lanes`: each drawn pixel gets its depth and
 // its lit texel. With `whole`, all four entries lie inside the buffers and
 // `old` holds them, so a partly drawn group is written back whole.
-static FORCE_INLINE void SpanGroup(const SpanContext_t &ctx, const SpanLanes_t &l, __m128i old,
+static FORCE_INLINE void SpanGroup(const FAST_SpanContext_t &ctx, const SpanLanes_t &l, __m128i old,
                                    int lanes, bool whole, ZBUFTYPE *zb, uint8_t *screen) {
     int mask = SpanPass(ctx, l, old) & lanes;
     if (!mask) return;
@@ -271,7 +260,7 @@ static FORCE_INLINE void SpanGroup(const SpanContext_t &ctx, const SpanLanes_t &
         if (mask & (1 << k)) zb[k] = depth[k], screen[k] = (uint8_t)(lit >> (8 * k));
 }
 
-static FORCE_INLINE void SpanStep(const SpanContext_t &ctx, SpanLanes_t &l) {
+static FORCE_INLINE void SpanStep(const FAST_SpanContext_t &ctx, SpanLanes_t &l) {
     l.a = _mm_add_epi32(l.a, ctx.Sa);
     l.b = _mm_add_epi32(l.b, ctx.Sb);
     l.c = _mm_add_epi32(l.c, ctx.Sc);
@@ -281,7 +270,8 @@ static FORCE_INLINE void SpanStep(const SpanContext_t &ctx, SpanLanes_t &l) {
 // Pixels x1 to x2 - 1 of row y (x1 < x2, all inside the buffers): the first
 // pixel's values as TEX_HLine forms them, then groups of four, the last one
 // reading and writing only the pixels left.
-static FORCE_INLINE void SpanDraw(const SpanContext_t &ctx, int32_t x1, int32_t x2, int32_t y) {
+static FORCE_INLINE void SpanDraw(const FAST_SpanContext_t &ctx, int32_t x1, int32_t x2,
+                                  int32_t y) {
     int32_t i = x1 - ctx.Ox, j = y - ctx.Oy, len = x2 - x1;
     ENG3D_Counted(ENG3D_COUNT_GROUPS, (uint32_t)(len + 3) >> 2);
     int32_t a = ARITH_Mul(
@@ -321,13 +311,13 @@ static FORCE_INLINE void SpanDraw(const SpanContext_t &ctx, int32_t x1, int32_t 
               screen + k);
 }
 
-__attribute__((noinline)) void SpanDrawNarrow(const SpanContext_t &ctx, int32_t x1, int32_t x2,
-                                              int32_t y) {
-    SpanContext_t narrow = ctx;
-    SpanLaneSteps(narrow);
+__attribute__((noinline)) void FAST_SpanDrawNarrow(const FAST_SpanContext_t &ctx, int32_t x1,
+                                                   int32_t x2, int32_t y) {
+    FAST_SpanContext_t narrow = ctx;
+    FAST_SpanLaneSteps(narrow);
     SpanDraw(narrow, x1, x2, y);
 }
 
-void SpanRowsNarrow(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
+void FAST_SpanRowsNarrow(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int n) {
     for (int k = 0; k < n; k++) SpanDraw(ctx, rows.X1[k], rows.X2[k], rows.Y[k]);
 }

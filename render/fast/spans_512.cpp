@@ -18,19 +18,12 @@
 #include <immintrin.h>
 
 #include "math/arith.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/raster.h"
 #include "render/stats.h"
 
 #if FAST_X86
 
 #define TARGET_512 __attribute__((target("avx512f,avx512vl,avx512bw")))
-
-uint16_t TEX_Span512 = 2;
-
-bool Span512Ask() {
-    TEX_Span512 = FastHasAvx512(FAST_AVX512F | FAST_AVX512VL | FAST_AVX512BW) ? 1 : 0;
-    return TEX_Span512 == 1;
-}
 
 // The first pixels' a, b, c and depths of sixteen spans (spans.cpp, E1),
 // eight rows per division (cvttpd2dq gives INT32_MIN out of range, as
@@ -44,14 +37,15 @@ struct alignas(64) Starts512_t {
 };
 
 // Depths trunc((Dz_ i + row) 2^20) of eight pixels.
-TARGET_512 static FORCE_INLINE __m256i Depth512(const SpanContext_t &ctx, __m256i i, __m512d row) {
+TARGET_512 static FORCE_INLINE __m256i Depth512(const FAST_SpanContext_t &ctx, __m256i i,
+                                                __m512d row) {
     __m512d z = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(ctx.Dz_), _mm512_cvtepi32_pd(i)), row);
     return _mm512_cvttpd_epi32(_mm512_mul_pd(z, _mm512_set1_pd(1048576)));
 }
 
 // The depth's row terms ((B j) / F + C) / -D of eight rows j, the same
-// operations in the same order as WideRowTerm.
-TARGET_512 static FORCE_INLINE __m512d RowTerm512(const SpanContext_t &ctx, __m256i j) {
+// operations in the same order as FAST_WideRowTerm.
+TARGET_512 static FORCE_INLINE __m512d RowTerm512(const FAST_SpanContext_t &ctx, __m256i j) {
     __m512d bj = _mm512_mul_pd(_mm512_set1_pd(ctx.B), _mm512_cvtepi32_pd(j));
     return _mm512_div_pd(
         _mm512_add_pd(_mm512_div_pd(bj, _mm512_set1_pd(ctx.F)), _mm512_set1_pd(ctx.C)),
@@ -67,8 +61,8 @@ TARGET_512 static FORCE_INLINE __m512i Lin512(int32_t k, int32_t h, __m512i x, i
 
 // Which of sixteen spans are small, as bits, as WideSmall tells it
 // (spans.cpp, E5 and E6).
-TARGET_512 static FORCE_INLINE uint32_t Small512(const SpanContext_t &ctx, __m512i a, __m512i b,
-                                                 __m512i c, __m512i len) {
+TARGET_512 static FORCE_INLINE uint32_t Small512(const FAST_SpanContext_t &ctx, __m512i a,
+                                                 __m512i b, __m512i c, __m512i len) {
     const __m512i zero = _mm512_setzero_si512();
     __m512i last = _mm512_sub_epi32(len, _mm512_set1_epi32(1));
     __m512i a1 = _mm512_add_epi32(a, _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hx), last));
@@ -87,8 +81,8 @@ TARGET_512 static FORCE_INLINE uint32_t Small512(const SpanContext_t &ctx, __m51
 // The starts of spans r to r + m - 1 of `rows` (m from 1 to 16), read with
 // a lane mask so that no row past the m is read.
 template <bool Split>
-TARGET_512 static FORCE_INLINE void Starts512(const SpanContext_t &ctx, const Poly3DRows_t &rows,
-                                              int r, int m, Starts512_t &s) {
+TARGET_512 static FORCE_INLINE void
+Starts512(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int r, int m, Starts512_t &s) {
     __mmask16 in = (__mmask16)((1u << m) - 1);
     __m512i x1 = _mm512_maskz_loadu_epi32(in, rows.X1 + r);
     __m512i y = _mm512_maskz_loadu_epi32(in, rows.Y + r);
@@ -203,9 +197,10 @@ struct Loop512_t {
 // is slower on the processors measured (bench/microbench, BM_ColourFetch).
 TARGET_512 static FORCE_INLINE void Colours512(const uint8_t *lit, __m512i index, __mmask16 mask,
                                                uint8_t *screen) {
-    __m128i bytes = WideLitBytes(lit, _mm512_castsi512_si256(index));
+    __m128i bytes = FAST_WideLitBytes(lit, _mm512_castsi512_si256(index));
     if (mask >> 8)
-        bytes = _mm_unpacklo_epi64(bytes, WideLitBytes(lit, _mm512_extracti64x4_epi64(index, 1)));
+        bytes =
+            _mm_unpacklo_epi64(bytes, FAST_WideLitBytes(lit, _mm512_extracti64x4_epi64(index, 1)));
     _mm_mask_storeu_epi8(screen, mask, bytes);
 }
 
@@ -258,8 +253,8 @@ TARGET_512 static FORCE_INLINE void Groups512(Span512_t p, Loop512_t &w) {
 // Draws the n spans of `rows` with the opaque tile's lit copy, sixteen
 // spans' starts at a time; Single, Split and Ties as in SpanRowsWideOf.
 template <bool Single, bool Split, bool Ties>
-TARGET_512 __attribute__((noinline)) static void Rows512Of(const SpanContext_t &ctx,
-                                                           const Poly3DRows_t &rows, int n) {
+TARGET_512 __attribute__((noinline)) static void Rows512Of(const FAST_SpanContext_t &ctx,
+                                                           const FAST_Rows_t &rows, int n) {
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     // Lane k holds pixel k of its group: offsets k s, steps 16 s, wrapping.
     __m512i la = _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hx), iota);
@@ -307,21 +302,21 @@ TARGET_512 __attribute__((noinline)) static void Rows512Of(const SpanContext_t &
 }
 
 template <bool Split, bool Ties>
-static void Rows512Ties(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
+static void Rows512Ties(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int n) {
     ctx.Single ? Rows512Of<true, Split, Ties>(ctx, rows, n)
                : Rows512Of<false, Split, Ties>(ctx, rows, n);
 }
 
 template <bool Split>
-static void Rows512As(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
+static void Rows512As(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int n) {
     ctx.Ties ? Rows512Ties<Split, true>(ctx, rows, n) : Rows512Ties<Split, false>(ctx, rows, n);
 }
 
-void SpanRows512(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
+void FAST_SpanRows512(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int n) {
     Rows512As<false>(ctx, rows, n);
 }
 
-void SpanRows512Split(const SpanContext_t &ctx, const Poly3DRows_t &rows, int n) {
+void FAST_SpanRows512Split(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int n) {
     Rows512As<true>(ctx, rows, n);
 }
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "math/arith.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/raster.h"
 #include "render/stats.h"
 
 #if FAST_X86
@@ -138,11 +138,12 @@ __attribute__((target("avx2"))) static FORCE_INLINE void WideDrawOpaque(const ui
                                                                         __m256i index, int mask,
                                                                         uint8_t *screen,
                                                                         const uint64_t *bytes) {
-    WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(WideLitBytes(lit, index)), mask, bytes);
+    WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(FAST_WideLitBytes(lit, index)), mask,
+                    bytes);
 }
 
 // Texels, light and writes of the first n groups of WideGroups.
-__attribute__((target("avx2"), noinline)) static void WideDrawGroups(const SpanContext_t &ctx,
+__attribute__((target("avx2"), noinline)) static void WideDrawGroups(const FAST_SpanContext_t &ctx,
                                                                      int n) {
     const uint8_t *map = ctx.Mapping, *shade = ctx.Shade;
     for (int g = 0; g < n; g++) {
@@ -174,7 +175,7 @@ struct alignas(32) WideStarts_t {
     int narrow;                 // bit k: span k's groups would reach past the buffers
 };
 
-__attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const SpanContext_t &ctx,
+__attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const FAST_SpanContext_t &ctx,
                                                                       __m128i i, __m256d row) {
     __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ctx.Dz_), _mm256_cvtepi32_pd(i)), row);
     return _mm256_cvttpd_epi32(_mm256_mul_pd(z, _mm256_set1_pd(1048576)));
@@ -186,7 +187,7 @@ __attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const Span
 // span: below 2^30 in magnitude at the first pixel and of one sign at both
 // ends, 0 at neither.
 __attribute__((target("avx2"))) static FORCE_INLINE int
-WideSmall(const SpanContext_t &ctx, __m256i a, __m256i b, __m256i c, __m256i len) {
+WideSmall(const FAST_SpanContext_t &ctx, __m256i a, __m256i b, __m256i c, __m256i len) {
     const __m256i zero = _mm256_setzero_si256();
     __m256i last = _mm256_sub_epi32(len, _mm256_set1_epi32(1));
     __m256i a1 = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hx), last));
@@ -207,7 +208,7 @@ WideSmall(const SpanContext_t &ctx, __m256i a, __m256i b, __m256i c, __m256i len
 
 template <bool Split>
 __attribute__((target("avx2"))) static FORCE_INLINE void
-WideSpanStarts(const SpanContext_t &ctx, const Poly3DRows_t &rows, int r, WideStarts_t &s) {
+WideSpanStarts(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int r, WideStarts_t &s) {
     __m256i x1 = _mm256_loadu_si256((const __m256i *)(rows.X1 + r));
     __m256i y = _mm256_loadu_si256((const __m256i *)(rows.Y + r));
     __m256i a =
@@ -243,8 +244,8 @@ WideSpanStarts(const SpanContext_t &ctx, const Poly3DRows_t &rows, int r, WideSt
     if (Split) { // the quad path's rows, whose terms it made
         rowlo = _mm256_load_pd(HalfRowTerms + r), rowhi = _mm256_load_pd(HalfRowTerms + r + 4);
     } else {
-        rowlo = WideRowTerm(ctx, _mm256_castsi256_si128(j));
-        rowhi = WideRowTerm(ctx, _mm256_extracti128_si256(j, 1));
+        rowlo = FAST_WideRowTerm(ctx, _mm256_castsi256_si128(j));
+        rowhi = FAST_WideRowTerm(ctx, _mm256_extracti128_si256(j, 1));
     }
     __m256i z = _mm256_set_m128i(WideDepth(ctx, _mm256_extracti128_si256(i, 1), rowhi),
                                  WideDepth(ctx, _mm256_castsi256_si128(i), rowlo));
@@ -310,7 +311,7 @@ struct WideLoop_t {
 // context's.
 template <bool Single, bool Small, bool Split, bool Opaque, bool Ties>
 __attribute__((target("avx2"))) static FORCE_INLINE void
-WideSpanGroups(const SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
+WideSpanGroups(const FAST_SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
     const __m256i m63 = w.m63;
     ZBUFTYPE *zb = w.depth + p.offset;
     __m256i end = _mm256_set1_epi32(p.len);
@@ -358,7 +359,7 @@ WideSpanGroups(const SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
 }
 
 // Draws the n spans of `rows`, eight spans' starts at a time; Single as
-// TEX_SpanSingle, Split for the quad path's rows (HalfRows, whose S holds
+// FAST_Roads.Single, Split for the quad path's rows (HalfRows, whose S holds
 // second spans and whose row terms are in HalfRowTerms), Opaque where the
 // tile holds no texel 0: then each group's depths are written as soon as
 // its quotients are known and its colours one group later, and otherwise
@@ -369,8 +370,8 @@ WideSpanGroups(const SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
 // quotients, which do not wait for them; the bytes are the same
 // (spans.cpp, E7).
 template <bool Single, bool Split, bool Opaque, bool Ties>
-__attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanContext_t &ctx,
-                                                                     Poly3DRows_t &rows, int n) {
+__attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const FAST_SpanContext_t &ctx,
+                                                                     FAST_Rows_t &rows, int n) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Lane k holds pixel k of its group: offsets k s, steps 8 s, wrapping.
     __m256i la = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hx), iota);
@@ -412,8 +413,8 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
                     WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.bytes),
                         w.waitingMask = 0;
                 tested -= p.len > 8 ? (uint32_t)(p.len + 7) >> 3 : 1; // counted as narrow groups
-                SpanDrawNarrow(ctx, x1, second, y);
-                if (second < x2) SpanDrawNarrow(ctx, second, x2, y);
+                FAST_SpanDrawNarrow(ctx, x1, second, y);
+                if (second < x2) FAST_SpanDrawNarrow(ctx, second, x2, y);
                 continue;
             }
             p.a = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
@@ -436,7 +437,7 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const SpanC
 }
 
 template <bool Split, bool Ties>
-static void SpanRowsWideTies(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) {
+static void SpanRowsWideTies(const FAST_SpanContext_t &ctx, FAST_Rows_t &rows, int n) {
     if (ctx.Opaque)
         ctx.Single ? SpanRowsWideOf<true, Split, true, Ties>(ctx, rows, n)
                    : SpanRowsWideOf<false, Split, true, Ties>(ctx, rows, n);
@@ -446,18 +447,19 @@ static void SpanRowsWideTies(const SpanContext_t &ctx, Poly3DRows_t &rows, int n
 }
 
 template <bool Split>
-static void SpanRowsWideAs(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) {
+static void SpanRowsWideAs(const FAST_SpanContext_t &ctx, FAST_Rows_t &rows, int n) {
     if (ctx.Ties) return SpanRowsWideTies<Split, true>(ctx, rows, n);
     SpanRowsWideTies<Split, false>(ctx, rows, n);
 }
 
-void SpanRowsWide(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) {
-    if (ctx.Opaque && Span512Now()) return SpanRows512(ctx, rows, n);
+void FAST_SpanRowsWide(const FAST_SpanContext_t &ctx, FAST_Rows_t &rows, int n) {
+    if (ctx.Opaque && FAST_Takes(FAST_ROAD_AVX512_SPANS)) return FAST_SpanRows512(ctx, rows, n);
     SpanRowsWideAs<false>(ctx, rows, n);
 }
 
-void SpanRowsWideSplit(const SpanContext_t &ctx, Poly3DRows_t &rows, int n) {
-    if (ctx.Opaque && Span512Now()) return SpanRows512Split(ctx, rows, n);
+void FAST_SpanRowsWideSplit(const FAST_SpanContext_t &ctx, FAST_Rows_t &rows, int n) {
+    if (ctx.Opaque && FAST_Takes(FAST_ROAD_AVX512_SPANS))
+        return FAST_SpanRows512Split(ctx, rows, n);
     SpanRowsWideAs<true>(ctx, rows, n);
 }
 

@@ -8,12 +8,12 @@
 
 #include "math/arith.h"
 #include "math/maths3d.h"
-#include "render/fast/fast_local.h"
+#include "render/fast/geometry.h"
 
 // ---------------------------------------------------------------------------
 // Alignment
 
-void TR_AlignTexturePointsFast(Object_t &Object, const Matrix_t matrix, int first, int count) {
+void FAST_AlignTexturePoints(Object_t &Object, const Matrix_t matrix, int first, int count) {
     const Vertex_t *vertex = Object.Vertex;
     Polygon_t *polygon = Object.Polygon;
     for (int p = first; p < first + count; p++) {
@@ -26,9 +26,9 @@ void TR_AlignTexturePointsFast(Object_t &Object, const Matrix_t matrix, int firs
         }
         // The anchoring makes P the second corner, M the first, N the third.
         const int *corner = poly.Vertex;
-        TR_AlignTexturePoint(poly.P, vertex[corner[1]], matrix);
-        TR_AlignTexturePoint(poly.M, vertex[corner[0]], matrix);
-        TR_AlignTexturePoint(poly.N, vertex[corner[2]], matrix);
+        FAST_AlignTexturePoint(poly.P, vertex[corner[1]], matrix);
+        FAST_AlignTexturePoint(poly.M, vertex[corner[0]], matrix);
+        FAST_AlignTexturePoint(poly.N, vertex[corner[2]], matrix);
     }
 }
 
@@ -89,18 +89,18 @@ __attribute__((target("avx"))) static void TrAlignVerticesAvx(Vertex_t *vertex, 
 
 static void TrAlignVertexRun(Vertex_t *vertex, int count, const Matrix_t matrix) {
 #if FAST_X86
-    if (M3D_UseAvx()) return TrAlignVerticesAvx(vertex, count, matrix);
+    if (FAST_Takes(FAST_ROAD_AVX)) return TrAlignVerticesAvx(vertex, count, matrix);
 #endif
     TrAlignVerticesSse2(vertex, count, matrix);
 }
 
-void TR_AlignVerticesFast(Object_t &Object, const Matrix_t matrix) {
+void FAST_AlignVertices(Object_t &Object, const Matrix_t matrix) {
     TrAlignVertexRun(Object.Vertex, Object.VertexCount, matrix);
 }
 
-void TR_AlignObjectFast(Object_t &Object, const Matrix_t matrix) {
-    TR_AlignVerticesFast(Object, matrix);
-    TR_AlignTexturePointsFast(Object, matrix, 0, Object.PolygonCount);
+void FAST_AlignObject(Object_t &Object, const Matrix_t matrix) {
+    FAST_AlignVertices(Object, matrix);
+    FAST_AlignTexturePoints(Object, matrix, 0, Object.PolygonCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -122,16 +122,16 @@ static inline int VertCullAny(int word) {
 
 static void VertCullFillCases() {
     for (int word = 0; word < 1024; word++) {
-        int any = VertCullAny(word), all = VertCullAll(word);
-        int clipCase = ENG3D_CLIP_FRONT;
+        int any = VertCullAny(word), all = FAST_CodedAll(word);
+        int clipCase = FAST_CLIP_FRONT;
         if (all & VERTCULL_BEHIND)
-            clipCase = ENG3D_CLIP_CULLED;
+            clipCase = FAST_CLIP_CULLED;
         else if (any & VERTCULL_BEHIND)
-            clipCase = ENG3D_CLIP_NEAR;
+            clipCase = FAST_CLIP_NEAR;
         else if (any == 0)
-            clipCase = ENG3D_CLIP_INSIDE;
-        else if (CLIP_OutcodesEmpty(any, all))
-            clipCase = ENG3D_CLIP_CULLED;
+            clipCase = FAST_CLIP_INSIDE;
+        else if (FAST_OutcodesEmpty(any, all))
+            clipCase = FAST_CLIP_CULLED;
         ClipCaseTable[word] = (uint8_t)clipCase;
     }
     ClipCaseTableFilled = true;
@@ -147,7 +147,7 @@ static uint8_t VertCullCode(const _3D &v, _2D &point) {
     p = _mm_add_pd(p, _mm_set_pd(Origin.y, Origin.x));
     point.x = ARITH_Low16(ARITH_Trunc(_mm_cvtsd_f64(p)));
     point.y = ARITH_Low16(ARITH_Trunc(_mm_cvtsd_f64(_mm_unpackhi_pd(p, p))));
-    return (uint8_t)CLIP_Outcode(point);
+    return (uint8_t)FAST_Outcode(point);
 }
 
 // Codes count vertices, one at a time, into the tables from entry `first` on.
@@ -233,12 +233,12 @@ __attribute__((target("avx"))) static void VertCullAvx(const Vertex_t *vertex, i
 
 static void VertCullRun(const Vertex_t *vertex, int count, int first) {
 #if FAST_X86
-    if (M3D_UseAvx()) return VertCullAvx(vertex, count, first);
+    if (FAST_Takes(FAST_ROAD_AVX)) return VertCullAvx(vertex, count, first);
 #endif
     VertCullSse2(vertex, count, first);
 }
 
-uint16_t ENG3D_CodeVertices(Object_t *Object) {
+uint16_t FAST_CodeVertices(Object_t *Object) {
     CodedObject = nullptr;
     if (Object->VertexCount < 0 || Object->VertexCount > VERTCULL_MAX) return 0;
     VertCullRun(Object->Vertex, Object->VertexCount, 0);
@@ -247,12 +247,10 @@ uint16_t ENG3D_CodeVertices(Object_t *Object) {
     return 1;
 }
 
-void ENG3D_BeginCoding(Object_t *Object) {
+void FAST_BeginCoding(Object_t *Object) {
     if (!ClipCaseTableFilled) VertCullFillCases();
     CodedObject = Object;
 }
-
-uint16_t ENG3D_Vertices512 = 2;
 
 #if FAST_X86
 // Alignment and coding together, eight vertices at a time with AVX-512:
@@ -267,12 +265,6 @@ uint16_t ENG3D_Vertices512 = 2;
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-
-static bool Vertices512Now() {
-    if (ENG3D_Vertices512 == 2)
-        ENG3D_Vertices512 = FastHasAvx512(FAST_AVX512F | FAST_AVX512VL) ? 1 : 0;
-    return ENG3D_Vertices512 == 1;
-}
 
 // The World of vertices v[0] to v[7] as x, y and z in eight float lanes:
 // each vertex's 16 bytes from World on (the last four, Aligned.x, dropped).
@@ -343,8 +335,8 @@ VERT512 static void VertAlignAndCode512(Vertex_t *vertex, int count, int first,
                                             _mm256_slli_epi32(py, 16)));
         // Outcodes 1 left, 2 right, 4 top, 8 bottom; VERTCULL_BEHIND behind.
         __m256i code = _mm256_and_si256(_mm256_cmpgt_epi32(left, px), _mm256_set1_epi32(1));
-        code = _mm256_or_si256(code,
-                               _mm256_and_si256(_mm256_cmpgt_epi32(px, right), _mm256_set1_epi32(2)));
+        code = _mm256_or_si256(
+            code, _mm256_and_si256(_mm256_cmpgt_epi32(px, right), _mm256_set1_epi32(2)));
         code = _mm256_or_si256(code,
                                _mm256_and_si256(_mm256_cmpgt_epi32(top, py), _mm256_set1_epi32(4)));
         code = _mm256_or_si256(
@@ -364,33 +356,33 @@ VERT512 static void VertAlignAndCode512(Vertex_t *vertex, int count, int first,
 #endif
 #endif
 
-void ENG3D_AlignAndCodeRun(Object_t *Object, const Matrix_t matrix, int first, int count) {
+void FAST_AlignAndCodeRun(Object_t *Object, const Matrix_t matrix, int first, int count) {
 #if FAST_X86
-    if (Vertices512Now() && M3D_UseAvx())
+    if (FAST_Takes(FAST_ROAD_AVX512_VERTICES) && FAST_Takes(FAST_ROAD_AVX))
         return VertAlignAndCode512(Object->Vertex + first, count, first, matrix);
 #endif
     TrAlignVertexRun(Object->Vertex + first, count, matrix);
     VertCullRun(Object->Vertex + first, count, first);
 }
 
-int ENG3D_ClipCase(Polygon_t *Polygon, Object_t *Object) {
-    if (Object != CodedObject) return ENG3D_CLIP_NEAR;
-    return VertCullCase(Polygon);
+int FAST_ClipCase(Polygon_t *Polygon, Object_t *Object) {
+    if (Object != CodedObject) return FAST_CLIP_NEAR;
+    return FAST_CodedCase(Polygon);
 }
 
-void ENG3D_ClipCases(Object_t *Object, int first, int count, uint8_t *Cases) {
+void FAST_ClipCases(Object_t *Object, int first, int count, uint8_t *Cases) {
     const Polygon_t *polygon = Object->Polygon;
     if (Object != CodedObject) {
-        for (int i = 0; i < count; i++) Cases[i] = ENG3D_CLIP_NEAR;
+        for (int i = 0; i < count; i++) Cases[i] = FAST_CLIP_NEAR;
         return;
     }
-    for (int i = 0; i < count; i++) Cases[i] = (uint8_t)VertCullCase(&polygon[first + i]);
+    for (int i = 0; i < count; i++) Cases[i] = (uint8_t)FAST_CodedCase(&polygon[first + i]);
 }
 
 // Near clipping starts a polygon wholly in front with its second corner,
 // and each of the four view passes over a polygon wholly inside starts
 // with the second point again: corner i + 5 comes out at i.
-void ENG3D_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip) {
+void FAST_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip) {
     int n = Polygon->Count;
     const int *corner = Polygon->Vertex;
     if (n == 4) { // the terrain's quads: corner 5 mod 4 = 1 first
@@ -405,7 +397,7 @@ void ENG3D_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip) {
     Clip->PointsCount = n;
 }
 
-uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t *Flat) {
+uint16_t FAST_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t *Flat) {
     int n = Polygon->Count;
     if (Object != CodedObject || n <= 0 || n > CPOLY_MAXCOUNT) return 0;
     const int *corner = Polygon->Vertex;
@@ -413,10 +405,10 @@ uint16_t ENG3D_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t
         int any = VertexWord[corner[0]] | VertexWord[corner[1]] | VertexWord[corner[2]] |
                   VertexWord[corner[3]];
         if (any & VERTCULL_BEHIND) return 0;
-        ENG3D_ClipFromCorners(Polygon, Flat); // the same order: corner 1 first
+        FAST_ClipFromCorners(Polygon, Flat); // the same order: corner 1 first
         return 1;
     }
-    if (VertCullCorners(Polygon) & VERTCULL_BEHIND) return 0;
+    if (FAST_CodedCorners(Polygon) & VERTCULL_BEHIND) return 0;
     // Near clipping starts a polygon wholly in front with its second corner.
     for (int i = 0; i < n; i++)
         Flat->Points[i] = VertexPoint[Polygon->Vertex[i + 1 == n ? 0 : i + 1]];

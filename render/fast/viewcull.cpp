@@ -9,7 +9,7 @@
 //
 // Why a hidden block draws nothing. The frame's road (vertices.cpp) passes
 // over a polygon when all its corners are behind the near plane, or when
-// all lie in front and CLIP_OutcodesEmpty(any, all) holds for the OR and
+// all lie in front and FAST_OutcodesEmpty(any, all) holds for the OR and
 // the AND of their outcodes; the straightforward path then draws nothing
 // either (that is what the road relies on already). A block is hidden only
 // when that holds for every polygon it may hold, told from its box:
@@ -33,7 +33,7 @@
 //   every corner when TopLeft.x <= v < 32768; the right bit likewise with
 //   DownRight.x + 1 and DownRight.x, and y with the top and bottom. The
 //   bits set for every corner bound each polygon's AND from below, the bits
-//   not known clear bound its OR from above, and CLIP_OutcodesEmpty can
+//   not known clear bound its OR from above, and FAST_OutcodesEmpty can
 //   only hold more for a larger AND and a smaller OR.
 // - A polygon of more corners than near clipping takes is passed over by
 //   the road only when all are behind, so a block holding one is hidden
@@ -43,7 +43,7 @@
 #include <cstdlib>
 #include <climits>
 
-#include "render/fast/fast_local.h"
+#include "render/fast/geometry.h"
 #include "render/stats.h"
 
 // A linear form f . a + f0 of camera space carried into World: n . w + d,
@@ -56,8 +56,8 @@ struct CullForm_t {
 // The frame's forms: z - ZMin, then for x and for y the six forms
 // F a + (o - k) z of the bounds k = -32768, low - 1, low, high, high + 1,
 // 32768 (o the screen centre, low and high the view rectangle's sides).
-enum { CULL_Z, CULL_X = 1, CULL_Y = 7, CULL_FORMS = 13 };
-static CullForm_t Forms[CULL_FORMS];
+enum { FAST_CULL_Z, FAST_CULL_X = 1, FAST_CULL_Y = 7, FAST_CULL_FORMS = 13 };
+static CullForm_t Forms[FAST_CULL_FORMS];
 // The largest |m[i][j]| of each of the camera matrix's rows: S, the bound
 // of |a| = |R w + t| over an object's box, is at most the sum of
 // RowMax[i] times its largest |w_i|, plus RowMax[3].
@@ -74,20 +74,20 @@ static CullForm_t CullCarry(const Matrix_t m, double fx, double fy, double fz, d
     return form;
 }
 
-void CULL_BeginFrame(const Matrix_t matrix) {
+void FAST_CullBeginFrame(const Matrix_t matrix) {
     for (int i = 0; i < 4; i++)
         RowMax[i] =
             std::max({std::fabs(matrix[i][0]), std::fabs(matrix[i][1]), std::fabs(matrix[i][2])});
     double f = Focal_Distance;
-    Forms[CULL_Z] = CullCarry(matrix, 0, 0, 1, -(double)ZMin);
+    Forms[FAST_CULL_Z] = CullCarry(matrix, 0, 0, 1, -(double)ZMin);
     const double ox = Origin.x, oy = Origin.y;
     const double kx[6] = {
         -32768, TopLeft.x - 1.0, (double)TopLeft.x, (double)DownRight.x, DownRight.x + 1.0, 32768};
     const double ky[6] = {
         -32768, TopLeft.y - 1.0, (double)TopLeft.y, (double)DownRight.y, DownRight.y + 1.0, 32768};
     for (int k = 0; k < 6; k++) {
-        Forms[CULL_X + k] = CullCarry(matrix, f, 0, ox - kx[k], 0);
-        Forms[CULL_Y + k] = CullCarry(matrix, 0, f, oy - ky[k], 0);
+        Forms[FAST_CULL_X + k] = CullCarry(matrix, f, 0, ox - kx[k], 0);
+        Forms[FAST_CULL_Y + k] = CullCarry(matrix, 0, f, oy - ky[k], 0);
     }
     CullSidesValid = TopLeft.x <= DownRight.x && TopLeft.y <= DownRight.y;
 }
@@ -99,7 +99,7 @@ struct CullRange_t {
     double Above, Below;
 };
 
-static inline CullRange_t CullRange(const CullForm_t &form, const CULL_Block_t &b, double eps) {
+static inline CullRange_t CullRange(const CullForm_t &form, const FAST_CullBlock_t &b, double eps) {
     double v = form.N[0] * b.C[0] + form.N[1] * b.C[1] + form.N[2] * b.C[2] + form.D;
     double r = std::fabs(form.N[0]) * b.E[0] + std::fabs(form.N[1]) * b.E[1] +
                std::fabs(form.N[2]) * b.E[2];
@@ -110,7 +110,7 @@ static inline CullRange_t CullRange(const CullForm_t &form, const CULL_Block_t &
 // Outcode bits over the box for one axis (forms base to base + 5): the
 // bits set at every point of the box (all) and those that may be set at
 // some (any), low side bit `low`, high side bit `high`.
-static inline void CullAxis(int base, const CULL_Block_t &b, double eps, int low, int high,
+static inline void CullAxis(int base, const FAST_CullBlock_t &b, double eps, int low, int high,
                             int &all, int &any) {
     CullRange_t r[6];
     for (int k = 0; k < 6; k++) r[k] = CullRange(Forms[base + k], b, eps);
@@ -126,22 +126,22 @@ static inline void CullAxis(int base, const CULL_Block_t &b, double eps, int low
     if (!(r[3].Below > 0)) any |= high; // not surely v <= high
 }
 
-bool CULL_Hidden(const CULL_Block_t &b, double eps) {
+bool FAST_CullHidden(const FAST_CullBlock_t &b, double eps) {
     if (!b.Cullable) return false;
-    CullRange_t z = CullRange(Forms[CULL_Z], b, eps);
+    CullRange_t z = CullRange(Forms[FAST_CULL_Z], b, eps);
     if (z.Below > 0) return true; // wholly behind the near plane
     if (!(z.Above > 0) || !b.Sides || !CullSidesValid) return false;
     int all = 0, any = 0;
-    CullAxis(CULL_X, b, eps, 1, 2, all, any);
-    CullAxis(CULL_Y, b, eps, 4, 8, all, any);
-    return CLIP_OutcodesEmpty(any, all);
+    CullAxis(FAST_CULL_X, b, eps, 1, 2, all, any);
+    CullAxis(FAST_CULL_Y, b, eps, 4, 8, all, any);
+    return FAST_OutcodesEmpty(any, all);
 }
 
 // ---------------------------------------------------------------------------
 // Blocks of an object, kept from one update of it to the next
 
-#define CULL_SLOTS 4096
-static CULL_Object_t CullTable[CULL_SLOTS];
+#define FAST_CULL_SLOTS 4096
+static FAST_CullObject_t CullTable[FAST_CULL_SLOTS];
 
 // What a build works in, kept for the next one: every polygon's cell, the
 // (cell, vertex) pairs of the corners, and per cell its block and whether
@@ -154,11 +154,11 @@ struct CullScratch_t {
 };
 static CullScratch_t Scratch;
 
-// A group of up to CULL_GROUP consecutive objects, every one of them culled,
+// A group of up to FAST_CULL_GROUP consecutive objects, every one of them culled,
 // with the box around their boxes, kept while each member's Placed stays.
-#define CULL_GROUP 16
+#define FAST_CULL_GROUP 16
 struct CullGroup_t {
-    CULL_Block_t Box;
+    FAST_CullBlock_t Box;
     double Extent[3];
     uint32_t Blocks, Polygons; // of all its members, for the counters
     bool Usable;               // every member has blocks
@@ -171,15 +171,15 @@ static struct {
     uint64_t *Placed; // each object's Placed when its group was made
     CullGroup_t *Group;
     int PlacedCapacity, GroupCapacity;
-    int Largest; // CULL_Largest, found in the same pass as the groups' check
+    int Largest; // FAST_CullLargest, found in the same pass as the groups' check
 } CullWorld;
 
 // Everything the table and the scratch hold, released at exit.
 static void CullRelease() {
-    for (CULL_Object_t &c : CullTable) {
+    for (FAST_CullObject_t &c : CullTable) {
         std::free(c.Block), std::free(c.Run), std::free(c.VertexRun), std::free(c.Visible);
         std::free(c.Quad), std::free(c.Strip);
-        c = CULL_Object_t();
+        c = FAST_CullObject_t();
     }
     std::free(Scratch.CellOf), std::free(Scratch.BlockOf), std::free(Scratch.Pairs);
     std::free(Scratch.Sides);
@@ -214,7 +214,7 @@ struct CullBox_t {
             Min[i] = std::min(Min[i], c[i]), Max[i] = std::max(Max[i], c[i]);
         }
     }
-    void Into(CULL_Block_t &b) const {
+    void Into(FAST_CullBlock_t &b) const {
         b.Cullable = Finite && Min[0] <= Max[0];
         for (int i = 0; i < 3; i++) {
             b.C[i] = b.Cullable ? ((double)Min[i] + Max[i]) / 2 : 0;
@@ -237,7 +237,7 @@ static int CullCell(const _3D &p, const CullBox_t &box, int u, int v, int g) {
 
 // The sums of the first corners of the first and the last quarter of the
 // object's polygons.
-static void CullQuarterSums(CULL_Object_t &c, const Object_t &object) {
+static void CullQuarterSums(FAST_CullObject_t &c, const Object_t &object) {
     int n = object.PolygonCount, quarter = std::max(1, n / 4);
     for (int part = 0; part < 2; part++) {
         double *sum = c.QuarterSum[part];
@@ -251,10 +251,10 @@ static void CullQuarterSums(CULL_Object_t &c, const Object_t &object) {
     }
 }
 
-// Each polygon's strip (CULL_Object_t::Strip), from the last polygon back:
+// Each polygon's strip (FAST_CullObject_t::Strip), from the last polygon back:
 // a quad followed in its cell by a quad whose corners are each one past
 // its own starts a strip one longer than that quad's.
-static void CullStrips(CULL_Object_t &c, const int *cellOf, int n) {
+static void CullStrips(FAST_CullObject_t &c, const int *cellOf, int n) {
     for (int p = n - 1; p >= 0; p--) {
         const int32_t *quad = c.Quad + 4 * p;
         int strip = quad[0] >= 0;
@@ -269,7 +269,7 @@ static void CullStrips(CULL_Object_t &c, const int *cellOf, int n) {
 }
 
 // Makes the blocks of Object into entry; false when it cannot be culled.
-static bool CullBuild(CULL_Object_t &c, const Object_t &object) {
+static bool CullBuild(FAST_CullObject_t &c, const Object_t &object) {
     int n = object.PolygonCount, vertices = object.VertexCount;
     if (n <= 0 || vertices <= 0 || vertices > VERTCULL_MAX) return false;
     CullBox_t whole;
@@ -364,7 +364,7 @@ static bool CullBuild(CULL_Object_t &c, const Object_t &object) {
     if (b >= 0) box.Into(c.Block[b]);
     // Polygons of no corner only: one empty block, always hidden by the road.
     if (blocks == 0) {
-        blocks = 1, c.Block[0] = CULL_Block_t();
+        blocks = 1, c.Block[0] = FAST_CullBlock_t();
         c.Block[0].Cullable = false;
     }
     // Runs of consecutive polygons in one block.
@@ -391,9 +391,9 @@ static bool CullBuild(CULL_Object_t &c, const Object_t &object) {
     return true;
 }
 
-CULL_Object_t *CULL_Find(const Object_t *Object) {
+FAST_CullObject_t *FAST_CullFind(const Object_t *Object) {
     if (Object->Placed == 0) return nullptr;
-    CULL_Object_t &c = CullTable[Object->Placed % CULL_SLOTS];
+    FAST_CullObject_t &c = CullTable[Object->Placed % FAST_CULL_SLOTS];
     if (c.Placed == Object->Placed && c.Vertex == Object->Vertex && c.Polygon == Object->Polygon &&
         c.VertexCount == Object->VertexCount && c.PolygonCount == Object->PolygonCount)
         return c.Usable ? &c : nullptr;
@@ -410,21 +410,21 @@ static double CullEps(const double *e) {
     return (s + 1) * (1.0 / 262144); // 2^-18, exactly
 }
 
-bool CULL_WholeHidden(const CULL_Object_t *Blocks) {
-    return CULL_Hidden(Blocks->Whole, CullEps(Blocks->Extent));
+bool FAST_CullWholeHidden(const FAST_CullObject_t *Blocks) {
+    return FAST_CullHidden(Blocks->Whole, CullEps(Blocks->Extent));
 }
 
-int CULL_TestBlocks(CULL_Object_t *Blocks) {
+int FAST_CullTestBlocks(FAST_CullObject_t *Blocks) {
     double eps = CullEps(Blocks->Extent);
     Blocks->Eps = eps;
     Blocks->VisibleCount = 0;
-    if (CULL_Hidden(Blocks->Whole, eps)) { // Visible is not read then
+    if (FAST_CullHidden(Blocks->Whole, eps)) { // Visible is not read then
         Blocks->HiddenBlocks = Blocks->BlockCount, Blocks->HiddenPolygons = Blocks->PolygonCount;
         return 0;
     }
     Blocks->HiddenBlocks = Blocks->HiddenPolygons = 0;
     for (int b = 0; b < Blocks->BlockCount; b++) {
-        bool seen = Blocks->BlockCount == 1 || !CULL_Hidden(Blocks->Block[b], eps);
+        bool seen = Blocks->BlockCount == 1 || !FAST_CullHidden(Blocks->Block[b], eps);
         Blocks->Visible[b] = seen;
         Blocks->VisibleCount += seen;
         Blocks->HiddenBlocks += !seen;
@@ -442,16 +442,16 @@ static void CullMakeGroup(const World_t *World, int g) {
     group = CullGroup_t();
     group.Usable = true;
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    int end = std::min(World->Count, (g + 1) * CULL_GROUP);
-    for (int o = g * CULL_GROUP; o < end; o++) {
-        const CULL_Object_t *c = CULL_Find(&World->Object[o]);
+    int end = std::min(World->Count, (g + 1) * FAST_CULL_GROUP);
+    for (int o = g * FAST_CULL_GROUP; o < end; o++) {
+        const FAST_CullObject_t *c = FAST_CullFind(&World->Object[o]);
         CullWorld.Placed[o] = World->Object[o].Placed;
         if (!c || !c->Whole.Cullable) {
             group.Usable = false;
             continue;
         }
         group.Blocks += (uint32_t)c->BlockCount, group.Polygons += (uint32_t)c->PolygonCount;
-        group.Box.Sides = (o == g * CULL_GROUP || group.Box.Sides) && c->Whole.Sides;
+        group.Box.Sides = (o == g * FAST_CULL_GROUP || group.Box.Sides) && c->Whole.Sides;
         for (int i = 0; i < 3; i++) {
             // C -+ E give the box's float bounds exactly.
             lo[i] = std::min(lo[i], c->Whole.C[i] - c->Whole.E[i]);
@@ -464,8 +464,8 @@ static void CullMakeGroup(const World_t *World, int g) {
         group.Box.C[i] = (lo[i] + hi[i]) / 2, group.Box.E[i] = (hi[i] - lo[i]) / 2;
 }
 
-void CULL_BeginWorld(const World_t *World) {
-    int groups = (World->Count + CULL_GROUP - 1) / CULL_GROUP;
+void FAST_CullBeginWorld(const World_t *World) {
+    int groups = (World->Count + FAST_CULL_GROUP - 1) / FAST_CULL_GROUP;
     bool same = CullWorld.Objects == World->Object && CullWorld.Count == World->Count;
     if (!same) {
         CullWorld.Objects = nullptr, CullWorld.Count = 0;
@@ -479,8 +479,8 @@ void CULL_BeginWorld(const World_t *World) {
     int largest = -1, most = 0;
     for (int g = 0; g < groups; g++) {
         bool fresh = same;
-        int end = std::min(World->Count, (g + 1) * CULL_GROUP);
-        for (int o = g * CULL_GROUP; o < end; o++) {
+        int end = std::min(World->Count, (g + 1) * FAST_CULL_GROUP);
+        for (int o = g * FAST_CULL_GROUP; o < end; o++) {
             const Object_t &object = World->Object[o];
             fresh = fresh && CullWorld.Placed[o] == object.Placed;
             if (object.PolygonCount > most) most = object.PolygonCount, largest = o;
@@ -491,7 +491,7 @@ void CULL_BeginWorld(const World_t *World) {
     CullWorld.Largest = largest;
 }
 
-int CULL_Largest(const World_t *World) {
+int FAST_CullLargest(const World_t *World) {
     if (CullWorld.Objects == World->Object && CullWorld.Count == World->Count)
         return CullWorld.Largest;
     int largest = -1, most = 0;
@@ -500,18 +500,18 @@ int CULL_Largest(const World_t *World) {
     return largest;
 }
 
-int CULL_GroupRest(const World_t *World, int index, bool reversed) {
-    int first = index / CULL_GROUP * CULL_GROUP;
-    int last = std::min(World->Count, first + CULL_GROUP) - 1;
+int FAST_CullGroupRest(const World_t *World, int index, bool reversed) {
+    int first = index / FAST_CULL_GROUP * FAST_CULL_GROUP;
+    int last = std::min(World->Count, first + FAST_CULL_GROUP) - 1;
     return reversed ? index - first : last - index;
 }
 
-bool CULL_GroupHidden(const World_t *World, int index) {
+bool FAST_CullGroupHidden(const World_t *World, int index) {
     if (CullWorld.Objects != World->Object || CullWorld.Count != World->Count) return false;
-    CullGroup_t &group = CullWorld.Group[index / CULL_GROUP];
+    CullGroup_t &group = CullWorld.Group[index / FAST_CULL_GROUP];
     if (!group.Usable) return false;
     if (group.State == 0) {
-        bool hidden = CULL_Hidden(group.Box, CullEps(group.Extent));
+        bool hidden = FAST_CullHidden(group.Box, CullEps(group.Extent));
         group.State = hidden ? 1 : 2;
         if (hidden) {
             ENG3D_Counted(ENG3D_COUNT_HIDDEN, group.Blocks);
