@@ -28,10 +28,16 @@ static const char *const TextureFile = "porsh.pcx";
 static const char *const LightFile = "porsh.tab";
 static const char *const MapFile = "castle.txt";
 
+// One line on standard error, headed by the program's own name (flyarnd or
+// flyarnd-headless).
+static void Say(const char *what) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
+}
+
 // Stops with the display back in text mode and one line on standard error.
 [[noreturn]] static void Fail(const char *what) {
     ENG3D_End();
-    std::fprintf(stderr, "flyarnd: %s\n", what);
+    Say(what);
     HOST_Exit(1);
 }
 
@@ -46,7 +52,7 @@ static Options_t ParseOptions(int argc, char **argv) {
         HOST_Exit(0);
     }
     if (result == OPT_Refused) {
-        std::fprintf(stderr, "flyarnd: %s\n", message.c_str());
+        Say(message.c_str());
         HOST_Exit(2);
     }
     return options;
@@ -60,7 +66,7 @@ static void StartEngine(const Options_t &options) {
     std::string light = OPT_DataFile(&options, LightFile);
     // A picture of other planes or depths still loads, as stripes: say so.
     if (const char *warning = PCX_HeaderWarning(texture.c_str()); *warning)
-        std::fprintf(stderr, "flyarnd: %s: warning: %s\n", texture.c_str(), warning);
+        Say((texture + ": warning: " + warning).c_str());
     if (options.Mode == 0x13) {
         ENG3D_Start(texture.c_str(), light.c_str());
         return;
@@ -116,12 +122,12 @@ int main(int argc, char **argv) {
     // A world file is read and checked before the display mode changes.
     std::string refusal;
     if (options.World && !FLYWORLD_Load(options.World, &THE_MAP, refusal)) {
-        std::fprintf(stderr, "flyarnd: %s\n", refusal.c_str());
+        Say(refusal.c_str());
         HOST_Exit(1);
     }
     if (!StartRecords(options)) {
         if (options.World) W3D_Free(&THE_MAP);
-        std::fprintf(stderr, "flyarnd: %s\n", HOST_RecordError());
+        Say(HOST_RecordError());
         HOST_Exit(1);
     }
     StartEngine(options);

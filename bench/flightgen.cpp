@@ -180,7 +180,7 @@ int main(int argc, char **argv) {
     for (const Flight &f : Flights)
         if (argc > 1 && std::strcmp(argv[1], f.Name) == 0) flight = &f;
     if (!flight) {
-        std::fprintf(stderr, "usage: flightgen castle|large_low|large_away|demo [HEIGHTS]\n");
+        std::fprintf(stderr, "flightgen: usage: flightgen castle|large_low|large_away|demo [HEIGHTS]\n");
         return 2;
     }
     if (argc > 2) LoadHeights(argv[2]);

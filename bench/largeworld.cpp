@@ -112,7 +112,7 @@ void PlaceCubes(World_t *world, const std::vector<int> &heights) {
 
 int main(int argc, char **argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: largeworld WORLD HEIGHTS\n");
+        std::fprintf(stderr, "largeworld: usage: largeworld WORLD HEIGHTS\n");
         return 2;
     }
     const char *worldPath = argv[1], *heightsPath = argv[2];

@@ -28,7 +28,7 @@ inline void FUZZ_WriteSeed(const char *folder, const std::string &name, const vo
     std::string path = std::string(folder) + "/" + name;
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {
-        std::fprintf(stderr, "%s: cannot write the seed\n", path.c_str());
+        std::fprintf(stderr, "fuzz: %s: cannot write the seed\n", path.c_str());
         std::exit(1);
     }
 }

@@ -6,7 +6,7 @@
 # Without BUILD_DIR it builds build/ first (as run.sh does) and flies there.
 set -euo pipefail
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: scripts/flight-gif.sh FLIGHT OUT.gif [BUILD_DIR]" >&2
+    echo "flight-gif.sh: usage: scripts/flight-gif.sh FLIGHT OUT.gif [BUILD_DIR]" >&2
     exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -16,7 +16,7 @@ CC=clang CXX=clang++ scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -
 
 mapfile -t targets < <(find "$dir" -maxdepth 2 -type f -name '*_fuzz' -perm -u+x | sort)
 if [ ${#targets[@]} -eq 0 ]; then
-  echo "fuzz: no *_fuzz target in $dir" >&2
+  echo "fuzz.sh: no *_fuzz target in $dir" >&2
   exit 1
 fi
 
@@ -33,16 +33,16 @@ for target in "${targets[@]}"; do
   mkdir -p "$seeds" "$corpus"
   # -runs=0 keeps a target without the seed mode from fuzzing here.
   if ! "$target" --make-seeds "$seeds" -runs=0 >"$log" 2>&1; then
-    echo "fuzz: $name: writing the seeds failed:" >&2
+    echo "fuzz.sh: $name: writing the seeds failed:" >&2
     tail -n 20 "$log" >&2
     failed=1
     continue
   fi
   if "$target" -runs="$runs" -seed=1 -timeout=10 -artifact_prefix="$dir/artifacts/$name-" \
       "$corpus" "$seeds" >"$log" 2>&1; then
-    echo "fuzz: $name: $runs runs from $(ls "$seeds" | wc -l) seeds, no finding"
+    echo "fuzz.sh: $name: $runs runs from $(ls "$seeds" | wc -l) seeds, no finding"
   else
-    echo "fuzz: $name: finding (input saved under $dir/artifacts/):" >&2
+    echo "fuzz.sh: $name: finding (input saved under $dir/artifacts/):" >&2
     tail -n 40 "$log" >&2
     failed=1
   fi

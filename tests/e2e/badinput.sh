@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The flythrough's three files, each missing, empty, cut short, of the wrong
 # kind or with a hostile content. Every case ends as the table says: either
-# exit 1 with one line "flyarnd: FILE: FAULT" on standard error, or, where
+# exit 1 with one line "flyarnd-headless: FILE: FAULT" on standard error, or, where
 # the format defines a result (a short light table, a short or odd height
 # map), a normal flight with exit 0 and the report line. In both the display
 # is back in text mode (the last mode set is 3), standard output holds only
@@ -37,7 +37,7 @@ header() { put16 "$1" 6 "$2"; put16 "$1" 10 "$3"; put16 "$1" 66 "$4"; }
 
 # Case table: NAME | FILE | MUTATION (run in the case's folder, $f is the
 # file) | EXPECTED: "ok" for a normal flight, or the fault that follows
-# "flyarnd: FILE: " on standard error (an extended regular expression).
+# "flyarnd-headless: FILE: " on standard error (an extended regular expression).
 cases=(
     "pcx missing|porsh.pcx|rm \$f|No such file or directory"
     "pcx empty|porsh.pcx|: >\$f|ends within its 128-byte header"
@@ -97,8 +97,8 @@ for entry in "${cases[@]}"; do
     else
         [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
         line=$(head -c 2000 "$dir/err")
-        [[ $(wc -l <"$dir/err") -eq 1 && $line =~ ^flyarnd:\ $file:\ $expect$ ]] ||
-            fail "standard error is not one line 'flyarnd: $file: $expect': $line"
+        [[ $(wc -l <"$dir/err") -eq 1 && $line =~ ^flyarnd-headless:\ $file:\ $expect$ ]] ||
+            fail "standard error is not one line 'flyarnd-headless: $file: $expect': $line"
         ! grep -q frames "$dir/out" || fail "a report line after the failure"
     fi
     if [ "$expect" = ok ]; then

@@ -57,7 +57,7 @@ for args in "${refusals[@]}"; do
     [ "$status" -eq 2 ] || fail "$args: exit status $status, not 2"
     [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "$args: not one line: $(cat "$tmp/err")"
     first=${args%% *}
-    grep -Eq "^flyarnd: (\"$first\"|$first): .*; see --help$" "$tmp/err" ||
+    grep -Eq "^flyarnd-headless: (\"$first\"|$first): .*; see --help$" "$tmp/err" ||
         fail "$args: the line does not name it: $(cat "$tmp/err")"
     [ -s "$tmp/out" ] && fail "$args: something on standard output"
     [ -e "$tmp/modes" ] && fail "$args: the display mode changed"
@@ -124,7 +124,7 @@ for option in --record --gif; do
     rm -f "$tmp/modes"
     status=0
     fly $option "$tmp/no/such/file" >"$tmp/out" 2>"$tmp/err" || status=$?
-    [ "$status" -eq 1 ] && grep -qx "flyarnd: $tmp/no/such/file: No such file or directory" "$tmp/err" ||
+    [ "$status" -eq 1 ] && grep -qx "flyarnd-headless: $tmp/no/such/file: No such file or directory" "$tmp/err" ||
         fail "$option into a missing folder: status $status, $(cat "$tmp/err")"
     [ -e "$tmp/modes" ] && fail "$option into a missing folder: the display mode changed"
     printf '1 2 3\nbad\n' >"$tmp/bad"

@@ -178,12 +178,15 @@ def headless_flight(build, lines, folder, args=()):
 
 
 def refusal(build, args):
-    """The line on standard error with which the headless build refuses `args`."""
+    """The line with which the headless build refuses `args`, as the page names itself."""
     run = subprocess.run([os.path.abspath(os.path.join(build, "flyarnd-headless"))] + args,
                          cwd=build, capture_output=True, text=True, timeout=60)
     if run.returncode != 2:
         fail("flyarnd-headless %s: exit %d, not 2" % (" ".join(args), run.returncode))
-    return run.stderr.strip()
+    line = run.stderr.strip()
+    if not line.startswith("flyarnd-headless: "):
+        fail("flyarnd-headless %s: the line does not name the program: %r" % (" ".join(args), line))
+    return "flyarnd: " + line[len("flyarnd-headless: "):]
 
 
 def through_dac(frame, palette):

@@ -3,7 +3,7 @@
 # its committed flight from the start that --world gives, the same frames
 # run after run; --view moves the start. Malformed world files, and one
 # whose polygon names a texture without a tile, end the program with one
-# line "flyarnd: FILE: reason" and exit 1 before the display mode changes.
+# line "flyarnd-headless: FILE: reason" and exit 1 before the display mode changes.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -40,8 +40,8 @@ refused() {
     FLY_SCRIPT=$tmp/one.txt FLY_MODES=$tmp/modes ./flyarnd-headless --world "$1" \
         >"$tmp/out" 2>"$tmp/err" || status=$?
     [ "$status" -eq 1 ] || fail "$1: exit status $status, expected 1"
-    [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -qE "^flyarnd: $1: $2\$" "$tmp/err" ||
-        fail "$1: standard error is not one line 'flyarnd: $1: $2': $(head -c 500 "$tmp/err")"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -qE "^flyarnd-headless: $1: $2\$" "$tmp/err" ||
+        fail "$1: standard error is not one line 'flyarnd-headless: $1: $2': $(head -c 500 "$tmp/err")"
     [ ! -s "$tmp/out" ] || fail "$1: standard output: $(head -c 200 "$tmp/out")"
     [ ! -e "$tmp/modes" ] || fail "$1: the display mode changed"
     echo "refused: $(cat "$tmp/err")"

@@ -57,6 +57,6 @@ expect_refusal 1 "^worldtool: $tmp/cut.w3d: object 0: 8 vertices do not fit in t
 expect_refusal 1 "^worldtool: $tmp/castle.txt: object count [0-9]+ does not fit in the [0-9]+ bytes left$" \
     "$tool" info "$tmp/castle.txt"
 expect_refusal 1 "^worldtool: $tmp/none.w3d: No such file or directory$" "$tool" info "$tmp/none.w3d"
-expect_refusal 2 "^usage: worldtool build SCENE OUT \| worldtool info FILE$" "$tool" make x
+expect_refusal 2 "^worldtool: usage: worldtool build SCENE OUT \| worldtool info FILE$" "$tool" make x
 "$tool" --help | grep -q '^usage: ' || fail "--help"
 echo "worldtool: ok"

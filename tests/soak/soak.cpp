@@ -287,7 +287,7 @@ static void Fly(World_t *world, View_t *view, long frames, bool reshape, Counts 
 
 int main(int argc, char **argv) {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: soak FRAMES [SEED]\n");
+        std::fprintf(stderr, "soak: usage: soak FRAMES [SEED]\n");
         return 2;
     }
     long total = std::atol(argv[1]);

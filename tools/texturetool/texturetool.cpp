@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc != 4) {
-        std::fputs(usage, stderr);
+        std::fprintf(stderr, "texturetool: %s", usage);
         return 2;
     }
     static TtSheet_t sheet;

@@ -49,6 +49,6 @@ int main(int argc, char **argv) {
         std::fputs(Usage, stdout);
         return 0;
     }
-    std::fputs(Usage, stderr);
+    std::fprintf(stderr, "worldtool: %s", Usage);
     return 2;
 }

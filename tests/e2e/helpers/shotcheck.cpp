@@ -66,7 +66,7 @@ static int Fail(const char *path, const char *what) {
 
 int main(int argc, char **argv) {
     if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: shotcheck SHOT.ppm [OTHER.ppm | FRAME.raw PALETTE.raw]\n");
+        std::fprintf(stderr, "shotcheck: usage: shotcheck SHOT.ppm [OTHER.ppm | FRAME.raw PALETTE.raw]\n");
         return 2;
     }
     Picture shot;

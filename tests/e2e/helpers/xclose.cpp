@@ -9,7 +9,7 @@
 
 int main(int argc, char **argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: xclose WINDOW_ID\n");
+        std::fprintf(stderr, "xclose: usage: xclose WINDOW_ID\n");
         return 2;
     }
     Display *display = XOpenDisplay(nullptr);
