@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -76,12 +77,32 @@ std::string Quoted(const char *text) {
     return std::string("\"") + text + "\"";
 }
 
-// A finite number, the whole of `text`.
+// Whether `text` is wholly a decimal: an optional sign, digits with an
+// optional point, an optional exponent. strtod alone would also take
+// leading blanks, hexadecimal, "inf" and "nan".
+bool IsDecimal(const char *text) {
+    const char *c = text;
+    if (*c == '+' || *c == '-') c++;
+    int digits = 0;
+    while (std::isdigit((unsigned char)*c)) c++, digits++;
+    if (*c == '.') c++;
+    while (std::isdigit((unsigned char)*c)) c++, digits++;
+    if (digits == 0) return false;
+    if (*c == 'e' || *c == 'E') {
+        c++;
+        if (*c == '+' || *c == '-') c++;
+        if (!std::isdigit((unsigned char)*c)) return false;
+        while (std::isdigit((unsigned char)*c)) c++;
+    }
+    return *c == '\0';
+}
+
+// A finite decimal number, the whole of `text`. One too small for a double
+// (1e-310) is as near 0 as strtod can give, as 1e-50 is as a float.
 bool ParseNumber(const char *text, double &value) {
-    char *end;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return end != text && *end == '\0' && errno != ERANGE && std::isfinite(value);
+    if (!IsDecimal(text)) return false;
+    value = std::strtod(text, nullptr);
+    return std::isfinite(value);
 }
 
 bool ParseView(char **values, View_t &view, std::string &why) {
@@ -100,6 +121,15 @@ bool ParseView(char **values, View_t &view, std::string &why) {
     return true;
 }
 
+// A file or folder value that starts with "-" is most likely an option
+// that took the place of a forgotten value (--gif --help).
+bool PlainPath(const char *value, std::string &why) {
+    if (*value != '-') return true;
+    why = Quoted(value) + " looks like an option, not a file name (write ./" + value +
+          " for a file of that name)";
+    return false;
+}
+
 // Checks `values` for `row` and stores them; false with `why` otherwise.
 bool StoreValue(const OptionRow &row, char **values, std::string &why) {
     const char *value = ValueCount(row.Kind) > 0 ? values[0] : nullptr;
@@ -107,6 +137,7 @@ bool StoreValue(const OptionRow &row, char **values, std::string &why) {
     case HelpFlag:
         return true;
     case Folder: {
+        if (!PlainPath(value, why)) return false;
         struct stat info;
         if (stat(value, &info) != 0) {
             why = Quoted(value) + ": " + std::strerror(errno);
@@ -124,6 +155,7 @@ bool StoreValue(const OptionRow &row, char **values, std::string &why) {
             why = "needs a file name";
             return false;
         }
+        if (!PlainPath(value, why)) return false;
         *(const char **)row.Field = value;
         return true;
     case ModeName:
@@ -158,6 +190,7 @@ std::string Usage(const char *program) {
         std::string head = std::string("  ") + row.Name + (*row.Values ? " " : "") + row.Values;
         text += head + "\n      " + row.Help + "\n";
     }
+    text += "\nAn option given more than once takes its last value.\n";
     text += "\nKeys of the window, never passed to the flight: F12 a screenshot "
             "(flyarnd-NNNN.png in the current folder), Alt+Enter full screen, Ctrl+F10 "
             "releases or captures the pointer.\n";

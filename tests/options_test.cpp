@@ -77,7 +77,22 @@ TEST(Options, HelpGivesTheUsage) {
     for (const char *name : {"--data DIR", "--mode", "--view X Y Z AX AY AZ", "--fps N",
                              "--record FILE", "--gif FILE", "F12", "Alt+Enter", "Ctrl+F10"})
         EXPECT_NE(p.Message.find(name), std::string::npos) << name;
+    EXPECT_NE(p.Message.find("An option given more than once takes its last value."),
+              std::string::npos);
     EXPECT_EQ(p.Message.back(), '\n');
+}
+
+TEST(Options, ValuesAtTheEdgesAreTaken) {
+    // A coordinate too small for a double is as near 0 as one too small for
+    // a float; a file whose name starts with "-" is named through its folder.
+    Parsed p = Parse({"--view", "1e-310", "-1e-50", "+.5", "5.", "1E-310", "0", "--gif", "./--help"});
+    ASSERT_EQ(p.Result, OPT_Run) << p.Message;
+    EXPECT_EQ(p.Options.View.Position.x, 0);
+    EXPECT_EQ(p.Options.View.Position.y, 0);
+    EXPECT_EQ(p.Options.View.Position.z, 0.5f);
+    EXPECT_EQ(p.Options.View.Angle.x, 5);
+    EXPECT_EQ(p.Options.View.Angle.y, 0);
+    EXPECT_STREQ(p.Options.Gif, "./--help");
 }
 
 TEST(Options, RefusedWithOneLineNamingIt) {
@@ -101,6 +116,19 @@ TEST(Options, RefusedWithOneLineNamingIt) {
         {{"--data", "no/such/folder"}, "--data: \"no/such/folder\": No such file"},
         {{"--world"}, "--world: needs FILE"},
         {{"--world", ""}, "--world: needs a file name"},
+        // Only plain decimals: no blanks around them, no hexadecimal.
+        {{"--fps", " 60"}, "--fps: \" 60\" is not a whole number"},
+        {{"--fps", "60 "}, "--fps: \"60 \" is not a whole number"},
+        {{"--fps", "0x3E8"}, "--fps: \"0x3E8\" is not a whole number"},
+        {{"--view", "0x1p3", "0", "0", "0", "0", "0"}, "--view: \"0x1p3\" is not a coordinate"},
+        {{"--view", "0", "0", "0", "\t1", "0", "0"}, "--view: \"\t1\" is not an angle"},
+        {{"--view", "0", "0", "0", "infinity", "0", "0"}, "--view: \"infinity\" is not an angle"},
+        // A value that starts as an option does is a forgotten value.
+        {{"--gif", "--help"}, "--gif: \"--help\" looks like an option, not a file name (write "
+                              "./--help for a file of that name)"},
+        {{"--record", "-"}, "--record: \"-\" looks like an option"},
+        {{"--world", "-demo.w3d"}, "--world: \"-demo.w3d\" looks like an option"},
+        {{"--data", "--mode"}, "--data: \"--mode\" looks like an option"},
     };
     for (const auto &c : cases) {
         Parsed p = Parse(c.Args);

@@ -94,6 +94,11 @@ cases=(
     "FLY_PNG not a folder|FLY_SCRIPT=two.txt FLY_PNG=two.txt \$prog|2|flyarnd-headless: FLY_PNG: two.txt: Not a directory|no report"
     "disk full writing raw frames|FLY_SCRIPT=two.txt FLY_CAPTURE=full-raw \$prog|2|flyarnd-headless: full-raw/frame_00001.raw: No space left on device|no report"
     "disk full writing PNG frames|FLY_SCRIPT=two.txt FLY_PNG=full-png \$prog|2|flyarnd-headless: full-png/frame_00000.png: No space left on device|no report"
+    # The command line: values that only look like what they stand for.
+    "option: --gif --help writes no file|FLY_SCRIPT=two.txt \$prog --gif --help; s=\$?; [ -e ./--help ] \&\& exit 99; exit \$s|2|flyarnd-headless: --gif: \"--help\" looks like an option, not a file name [(]write ./--help for a file of that name[)]; see --help|no report"
+    "option: --fps with a blank before|FLY_SCRIPT=two.txt \$prog --fps ' 60'|2|flyarnd-headless: --fps: \" 60\" is not a whole number from 0 to 1000; see --help|no report"
+    "option: --fps in hexadecimal|FLY_SCRIPT=two.txt \$prog --fps 0x3E8|2|flyarnd-headless: --fps: \"0x3E8\" is not a whole number from 0 to 1000; see --help|no report"
+    "option: --view 1e-310 is 0|FLY_SCRIPT=two.txt \$prog --view 1e-310 -600 0 0 0 0|0|-|2 frames"
 )
 
 failed=0
