@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/explore.h"
 #include "app/flyworld.h"
 #include "app/mouse.h"
 #include "app/move.h"
@@ -94,6 +95,17 @@ static void BuildTerrain(const Options_t &options, World_t *world) {
     terrain->Position = {0, 0, 0};
 }
 
+// The explorer with the settings of the command line, starting at `start`.
+static Explorer_t ExplorerOf(const Options_t &options, const View_t &start) {
+    Explorer_t explorer;
+    explorer.Speed = options.Speed;
+    explorer.Sensitivity = options.Sensitivity;
+    explorer.InvertY = options.InvertY;
+    explorer.Floor = !options.NoFloor;
+    explorer.Start = start;
+    return explorer;
+}
+
 // Creates the files of --record and --gif, which the host fills as the
 // frames are presented; false when one cannot be created.
 static bool StartRecords(const Options_t &options) {
@@ -104,7 +116,10 @@ static bool StartRecords(const Options_t &options) {
 // Heads the recorded flight with how to replay it: the options that give
 // the same start, now that the start view is known.
 static void NoteReplay(const Options_t &options) {
-    HOST_RecordComment("a flight of flyarnd, one line \"mx my buttons\" a frame; replay it with");
+    HOST_RecordComment(options.Explore ? "a flight of flyarnd's explorer, one line \"mx my buttons\" "
+                                         "a frame, then the keys and the time step; replay it with"
+                                       : "a flight of flyarnd, one line \"mx my buttons\" a frame; "
+                                         "replay it with");
     std::string replay = std::string("FLY_SCRIPT=") + options.Record +
                          " flyarnd-headless " + OPT_ReplayArguments(&options);
     HOST_RecordComment(replay.c_str());
@@ -147,7 +162,11 @@ int main(int argc, char **argv) {
     if (options.Record) NoteReplay(options);
 
     HOST_Ticks(); // fixes the clock's zero: only the frame loop is timed
-    while (!HOST_KeyWaiting()) {
+    if (options.Explore) {
+        Explorer_t explorer = ExplorerOf(options, THE_VIEW);
+        frames = EXPLORE_Fly(&explorer, &THE_MAP, &THE_VIEW);
+    }
+    while (!options.Explore && !HOST_KeyWaiting()) {
         MOUSE_Get(&mx, &my, &buttons);
         MOUSE_Relative(&mx, &my);
         MOVE_Steer(&THE_VIEW, mx, my, buttons);

@@ -15,6 +15,11 @@
 #include <cstring>
 #include <vector>
 
+#ifndef FLYARND_VERSION
+#define FLYARND_VERSION "0.1.0"
+#endif
+const char *const OPT_Version = FLYARND_VERSION;
+
 namespace {
 enum ValueKind {
     HelpFlag,   // no value: asks for the usage text
@@ -23,6 +28,9 @@ enum ValueKind {
     ModeName,   // a display mode by its name (int)
     ViewValues, // X Y Z AX AY AZ (View_t)
     FrameRate,  // frames a second, 0 for unpaced (int)
+    Flag,       // no value: sets a bool
+    Amount,     // a number above 0 (float)
+    VersionFlag, // no value: asks for the version line
 };
 
 struct OptionRow {
@@ -42,6 +50,7 @@ const ModeRow Modes[] = {
 const char *const ModeList = "13h, 101h, 103h, 105h or 107h";
 
 const int MaxRate = 1000;
+const double MaxAmount = 1e6;
 const double MaxCoordinate = 1e6; // far beyond the map, well inside float's exact range
 
 std::vector<OptionRow> OptionRows(Options_t *o) {
@@ -65,12 +74,25 @@ std::vector<OptionRow> OptionRows(Options_t *o) {
         {"--gif", "FILE", FileName, &o->Gif,
          "writes the flight as an animated GIF, at its pace (every frame 2/100 s or more "
          "after the one before)"},
+        {"--explore", "", Flag, &o->Explore,
+         "the explorer: W/S or Up/Down fly, A/D or Left/Right sideways, R/F or PageUp/PageDown "
+         "up and down, Shift faster, +/- the speed, the mouse looks; F1 help, Tab the status "
+         "line, P pauses, Home the start view, Esc or q ends; a sky, and a floor above the "
+         "ground"},
+        {"--speed", "U", Amount, &o->Speed, "the explorer's speed in units a second (default 600)"},
+        {"--sensitivity", "S", Amount, &o->Sensitivity,
+         "the explorer's turn in angle steps (256 a turn) a mickey (default 0.25)"},
+        {"--invert-y", "", Flag, &o->InvertY,
+         "in the explorer, the mouse toward you tilts the view up (as without --explore)"},
+        {"--no-floor", "", Flag, &o->NoFloor, "the explorer flies through the ground"},
+        {"--version", "", VersionFlag, nullptr, "shows the program's version"},
         {"--help", "", HelpFlag, nullptr, "shows this text"},
     };
 }
 
 int ValueCount(ValueKind kind) {
-    return kind == HelpFlag ? 0 : kind == ViewValues ? 6 : 1;
+    if (kind == HelpFlag || kind == Flag || kind == VersionFlag) return 0;
+    return kind == ViewValues ? 6 : 1;
 }
 
 std::string Quoted(const char *text) {
@@ -135,7 +157,20 @@ bool StoreValue(const OptionRow &row, char **values, std::string &why) {
     const char *value = ValueCount(row.Kind) > 0 ? values[0] : nullptr;
     switch (row.Kind) {
     case HelpFlag:
+    case VersionFlag:
         return true;
+    case Flag:
+        *(bool *)row.Field = true;
+        return true;
+    case Amount: {
+        double amount;
+        if (!ParseNumber(value, amount) || amount <= 0 || amount > MaxAmount) {
+            why = Quoted(value) + " is not a number above 0 and up to 1000000";
+            return false;
+        }
+        *(float *)row.Field = (float)amount;
+        return true;
+    }
     case Folder: {
         if (!PlainPath(value, why)) return false;
         struct stat info;
@@ -185,7 +220,8 @@ std::string Usage(const char *program) {
     Options_t scratch;
     std::string text = std::string("usage: ") + program + " [OPTION...]\n" +
                        "The flythrough: the mouse turns the camera, the right button flies "
-                       "forward, the left one back, any key ends the flight.\n\n";
+                       "forward, the left one back, any key ends the flight (with --explore, Esc or q "
+                       "does).\n\n";
     for (const OptionRow &row : OptionRows(&scratch)) {
         std::string head = std::string("  ") + row.Name + (*row.Values ? " " : "") + row.Values;
         text += head + "\n      " + row.Help + "\n";
@@ -197,6 +233,14 @@ std::string Usage(const char *program) {
     return text;
 }
 
+// The explorer's settings that a replay needs, as options.
+std::string ExplorerArguments(const Options_t *o) {
+    char text[128];
+    std::snprintf(text, sizeof text, " --explore --speed %.9g --sensitivity %.9g", o->Speed,
+                  o->Sensitivity);
+    return std::string(text) + (o->InvertY ? " --invert-y" : "") + (o->NoFloor ? " --no-floor" : "");
+}
+
 const char *BaseName(const char *path) {
     const char *slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
@@ -206,7 +250,7 @@ const char *BaseName(const char *path) {
 OPT_Result OPT_Parse(int argc, char **argv, Options_t *Options, std::string *Message) {
     Options_t parsed = *Options;
     std::vector<OptionRow> rows = OptionRows(&parsed);
-    bool help = false;
+    bool help = false, version = false;
     for (int i = 1; i < argc; i++) {
         const OptionRow *row = nullptr;
         for (const OptionRow &r : rows)
@@ -226,8 +270,13 @@ OPT_Result OPT_Parse(int argc, char **argv, Options_t *Options, std::string *Mes
             return OPT_Refused;
         }
         help = help || row->Kind == HelpFlag;
+        version = version || row->Kind == VersionFlag;
         parsed.ViewGiven = parsed.ViewGiven || row->Kind == ViewValues;
         i += count;
+    }
+    if (version && !help) {
+        *Message = std::string(argc > 0 ? BaseName(argv[0]) : "flyarnd") + " " + OPT_Version + "\n";
+        return OPT_Help;
     }
     if (help) {
         *Message = Usage(argc > 0 ? BaseName(argv[0]) : "flyarnd");
@@ -256,5 +305,6 @@ std::string OPT_ReplayArguments(const Options_t *Options) {
     std::string text = "--mode " + mode + " --view " + view;
     if (Options->DataDir) text += std::string(" --data ") + Options->DataDir;
     if (Options->World) text += std::string(" --world ") + Options->World;
+    if (Options->Explore) text += ExplorerArguments(Options);
     return text;
 }

@@ -20,7 +20,17 @@ struct Options_t {
     int Fps = -1;                 // -1: the backend's own pace; 0: unpaced; N: N a second
     const char *Record = nullptr; // --record FILE: the flight as a replayable script
     const char *Gif = nullptr;    // --gif FILE: the flight as an animated GIF
+    // The explorer (app/explore.h) and its settings; without --explore the
+    // settings play no part.
+    bool Explore = false;
+    float Speed = 600;        // --speed U: units a second
+    float Sensitivity = 0.25; // --sensitivity S: angle steps (1/256 turn) a mickey
+    bool InvertY = false;     // --invert-y: the mouse toward you tilts up
+    bool NoFloor = false;     // --no-floor: fly through the ground
 };
+
+// The program's version, as --version prints it.
+extern const char *const OPT_Version;
 
 // OPT_Parse's answer.
 enum OPT_Result { OPT_Run, OPT_Help, OPT_Refused };

@@ -63,6 +63,52 @@ int HOST_ReadKey();
 // Puts a key press into the queue (the backends call this).
 void HOST_PushKey(int key);
 
+// Key codes, as a PC keyboard's BIOS gives them: a character key is its
+// (lower-case) character or control code, Esc 27, Tab 9, Enter 13; a key
+// without a character is 256 plus its scan code.
+const int HOST_KEY_F1 = 0x13B, HOST_KEY_F2 = 0x13C, HOST_KEY_HOME = 0x147, HOST_KEY_UP = 0x148,
+          HOST_KEY_PAGEUP = 0x149, HOST_KEY_LEFT = 0x14B, HOST_KEY_RIGHT = 0x14D,
+          HOST_KEY_DOWN = 0x150, HOST_KEY_PAGEDOWN = 0x151, HOST_KEY_PAUSE = 0x145,
+          HOST_KEY_SHIFT = 0x12A;
+// The code HOST_TakeFocusLost stands for in the recorded flight.
+const int HOST_KEY_FOCUSLOST = 0x1FF;
+
+// Removes one waiting key press into *key and returns true, or returns false
+// at once when none waits; unlike the key-waiting test it never asks the
+// backend for more (so the headless backend plays no script line).
+bool HOST_NextKey(int *key);
+
+// Whether `key` is held down now. The backends report presses and releases
+// with HOST_SetKeyHeld and let go of every key with HOST_ReleaseKeys (when
+// their window loses the focus, say).
+bool HOST_KeyHeld(int key);
+void HOST_SetKeyHeld(int key, bool held);
+void HOST_ReleaseKeys();
+
+// HOST_LoseFocus: the backend's window lost the keyboard's focus.
+// HOST_TakeFocusLost: true once after each loss.
+void HOST_LoseFocus();
+bool HOST_TakeFocusLost();
+
+// Seconds since the previous call (0 at the first), in whole microseconds:
+// the time step of a program that moves by time instead of per frame. The
+// headless backend gives the recorded step of the frame it plays
+// (HOST_SetNextStep), so that a replay moves exactly as the flight did.
+double HOST_StepSeconds();
+void HOST_SetNextStep(int Microseconds);
+
+// What the program read of the keyboard since the previous call: each key
+// found held (once), each key press taken and focus loss seen
+// (HOST_KEY_FOCUSLOST), and the step in microseconds (-1 when none was
+// read). The flight recorder writes them beside the mouse's readings.
+const int HOST_MaxKeyReadings = 16;
+struct HOST_KeyReadings {
+    int StepMicros = -1;
+    int HeldCount = 0, Held[HOST_MaxKeyReadings];
+    int PressedCount = 0, Pressed[HOST_MaxKeyReadings];
+};
+void HOST_TakeKeyReadings(HOST_KeyReadings *readings);
+
 // Clock: ticks since the first reading, 91 per second (the first reading
 // returns 0).
 uint32_t HOST_Ticks();

@@ -75,6 +75,27 @@ TEST(FlightScript, LinesOfEveryShape) {
     }
 }
 
+// The explorer's lines: the mouse, then its keyboard fields in any order.
+TEST(FlightScript, KeyboardFields) {
+    ReadResult r = ReadText("1 2 3 t 14286 h 119 328 k 27\n4 5 6\n0 0 0 k 9 t 0\n");
+    ASSERT_EQ("", r.Error);
+    ASSERT_EQ(3u, r.Lines.size());
+    const ScriptLine_t &a = r.Lines[0], &b = r.Lines[1], &c = r.Lines[2];
+    EXPECT_EQ(14286, a.StepMicros);
+    EXPECT_EQ((std::vector<int>{119, 328}), std::vector<int>(a.Held, a.Held + a.HeldCount));
+    EXPECT_EQ((std::vector<int>{27}), std::vector<int>(a.Pressed, a.Pressed + a.PressedCount));
+    EXPECT_EQ(-1, b.StepMicros) << "a line of the mouse alone has no step";
+    EXPECT_EQ(0, b.HeldCount + b.PressedCount);
+    EXPECT_EQ(0, c.StepMicros);
+    EXPECT_EQ(1, c.PressedCount);
+    std::string seventeen = "0 0 0 h";
+    for (int i = 0; i < 17; i++) seventeen += " 1";
+    for (const char *bad : {"0 0 0 t\n", "0 0 0 t 1 2\n", "0 0 0 t -5\n", "0 0 0 x 1\n",
+                            "0 0 0 h1\n", "0 0 0 k 1 z\n"})
+        EXPECT_EQ("line 1: " + Expected, ReadText(bad).Error) << bad;
+    EXPECT_EQ("line 1: " + Expected, ReadText(seventeen + "\n").Error);
+}
+
 TEST(FlightScript, FilesThatAreNoScripts) {
     std::vector<ScriptLine_t> lines;
     std::string error;

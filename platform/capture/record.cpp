@@ -115,13 +115,29 @@ void CAPTURE_ModeChanged(int mode) {
     }
     int mx, my, buttons;
     HOST_TakeMouseReadings(&mx, &my, &buttons); // what came before the mode is no frame's
+    HOST_KeyReadings keys;
+    HOST_TakeKeyReadings(&keys);
+}
+
+// The keyboard fields of a frame's line (script.h): only what the program
+// read, so that a program reading the mouse alone writes "mx my buttons".
+static void WriteKeyFields(FILE *f, const HOST_KeyReadings &keys) {
+    if (keys.StepMicros >= 0) std::fprintf(f, " t %d", keys.StepMicros);
+    if (keys.HeldCount) std::fputs(" h", f);
+    for (int i = 0; i < keys.HeldCount; i++) std::fprintf(f, " %d", keys.Held[i]);
+    if (keys.PressedCount) std::fputs(" k", f);
+    for (int i = 0; i < keys.PressedCount; i++) std::fprintf(f, " %d", keys.Pressed[i]);
 }
 
 void CAPTURE_Frame(double time) {
     if (Rec.Flight) {
         int mx, my, buttons;
         HOST_TakeMouseReadings(&mx, &my, &buttons);
-        std::fprintf(Rec.Flight, "%d %d %d\n", mx, my, buttons);
+        HOST_KeyReadings keys;
+        HOST_TakeKeyReadings(&keys);
+        std::fprintf(Rec.Flight, "%d %d %d", mx, my, buttons);
+        WriteKeyFields(Rec.Flight, keys);
+        std::fputc('\n', Rec.Flight);
         Rec.FlightFrames++;
     }
     if (Rec.Gif) {

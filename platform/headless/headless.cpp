@@ -7,7 +7,8 @@
 // Each time the key queue is polled while it is empty, the next line's
 // motion and buttons reach the mouse driver and the answer is "no key";
 // after the last line a key press is queued, so a script of N lines draws
-// exactly N frames. The first line is read at start, so that a script that
+// exactly N frames. A line's keyboard fields (script.h) hold keys, queue
+// key presses and give the frame's time step. The first line is read at start, so that a script that
 // cannot be read is refused before the display mode changes. With FLY_MODES
 // naming a file, every video mode set is appended to it as one line of its
 // hexadecimal number (13 for the graphics mode, 3 for text), so that a test
@@ -82,14 +83,40 @@ void BACKEND_Poll() {
     HEADLESS_ShowDisplay();
 }
 
+// The keyboard of a line: exactly its held keys, its presses queued (focus
+// loss as it was seen), its time step for the program's next reading.
+static void PlayKeys(const ScriptLine_t &line) {
+    HOST_ReleaseKeys();
+    for (int i = 0; i < line.HeldCount; i++) HOST_SetKeyHeld(line.Held[i], true);
+    for (int i = 0; i < line.PressedCount; i++) {
+        if (line.Pressed[i] == HOST_KEY_FOCUSLOST)
+            HOST_LoseFocus();
+        else
+            HOST_PushKey(line.Pressed[i]);
+    }
+    HOST_SetNextStep(line.StepMicros);
+}
+
+// Without a recorded step, a frame takes the time it has on the frames'
+// timeline: 1/N s at --fps N, else the display's refresh.
+static int TimelineStep() {
+    HOST_Display d;
+    HOST_GetDisplay(&d);
+    PACE_Setting pace = PACE_HeadlessSetting(d.Mode);
+    return (int)(1000000 / pace.Timeline);
+}
+
 void BACKEND_KeyQueueEmpty() {
     if (!Input.HaveNext && Input.Script.Fd >= 0) ReadNext();
     if (!Input.HaveNext) {
-        HOST_PushKey(' ');
+        HOST_ReleaseKeys();
+        HOST_PushKey(27); // Esc: the flight's end
         return;
     }
     HOST_MouseMotion(Input.Next.Mx, Input.Next.My);
     HOST_MouseButtons(Input.Next.Buttons);
+    PlayKeys(Input.Next);
+    if (Input.Next.StepMicros < 0) HOST_SetNextStep(TimelineStep());
     Input.HaveNext = false;
 }
 

@@ -82,6 +82,32 @@ bool TakeInt(Script_t &script, int &c, int &value) {
     return true;
 }
 
+// One keyboard field of a line, starting at its letter c: "t" with one
+// integer of 0 or more, "h" and "k" with up to 16; c is left on the byte
+// after its blanks. False on a fault (c then shows it).
+bool TakeKeyField(Script_t &script, int &c, ScriptLine_t &line) {
+    int tag = c;
+    c = Take(script);
+    if (!IsBlank(c)) return false;
+    c = SkipBlanks(script, c);
+    int count = 0, value;
+    while (c == '-' || c == '+' || (c >= '0' && c <= '9')) {
+        if (!TakeInt(script, c, value)) return false;
+        if (tag == 't') {
+            if (count > 0 || value < 0) return false;
+            line.StepMicros = value;
+        } else {
+            int &n = tag == 'h' ? line.HeldCount : line.PressedCount;
+            int *list = tag == 'h' ? line.Held : line.Pressed;
+            if (n == 16) return false;
+            list[n++] = value;
+        }
+        count++;
+        c = SkipBlanks(script, c);
+    }
+    return count > 0;
+}
+
 // The error for the byte c that stopped line script.Line.
 ScriptResult_t Refuse(Script_t &script, int c, std::string &error) {
     if (c == ReadError) {
@@ -125,7 +151,11 @@ ScriptResult_t SCRIPT_Next(Script_t &script, ScriptLine_t &line, std::string &er
             if (i > 0) c = SkipBlanks(script, c);
             if (!TakeInt(script, c, *fields[i])) return Refuse(script, c, error);
         }
+        line.StepMicros = -1;
+        line.HeldCount = line.PressedCount = 0;
         c = SkipBlanks(script, c);
+        while (c == 't' || c == 'h' || c == 'k')
+            if (!TakeKeyField(script, c, line)) return Refuse(script, c, error);
         if (c != '\n' && c != AtEnd) return Refuse(script, c, error);
         return SCRIPT_FRAME;
     }

@@ -16,8 +16,16 @@
 #include <vector>
 
 // One frame of a flight script: mouse motion in mickeys and the buttons held.
+// A line may go on with fields of the keyboard, each a letter and its
+// integers: "t MICROS" the frame's time step (HOST_StepSeconds), "h K..."
+// the keys found held, "k K..." the key presses taken (host.h's codes, at
+// most HOST_MaxKeyReadings each). A line without them is a line of the
+// mouse alone, as every script of the flythrough is.
 struct ScriptLine_t {
     int Mx, My, Buttons;
+    int StepMicros = -1; // -1: no "t" field
+    int HeldCount = 0, Held[16];
+    int PressedCount = 0, Pressed[16];
 };
 
 // A flight script open for reading, through a buffer of its own.

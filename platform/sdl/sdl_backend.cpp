@@ -12,7 +12,7 @@
 // terminal are queued; closing the window counts as a key press. The host
 // keeps a few keys of its own, never queued: F12 writes a screenshot,
 // Alt+Enter toggles full screen, Ctrl+F10 releases and captures the
-// pointer; and as a PC keyboard's BIOS does, it queues nothing for a
+// pointer (a click in the window captures it too); and as a PC keyboard's BIOS does, it queues nothing for a
 // modifier key (Shift, Ctrl, Alt, the system key) pressed alone.
 #include "platform/capture/capture.h"
 #include "platform/host.h"
@@ -49,6 +49,7 @@ struct SdlBackend {
     bool Presented = false;   // a new frame was shown since the last key test
     int IdleTests = 0;        // key tests in a row without a new frame
     int RestX = 0, RestY = 0; // motion not yet worth a mickey
+    int Swallowed = 0;        // buttons of the click that took the pointer back, until let go
 };
 SdlBackend Sdl;
 } // namespace
@@ -226,6 +227,41 @@ static bool HostKey(const SDL_Keysym &key) {
     }
 }
 
+// The BIOS key code of an SDL key (host.h): characters and control codes as
+// they are, other keys 256 plus their PC scan code; 0 for one the PC
+// keyboard has no code for, which is still queued by its SDL number.
+static int BiosKey(SDL_Keycode sym) {
+    if (sym > 0 && sym < 128) return sym;
+    switch (sym) {
+    case SDLK_F1: return HOST_KEY_F1;
+    case SDLK_F2: return HOST_KEY_F2;
+    case SDLK_HOME: return HOST_KEY_HOME;
+    case SDLK_UP: return HOST_KEY_UP;
+    case SDLK_PAGEUP: return HOST_KEY_PAGEUP;
+    case SDLK_LEFT: return HOST_KEY_LEFT;
+    case SDLK_RIGHT: return HOST_KEY_RIGHT;
+    case SDLK_DOWN: return HOST_KEY_DOWN;
+    case SDLK_PAGEDOWN: return HOST_KEY_PAGEDOWN;
+    case SDLK_PAUSE: return HOST_KEY_PAUSE;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return HOST_KEY_SHIFT;
+    case SDLK_KP_PLUS: return '+';
+    case SDLK_KP_MINUS: return '-';
+    default: return 0;
+    }
+}
+
+// The key's code in the queue: its BIOS code, else SDL's low 16 bits.
+static int QueuedKey(SDL_Keycode sym) {
+    int code = BiosKey(sym);
+    return code ? code : (int)(sym & 0xFFFF);
+}
+
+// A key that SDL reports as '=' with Shift (on most layouts the '+' key).
+static int ShiftedKey(const SDL_Keysym &key) {
+    if (key.sym == SDLK_EQUALS && (key.mod & KMOD_SHIFT)) return '+';
+    return QueuedKey(key.sym);
+}
+
 static void TakeEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -234,8 +270,17 @@ static void TakeEvents() {
             HOST_PushKey(CloseKey);
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat && !HostKey(e.key.keysym))
-                HOST_PushKey((int)(e.key.keysym.sym & 0xFFFF));
+            if (!e.key.repeat) HOST_SetKeyHeld(QueuedKey(e.key.keysym.sym), true);
+            if (!e.key.repeat && !HostKey(e.key.keysym)) HOST_PushKey(ShiftedKey(e.key.keysym));
+            break;
+        case SDL_KEYUP:
+            HOST_SetKeyHeld(QueuedKey(e.key.keysym.sym), false);
+            break;
+        case SDL_MOUSEBUTTONDOWN: // a click takes the pointer back after Ctrl+F10
+            if (Sdl.Graphics && Sdl.Released && Sdl.Focused) {
+                TogglePointer();
+                Sdl.Swallowed = PointerButtons(); // the click itself steers nothing
+            }
             break;
         case SDL_MOUSEMOTION: // captured motion comes even while another window has the focus
             if (Steering())
@@ -243,7 +288,11 @@ static void TakeEvents() {
                                  Mickeys(e.motion.yrel, Sdl.RestY));
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Sdl.Focused = false;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                Sdl.Focused = false;
+                HOST_ReleaseKeys(); // their releases go to the other window
+                HOST_LoseFocus();
+            }
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Sdl.Focused = true;
             Sdl.Redraw = true;
             break;
@@ -251,7 +300,8 @@ static void TakeEvents() {
             break;
         }
     }
-    if (Sdl.Graphics) HOST_MouseButtons(Steering() ? PointerButtons() : 0);
+    Sdl.Swallowed &= PointerButtons();
+    if (Sdl.Graphics) HOST_MouseButtons(Steering() ? PointerButtons() & ~Sdl.Swallowed : 0);
 }
 
 // Runs at normal program end (and from HOST_Exit): terminal and window back.

@@ -41,7 +41,19 @@ void SDLTERM_ReadKeys() {
     if (!Changed) return;
     unsigned char bytes[64];
     ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-    if (n > 0) HOST_PushKey(bytes[0]);
+    if (n <= 0) return;
+    // A key that sends an escape sequence is not Esc: the arrows keep their
+    // codes, other such keys count as a key without one.
+    if (bytes[0] == 27 && n >= 3 && bytes[1] == '[') {
+        switch (bytes[2]) {
+        case 'A': HOST_PushKey(HOST_KEY_UP); return;
+        case 'B': HOST_PushKey(HOST_KEY_DOWN); return;
+        case 'C': HOST_PushKey(HOST_KEY_RIGHT); return;
+        case 'D': HOST_PushKey(HOST_KEY_LEFT); return;
+        default: break;
+        }
+    }
+    HOST_PushKey(bytes[0] == 27 && n > 1 ? 0x100 : bytes[0]);
 }
 
 void SDLTERM_Restore() {
