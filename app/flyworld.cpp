@@ -41,6 +41,18 @@ uint16_t FLYWORLD_Load(const char *FileName, World_t *World, std::string &Error)
     return 1;
 }
 
+// Whether every coordinate of p lies in the range a world and --view keep to.
+static bool FLYWORLD_InRange(const _3D &p) {
+    const double m = W3D_MAX_COORDINATE;
+    return std::fabs(p.x) <= m && std::fabs(p.y) <= m && std::fabs(p.z) <= m;
+}
+
+// A coordinate pulled into that range; one that is not a number, to 0.
+static float FLYWORLD_Clamp(float c) {
+    if (std::isnan(c)) return 0;
+    return (float)std::max(-W3D_MAX_COORDINATE, std::min(W3D_MAX_COORDINATE, (double)c));
+}
+
 void FLYWORLD_StartView(World_t *World, View_t *View) {
     W3D_Update(World);
     _3D low = {0, 0, 0}, high = {0, 0, 0};
@@ -53,7 +65,8 @@ void FLYWORLD_StartView(World_t *World, View_t *View) {
         high = {std::max(high.x, b.x), std::max(high.y, b.y), std::max(high.z, b.z)};
         any = true;
     }
-    View->Position = {(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+    View->Position = {FLYWORLD_Clamp((low.x + high.x) / 2), FLYWORLD_Clamp((low.y + high.y) / 2),
+                      FLYWORLD_Clamp((low.z + high.z) / 2)};
     View->Angle = {0, 0, 0};
     if (!any) return;
     double dx = high.x - low.x, dy = high.y - low.y, dz = high.z - low.z;
@@ -61,5 +74,16 @@ void FLYWORLD_StartView(World_t *World, View_t *View) {
     // 16 steps below the horizon (the view tilts down as Angle.x falls), then
     // back along the line of sight: the eye looks at the centre.
     View->Angle.x = 256 - 16;
-    MOVE_Forward(View, (float)(-2.5 * halfDiagonal));
+    // A world that reaches the edge of the range (or beyond it) is seen from
+    // nearer, so that the start stays a view --view takes and a record of
+    // the flight replays.
+    float back = (float)(-2.5 * halfDiagonal);
+    View_t start = *View;
+    MOVE_Forward(&start, back);
+    for (int i = 0; i < 64 && !FLYWORLD_InRange(start.Position); i++) {
+        back /= 2;
+        start = *View;
+        MOVE_Forward(&start, back);
+    }
+    if (FLYWORLD_InRange(start.Position)) *View = start;
 }

@@ -18,7 +18,8 @@ uint16_t FLYWORLD_Load(const char *FileName, World_t *World, std::string &Error)
 // The camera start for a world: looking along +z, tilted down by 1/16 turn,
 // on the line of sight through the centre of the box around all vertices,
 // 2.5 times the box's half-diagonal away from it, so that the whole box is
-// in view. Brings the world's coordinates up to date first (W3D_Update,
+// in view; nearer where that would leave the coordinates of
+// W3D_MAX_COORDINATE, which the start always keeps to. Brings the world's coordinates up to date first (W3D_Update,
 // which needs the angle tables: call after the engine start). A world
 // without vertices gives the origin, level.
 void FLYWORLD_StartView(World_t *World, View_t *View);

@@ -51,7 +51,7 @@ const char *const ModeList = "13h, 101h, 103h, 105h or 107h";
 
 const int MaxRate = 1000;
 const double MaxAmount = 1e6;
-const double MaxCoordinate = 1e6; // far beyond the map, well inside float's exact range
+const double MaxCoordinate = W3D_MAX_COORDINATE; // the range a world keeps to
 
 std::vector<OptionRow> OptionRows(Options_t *o) {
     return {

@@ -3,6 +3,7 @@
 // flown along the committed demo flight through both renderer paths.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "app/flyworld.h"
 #include "app/mouse.h"
 #include "app/move.h"
+#include "app/options.h"
+#include "math/maths3d.h"
 #include "platform/host.h"
 #include "render/eng3d.h"
 #include "render/mapping.h"
@@ -211,6 +214,46 @@ TEST(FlyWorld, RefusesWhatTheRendererCannotDraw) {
     EXPECT_EQ(0, FLYWORLD_Load(path.c_str(), &loaded, error));
     EXPECT_EQ(path + ": the file ends within the object count", error);
     std::remove(path.c_str());
+}
+
+// Whatever the world, its start view is one the option parser takes back:
+// the replay line of a record made from it replays. Worlds at the edge of
+// the coordinates are seen from nearer; coordinates beyond them (a world
+// file made by other means) or infinite ones still give a view in range.
+TEST(FlyWorld, StartViewAlwaysReplays) {
+    M3D_Init();
+    const float inf = INFINITY;
+    struct {
+        const char *name;
+        _3D first, second, scaling; // two cubes' positions, their scaling
+    } cases[] = {
+        {"apart along x", {-999990, 0, 0}, {999990, 0, 0}, {1, 1, 1}},
+        {"apart along z", {0, 0, -999990}, {0, 0, 999990}, {1, 1, 1}},
+        {"up high", {0, -999990, 0}, {0, -999980, 0}, {1, 1, 1}},
+        {"beyond the range", {2000000, 0, 0}, {2000100, 0, 0}, {1, 1, 1}},
+        {"infinite", {-3e38f, 0, 0}, {3e38f, 0, 0}, {inf, 1, 1}},
+    };
+    for (const auto &c : cases) {
+        World_t world;
+        W3D_Init(&world, 2);
+        W3D_AddCube(&world, 0, 1);
+        W3D_AddCube(&world, 1, 1);
+        world.Object[0].Position = c.first, world.Object[1].Position = c.second;
+        world.Object[0].Scaling = world.Object[1].Scaling = c.scaling;
+        Options_t options;
+        FLYWORLD_StartView(&world, &options.View);
+        W3D_Free(&world);
+        std::istringstream words(OPT_ReplayArguments(&options));
+        std::vector<std::string> args = {"flyarnd-headless"};
+        for (std::string w; words >> w;) args.push_back(w);
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(&a[0]);
+        Options_t replayed;
+        std::string message;
+        ASSERT_EQ(OPT_Run, OPT_Parse((int)argv.size(), argv.data(), &replayed, &message))
+            << c.name << ": " << message;
+        EXPECT_EQ(0, std::memcmp(&options.View, &replayed.View, sizeof replayed.View)) << c.name;
+    }
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 // The world model: allocation, corner lists, the per-frame update, release.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "math/maths3d.h"
 #include "math/transfrm.h"
+#include "world/altitude.h"
 #include "world/world3d.h"
 
 namespace {
@@ -137,5 +144,96 @@ TEST_F(WorldTest, UpdateFollowsNeedUpdate) {
     ExpectSame(world.Object[1].Vertex[0].World, {1, 2, 3});
     EXPECT_EQ(0, world.Object[1].NeedUpdate);
 }
+
+// A world saved before its first update writes its vertices' World and
+// Aligned parts: the builders leave them zero, whatever the allocator held
+// (memory freed just before is given out again; the sanitizer fills fresh
+// memory with a pattern of its own).
+TEST_F(WorldTest, BuildersLeaveWorldAndAlignedZero) {
+    std::string map = testing::TempDir() + "world_test_map.txt";
+    FILE *f = std::fopen(map.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fputs("1 2 3 4 5 6 7 8 9", f);
+    std::fclose(f);
+    W3D_Init(&world, 2);
+    const size_t sizes[] = {8 * sizeof(Vertex_t), 9 * sizeof(Vertex_t)};
+    for (size_t size : sizes) {
+        void *used = std::malloc(size);
+        std::memset(used, 0xA5, size);
+        asm volatile("" : : "r"(used) : "memory"); // the bytes are written before the free
+        std::free(used);
+    }
+    W3D_AddCube(&world, 0, 3);
+    ASSERT_EQ(1, ALT_LoadASCII(map.c_str(), &world.Object[1], 3, 3, 10));
+    std::remove(map.c_str());
+    for (int o = 0; o < 2; o++)
+        for (int v = 0; v < world.Object[o].VertexCount; v++) {
+            const Vertex_t &vertex = world.Object[o].Vertex[v];
+            const _3D zero = {0, 0, 0};
+            EXPECT_EQ(0, std::memcmp(&zero, &vertex.World, sizeof zero)) << o << " " << v;
+            EXPECT_EQ(0, std::memcmp(&zero, &vertex.Aligned, sizeof zero)) << o << " " << v;
+        }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer ends the program when memory runs out
+// Process address space in bytes.
+size_t AddressSpace() {
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (f && std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+    if (f) std::fclose(f);
+    return pages * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+// Takes every block of `size` bytes the allocator still has.
+void UseUpMemory(std::vector<void *> &held, size_t size) {
+    while (void *p = std::malloc(size)) held.push_back(p);
+}
+
+// When memory runs out, every allocating operation of the world model and
+// its builders reports 0 and leaves what W3D_Free releases safely; none
+// ends the program. Run in a child under an address-space limit.
+TEST(WorldMemory, FailedAllocationsReportZero) {
+    pid_t child = fork();
+    if (child == 0) {
+        rlimit limit = {AddressSpace() + (16u << 20), RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        World_t big;
+        if (W3D_Init(&big, 1 << 30) != 0 || big.Count != 0) _exit(1);
+        W3D_Free(&big);
+        World_t world;
+        if (W3D_Init(&world, 3) != 1) _exit(2);
+        Object_t *obj = &world.Object[0];
+        if (W3D_InitObject(obj, 1 << 28, 4) != 0 || obj->VertexCount != 0 ||
+            obj->PolygonCount != 0 || obj->Vertex || obj->Polygon)
+            _exit(3);
+        if (W3D_InitObject(obj, 4, 1 << 28) != 0 || obj->VertexCount != 0 || obj->Polygon)
+            _exit(4);
+        if (W3D_InitObject(obj, 3, 1) != 1) _exit(5);
+        Polygon_t *poly = &obj->Polygon[0];
+        if (W3D_InitPolygon(poly, 1 << 30) != 0 || poly->Count != 0 || poly->Vertex) _exit(6);
+        // With the heap used up, the cube and the terrain builders fail too.
+        std::vector<void *> held;
+        held.reserve(1 << 20);
+        UseUpMemory(held, 4096);
+        UseUpMemory(held, 64);
+        UseUpMemory(held, 16);
+        if (W3D_AddCube(&world, 1, 2) != 0 || world.Object[1].VertexCount != 0 ||
+            world.Object[1].PolygonCount != 0)
+            _exit(7);
+        Object_t before = world.Object[2] = Object_t{};
+        if (ALT_LoadASCII("/dev/zero", &world.Object[2], 17, 17, 10) != 0 ||
+            std::memcmp(&before, &world.Object[2], sizeof before))
+            _exit(8);
+        for (void *p : held) std::free(p);
+        W3D_Free(&world);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}
+#endif
 
 } // namespace

@@ -194,6 +194,17 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         {"cube 3 at 1 2 --3", "'at' takes 3 numbers: '--3' is not a finite number", 1},
         {"cube 3 at 1 2 +-3", "'at' takes 3 numbers: '+-3' is not a finite number", 1},
         {"cube 3 at 1 2 3,", "'at' takes 3 numbers: '3,' is not a finite number", 1},
+        // Placed coordinates beyond those of a world, or beyond the float.
+        {"cube 0 at 3e38 0 0 repeat 3 2e38 0 0",
+         "a vertex lands at x = 3e+38, outside the coordinates -1000000 to 1000000 of a world", 1},
+        {"cube 0 scale 3.4e38 1 1",
+         "a vertex lands at x = -inf, outside the coordinates -1000000 to 1000000 of a world", 1},
+        {"cube 1\ncube 2 at 0 0 999995",
+         "a vertex lands at z = 1000005, outside the coordinates -1000000 to 1000000 of a world",
+         2},
+        {terrain + "paint 2\ncube 1\nterrain map.txt points 3 3 spacing 40 scale 1 1e4 1",
+         "a vertex lands at y = 4e+06, outside the coordinates -1000000 to 1000000 of a world",
+         4},
     };
     for (const auto &c : cases) {
         World_t world;

@@ -51,24 +51,39 @@ struct View_t {
     _3D Angle; // x pitch, y yaw, z roll, in angle steps
 };
 
-// Sets World->Count to NumObj and gives it a new array of NumObj unset
-// objects, each to be filled by a builder or the loader.
-void W3D_Init(World_t *World, int NumObj);
+// The coordinates a world and its camera keep to, in world units: every
+// vertex a world tool places and every camera start lies within
+// -W3D_MAX_COORDINATE to W3D_MAX_COORDINATE on each axis. Far beyond any
+// map, well inside the float's exact integers, so that a position prints
+// and reads back as itself.
+constexpr double W3D_MAX_COORDINATE = 1e6;
 
-// VertexCount and a new vertex array, then PolygonCount and a new polygon
-// array; contents not set, transform and NeedUpdate left as they are,
-// Placed 0.
-void W3D_InitObject(Object_t *Object, int NumVertices, int NumPolygons);
+// Sets World->Count to NumObj and gives it a new array of NumObj unset
+// objects, each to be filled by a builder or the loader. Returns 1, or 0
+// when memory runs out: the world then holds no object (Count 0).
+uint16_t W3D_Init(World_t *World, int NumObj);
+
+// VertexCount and a new vertex array (cleared), then PolygonCount and a new
+// polygon array (contents not set); transform and NeedUpdate left as they
+// are, Placed 0. Returns 1, or 0 when memory runs out: the object then
+// owns nothing (counts 0, no arrays).
+uint16_t W3D_InitObject(Object_t *Object, int NumVertices, int NumPolygons);
 
 // Count and a new index array of NumVertices corners, contents not set.
-void W3D_InitPolygon(Polygon_t *Polygon, int NumVertices);
+// Returns 1, or 0 when memory runs out: Count 0 and no array then.
+uint16_t W3D_InitPolygon(Polygon_t *Polygon, int NumVertices);
 
 // Stores the Num corner indexes that follow into Polygon->Vertex[0..Num-1];
 // the index array must already hold Num entries. Count is not changed.
 void W3D_SetVert(Polygon_t *Polygon, int Num, ...);
 
-// Recomputes the object's World coordinates (scale, then rotate by the
-// truncated angles, then move), clears NeedUpdate and numbers Placed anew.
+// The matrix that carries the object's Local coordinates into the world:
+// scale, then rotate by the truncated angles, then move. Needs the angle
+// tables (M3D_Init).
+void W3D_ObjectMatrix(const Object_t *Object, Matrix_t Matrix);
+
+// Recomputes the object's World coordinates (W3D_ObjectMatrix applied to
+// Local), clears NeedUpdate and numbers Placed anew.
 void W3D_UpdateObject(Object_t *Object);
 
 // W3D_UpdateObject for every object whose NeedUpdate is set; called once
@@ -86,8 +101,10 @@ uint16_t W3D_Bounds(const Object_t *Object, _3D *Min, _3D *Max);
 
 // Fills the unset slot World->Object[index] with a cube of edge 20 centred on
 // its origin, every face outward and of texture Texture; NeedUpdate set,
-// identity transform. Neither index nor Texture is checked.
-void W3D_AddCube(World_t *World, int index, int Texture);
+// identity transform. Neither index nor Texture is checked. Returns 1, or 0
+// when memory runs out: the slot then holds an empty object (no vertex, no
+// polygon, nothing owned).
+uint16_t W3D_AddCube(World_t *World, int index, int Texture);
 
 // Writes World to FileName (little-endian, no header), streamed through a
 // buffer of fixed size. The bytes go to a temporary file in the same folder

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # valgrind memcheck over a 200-frame headless flight of the flythrough (the
 # start view, turns of several turns in one frame, both buttons, a dive
-# through the ground and out below it) and over a short soak flight with a
-# random world saved and reloaded: no read of memory never written, no
-# invalid access, no leak. Registered in the release build only.
+# through the ground and out below it), over a short soak flight with a
+# random world saved and reloaded and over the demo world's build: no read
+# of memory never written, no invalid access, no leak. Registered in the
+# release build only.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 cd "$build"
@@ -35,4 +36,6 @@ memcheck() {
 FLY_SCRIPT=$tmp/script.txt memcheck ./flyarnd-headless
 grep -qE '^200 frames in ' "$tmp/out" || { echo "valgrind: no report line"; cat "$tmp/out"; exit 1; }
 memcheck tests/soak 300 5
-echo "valgrind: 200-frame flight and 300-frame soak: no error, no leak"
+# Every byte of a built world file is defined.
+memcheck tools/worldtool build demo.scene "$tmp/demo.w3d"
+echo "valgrind: 200-frame flight, 300-frame soak, demo world build: no error, no leak"

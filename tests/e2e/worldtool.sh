@@ -48,6 +48,13 @@ printf 'cube 1\n' >"$tmp/cube.scene"
 expect_refusal 1 "^worldtool: $tmp/no/such/folder.w3d: cannot write the world file$" \
     "$tool" build "$tmp/cube.scene" "$tmp/no/such/folder.w3d"
 
+# Two builds of a scene are the same file, byte for byte.
+cp "$build/demo.scene" "$tmp/"
+"$tool" build "$tmp/demo.scene" "$tmp/a.w3d"
+"$tool" build "$tmp/demo.scene" "$tmp/b.w3d"
+cmp "$tmp/a.w3d" "$tmp/b.w3d" || fail "two builds of the demo scene differ"
+rm "$tmp/demo.scene" "$tmp/a.w3d" "$tmp/b.w3d"
+
 # A good build, then the world file cut short and of the wrong kind.
 "$tool" build "$tmp/cube.scene" "$tmp/cube.w3d"
 [ "$(stat -c %s "$tmp/cube.w3d")" -eq 462 ] || fail "a world of one cube is not 462 bytes"

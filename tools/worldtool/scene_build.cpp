@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/maths3d.h"
 #include "world/altitude.h"
 
 namespace {
@@ -53,14 +54,40 @@ int WT_BuildTerrain(const WtObject_t &Scene, Object_t *Object, std::string &Erro
 
 // The cube builder's faces: polygon 0 lies at y = -10 (the top, as the
 // world's up is -y), polygon 2 at y = +10, the others around.
-void WT_BuildCube(const WtObject_t &Scene, World_t *World, int Index) {
-    W3D_AddCube(World, Index, Scene.Texture);
+int WT_BuildCube(const WtObject_t &Scene, World_t *World, int Index, std::string &Error) {
+    if (!W3D_AddCube(World, Index, Scene.Texture)) {
+        Error = "not enough memory for the cube";
+        return 0;
+    }
     Polygon_t *face = World->Object[Index].Polygon;
     const int sides[] = {1, 3, 4, 5};
     if (Scene.Face[WT_TOP] >= 0) face[0].Texture = Scene.Face[WT_TOP];
     if (Scene.Face[WT_BOTTOM] >= 0) face[2].Texture = Scene.Face[WT_BOTTOM];
     if (Scene.Face[WT_SIDES] >= 0)
         for (int p : sides) face[p].Texture = Scene.Face[WT_SIDES];
+    return 1;
+}
+
+// Every vertex of the placed object, as the world update will put it, must
+// lie within the coordinates a world keeps to (W3D_MAX_COORDINATE): beyond
+// them the renderer's numbers and the camera's start are out of range, and
+// a float may even have become infinite.
+int WT_CheckPlacement(const Object_t *Object, std::string &Error) {
+    Matrix_t matrix;
+    W3D_ObjectMatrix(Object, matrix);
+    for (int v = 0; v < Object->VertexCount; v++) {
+        _3D p;
+        VEC_MultMatrix(Object->Vertex[v].Local, matrix, p);
+        const float c[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; i++)
+            if (!(std::fabs(c[i]) <= W3D_MAX_COORDINATE)) {
+                std::string limit = std::to_string((long)W3D_MAX_COORDINATE);
+                Error = std::string("a vertex lands at ") + "xyz"[i] + " = " + WT_FloatText(c[i]) +
+                        ", outside the coordinates -" + limit + " to " + limit + " of a world";
+                return 0;
+            }
+    }
+    return 1;
 }
 
 } // namespace
@@ -79,22 +106,31 @@ void WT_PaintTerrain(const WtObject_t *Scene, Object_t *Terrain) {
 }
 
 int WT_BuildWorld(const WtScene_t *Scene, World_t *World, std::string &Error) {
+    M3D_Init(); // the placement check turns the objects
     int count = (int)Scene->Objects.size();
-    W3D_Init(World, count);
+    if (!W3D_Init(World, count)) {
+        Error = Scene->FileName + ": not enough memory for " + std::to_string(count) + " objects";
+        W3D_Free(World);
+        World->Count = 0, World->Object = nullptr;
+        return 0;
+    }
     for (int i = 0; i < count; i++) {
         const WtObject_t &scene = Scene->Objects[i];
-        if (scene.Kind == WT_TERRAIN && !WT_BuildTerrain(scene, &World->Object[i], Error)) {
+        bool built = scene.Kind == WT_TERRAIN ? WT_BuildTerrain(scene, &World->Object[i], Error)
+                                              : WT_BuildCube(scene, World, i, Error);
+        Object_t *object = &World->Object[i];
+        if (built) {
+            object->Scaling = scene.Scaling;
+            object->Angle = scene.Angle;
+            object->Position = scene.Position;
+        }
+        if (!built || !WT_CheckPlacement(object, Error)) {
             Error = Scene->FileName + ":" + std::to_string(scene.Line) + ": " + Error;
-            World->Count = i; // the objects built so far
+            World->Count = built ? i + 1 : i; // the objects built so far
             W3D_Free(World);
             World->Count = 0, World->Object = nullptr;
             return 0;
         }
-        if (scene.Kind == WT_CUBE) WT_BuildCube(scene, World, i);
-        Object_t *object = &World->Object[i];
-        object->Scaling = scene.Scaling;
-        object->Angle = scene.Angle;
-        object->Position = scene.Position;
     }
     return 1;
 }
