@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when any is missing.
-# Does nothing (and asks for nothing) when they are all there.
+# Does nothing (and asks for nothing) when they are all there. Packages
+# named as arguments are installed beside them: scripts/bootstrap.sh NAME...
 set -euo pipefail
 
 PACKAGES=(
+  "$@"                               # what the caller names besides (scripts/test-arch.sh)
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev          # fuzz targets (libFuzzer)
   libsdl2-dev                        # the window, keyboard and mouse

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and end-to-end tests in a
 # release build (the web page in headless Chromium among them), the same
-# tests again with AddressSanitizer and UndefinedBehaviorSanitizer, then
-# every fuzz target for a short fixed run.
+# tests again with AddressSanitizer and UndefinedBehaviorSanitizer, the unit
+# tests built for 64-bit ARM under qemu-user, then every fuzz target for a
+# short fixed run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -16,6 +17,9 @@ echo "== sanitizer build (address, undefined)"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== aarch64 under qemu-user (unit tests, frame sums)"
+scripts/test-arch.sh aarch64
 
 echo "== the same frames from both builds"
 # Frames must not depend on the compiler's optimisations: the soak flight's

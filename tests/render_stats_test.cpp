@@ -26,6 +26,19 @@ Counts TakeCounts() {
     return Counts(ENG3D_Counters.Count, ENG3D_Counters.Count + ENG3D_COUNTS);
 }
 
+// Each frame's sum is the committed one (tests/castle_flight.sums).
+void ExpectCommittedSums(const std::vector<uint64_t> &sums) {
+    std::ifstream in(ENGINE_SOURCE_DIR "/tests/castle_flight.sums");
+    ASSERT_TRUE(in) << "tests/castle_flight.sums cannot be read";
+    for (size_t f = 0; f < sums.size(); f++) {
+        std::string word;
+        ASSERT_TRUE(in >> word) << "the committed sums end at frame " << f;
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)sums[f]);
+        ASSERT_EQ(word, hash) << "frame " << f;
+    }
+}
+
 // The frames of the whole flight are the committed ones
 // (tests/castle_flight.sums, one hash a frame), through the fast path: a
 // change that moves both paths together, which the comparison of the two
@@ -41,15 +54,24 @@ TEST_F(CastleFlight, FramesMatchTheCommittedSums) {
         for (uint64_t h : sums) std::fprintf(f, "%016llx\n", (unsigned long long)h);
         std::fclose(f);
     }
-    std::ifstream in(ENGINE_SOURCE_DIR "/tests/castle_flight.sums");
-    ASSERT_TRUE(in) << "tests/castle_flight.sums cannot be read";
-    for (size_t f = 0; f < sums.size(); f++) {
-        std::string word;
-        ASSERT_TRUE(in >> word) << "the committed sums end at frame " << f;
-        char hash[17];
-        std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)sums[f]);
-        ASSERT_EQ(word, hash) << "frame " << f;
-    }
+    ExpectCommittedSums(sums);
+}
+
+// The four-lane road alone (SSE2, NEON or SIMD128, as the build has it)
+// draws the committed frames, its groups of pixels drawing every span.
+TEST_F(CastleFlight, FourLaneRoadAloneDrawsTheCommittedFrames) {
+#if defined(__aarch64__)
+    EXPECT_STREQ("neon", FAST_RoadName(FAST_ROAD_LANES4));
+#endif
+    FAST_RoadsScope roads(FAST_ROAD_LANES4);
+    uint32_t spans = 0, groups = 0;
+    std::vector<uint64_t> sums = Fly(Flight(SummedFrames / 5), 1, [&](size_t) {
+        spans += ENG3D_Counters.Count[ENG3D_COUNT_SPANS];
+        groups += ENG3D_Counters.Count[ENG3D_COUNT_GROUPS];
+    });
+    ExpectCommittedSums(sums);
+    EXPECT_GT(spans, 0u);
+    EXPECT_GT(groups, spans);
 }
 
 // Every polygon seen ends in exactly one outcome; both paths see and draw

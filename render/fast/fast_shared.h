@@ -13,8 +13,6 @@
 // AVX-512), opaque tiles from their lit copies (littiles.cpp).
 #pragma once
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -30,14 +28,21 @@
 #include "render/zclip3d.h"
 #include "world/world3d.h"
 
-// The AVX and AVX2 paths exist on x86 alone, each chosen at run time where
-// the processor has it. Elsewhere (WebAssembly) the compiler maps the SSE2
-// intrinsics of the four-pixel drawer onto the machine's 128-bit vectors, and
-// that drawer draws every span.
+// The AVX and AVX2 roads exist on x86 alone, each taken at run time where
+// the processor has it. Elsewhere the four-lane road's SSE2 intrinsics come
+// as exact forms on the machine's 128-bit vectors: Emscripten's own on
+// WebAssembly, SIMDe's elsewhere (NEON on ARM).
 #if defined(__x86_64__) || defined(__i386__)
 #define FAST_X86 1
+#include <immintrin.h>
 #else
 #define FAST_X86 0
+#if defined(__EMSCRIPTEN__)
+#include <emmintrin.h>
+#else
+#define SIMDE_ENABLE_NATIVE_ALIASES
+#include <simde/x86/sse2.h>
+#endif
 #endif
 
 // The four-lane road's name, by what it is built on (FAST_RoadName).

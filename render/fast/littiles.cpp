@@ -1,6 +1,5 @@
 // littiles.cpp: what the fast span drawers know of the tiles: whether a
 // tile holds a transparent texel, and the lit copies of opaque tiles.
-#include <immintrin.h>
 
 #include <cstring>
 

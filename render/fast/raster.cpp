@@ -6,7 +6,6 @@
 // which gives the truncated quotient of the direct formula as long as the
 // product (row - y0) * dx cannot overflow; a side where it could is divided
 // afresh on every row, wrapping as the formula does.
-#include <immintrin.h>
 
 #include <algorithm>
 

@@ -2,7 +2,6 @@
 // over by their corners' codes and their facing in one pass that also
 // aligns the texture points of those kept, then the rest of the plane setup of the
 // polygons kept, in the steps of ENG3D_SetPlane.
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>

@@ -97,7 +97,6 @@
 // TEX_ZEMPTY, so the test "above the held depth less one, but never below
 // TEX_ZEMPTY" (SpanBeaten) wraps nowhere, and is the test "at least the
 // held depth, and above TEX_ZEMPTY" (spans_512.cpp).
-#include <immintrin.h>
 
 #include <cstring>
 

@@ -7,7 +7,6 @@
 // eight depth entries and screen bytes whole, the undrawn ones with what
 // they held, so a span whose last group would reach past the end of the
 // buffers is drawn four pixels at a time instead.
-#include <immintrin.h>
 
 #include <cstring>
 

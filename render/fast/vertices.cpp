@@ -4,7 +4,6 @@
 // codes of its corners before its plane setup, and a polygon wholly in
 // front takes its screen points from its corners instead of being clipped
 // and projected anew.
-#include <immintrin.h>
 
 #include "math/arith.h"
 #include "math/maths3d.h"

@@ -1,0 +1,40 @@
+# The tree built for another processor (scripts/test-arch.sh): the engine,
+# the headless flythrough, the data files and the unit tests, run under
+# qemu-user through CMAKE_CROSSCOMPILING_EMULATOR. The target has no SDL,
+# libpng or giflib here, so the headless backend writes no PNG or GIF
+# (tests/cross/no_images.cpp) and the tests of those writers are left out;
+# GoogleTest is built from the sources Debian ships.
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB HEADLESS_SOURCES CONFIGURE_DEPENDS platform/headless/*.cpp)
+add_library(backend_headless OBJECT ${HEADLESS_SOURCES} platform/capture/record.cpp
+                                    tests/cross/no_images.cpp)
+target_link_libraries(backend_headless PUBLIC engine)
+
+add_executable(flyarnd-headless app/flyarnd.cpp)
+target_link_libraries(flyarnd-headless PRIVATE backend_headless engine)
+
+file(GLOB DATAGEN_SOURCES CONFIGURE_DEPENDS tools/datagen/*.cpp)
+add_library(datagen_lib STATIC ${DATAGEN_SOURCES})
+target_include_directories(datagen_lib PUBLIC ${CMAKE_SOURCE_DIR})
+add_executable(datagen tools/datagen.cpp)
+target_link_libraries(datagen PRIVATE datagen_lib)
+file(GLOB WORLDTOOL_SOURCES CONFIGURE_DEPENDS tools/worldtool/*.cpp)
+list(FILTER WORLDTOOL_SOURCES EXCLUDE REGEX "worldtool/worldtool\\.cpp$")
+add_library(worldtool_lib STATIC ${WORLDTOOL_SOURCES})
+target_link_libraries(worldtool_lib PUBLIC engine)
+
+file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
+list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/(capture_gif|video)_test\\.cpp$")
+add_executable(engine_tests ${UNIT_TEST_SOURCES})
+target_link_libraries(engine_tests PRIVATE backend_headless engine datagen_lib worldtool_lib
+                                           GTest::gtest_main)
+target_compile_definitions(engine_tests PRIVATE ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+enable_testing()
+include(GoogleTest)
+# qemu-user keeps no address-space limit of the guest's own, so the tests
+# that set one are left to the native builds.
+set(ADDRESS_LIMIT_TESTS *OutOfMemory*:*UnderAMemoryLimit*:WorldMemory.FailedAllocationsReportZero)
+gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                     TEST_FILTER -${ADDRESS_LIMIT_TESTS} PROPERTIES LABELS unit)
