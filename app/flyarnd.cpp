@@ -115,14 +115,12 @@ static bool StartRecords(const Options_t &options) {
 
 // Heads the recorded flight with how to replay it: the options that give
 // the same start, now that the start view is known.
-static void NoteReplay(const Options_t &options) {
+static void NoteReplay(const Options_t &options, const char *argv0) {
     HOST_RecordComment(options.Explore ? "a flight of flyarnd's explorer, one line \"mx my buttons\" "
                                          "a frame, then the keys and the time step; replay it with"
                                        : "a flight of flyarnd, one line \"mx my buttons\" a frame; "
                                          "replay it with");
-    std::string replay = std::string("FLY_SCRIPT=") + options.Record +
-                         " flyarnd-headless " + OPT_ReplayArguments(&options);
-    HOST_RecordComment(replay.c_str());
+    HOST_RecordComment(OPT_ReplayCommand(&options, argv0).c_str());
 }
 
 int main(int argc, char **argv) {
@@ -159,7 +157,7 @@ int main(int argc, char **argv) {
     THE_VIEW.Position = options.View.Position; // (0, -600, 0) unless --view or --world
     THE_VIEW.Angle = options.View.Angle;       // (0, 0, 0) unless --view or --world
 
-    if (options.Record) NoteReplay(options);
+    if (options.Record) NoteReplay(options, argc > 0 ? argv[0] : "flyarnd");
 
     HOST_Ticks(); // fixes the clock's zero: only the frame loop is timed
     if (options.Explore) {

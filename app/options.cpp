@@ -6,6 +6,7 @@
 #include "app/options.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -303,8 +304,54 @@ std::string OPT_ReplayArguments(const Options_t *Options) {
     std::snprintf(view, sizeof view, "%.9g %.9g %.9g %.9g %.9g %.9g", v.Position.x, v.Position.y,
                   v.Position.z, v.Angle.x, v.Angle.y, v.Angle.z);
     std::string text = "--mode " + mode + " --view " + view;
-    if (Options->DataDir) text += std::string(" --data ") + Options->DataDir;
-    if (Options->World) text += std::string(" --world ") + Options->World;
+    if (Options->DataDir) text += " --data " + OPT_ShellWord(Options->DataDir);
+    if (Options->World) text += " --world " + OPT_ShellWord(Options->World);
     if (Options->Explore) text += ExplorerArguments(Options);
     return text;
+}
+
+// Whether the shell reads character c as itself anywhere in a word.
+static bool ShellPlain(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != '\0' && std::strchr("_-./,:@%+^", c));
+}
+
+std::string OPT_ShellWord(const std::string &Text) {
+    bool quote = Text.empty(), control = false;
+    for (unsigned char c : Text) {
+        quote = quote || !ShellPlain(c);
+        control = control || c < 0x20 || c == 0x7F;
+    }
+    if (!quote) return Text;
+    std::string word = control ? "$'" : "'";
+    for (unsigned char c : Text) {
+        if (!control) {
+            word += c == '\'' ? std::string("'\\''") : std::string(1, (char)c);
+        } else if (c == '\'' || c == '\\') {
+            word += std::string("\\") + (char)c;
+        } else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            word += escape;
+        } else {
+            word += (char)c;
+        }
+    }
+    return word + "'";
+}
+
+std::string OPT_HeadlessProgram(const char *Argv0) {
+    const char *const name = "flyarnd-headless";
+    const char *slash = std::strrchr(Argv0, '/');
+    if (slash) return std::string(Argv0, slash + 1 - Argv0) + name;
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return name;
+    std::string path(self, (size_t)length);
+    return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+std::string OPT_ReplayCommand(const Options_t *Options, const char *Argv0) {
+    return "FLY_SCRIPT=" + OPT_ShellWord(Options->Record ? Options->Record : "") + " " +
+           OPT_ShellWord(OPT_HeadlessProgram(Argv0)) + " " + OPT_ReplayArguments(Options);
 }

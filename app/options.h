@@ -48,5 +48,22 @@ OPT_Result OPT_Parse(int argc, char **argv, Options_t *Options, std::string *Mes
 std::string OPT_DataFile(const Options_t *Options, const char *Name);
 
 // The options that replay this flight's frames in the headless build:
-// "--mode 13h --view 0 -600 0 0 0 0" (with --data when one was given).
+// "--mode 13h --view 0 -600 0 0 0 0" (with --data and --world when given),
+// each file name a word of the shell (OPT_ShellWord).
 std::string OPT_ReplayArguments(const Options_t *Options);
+
+// Text as one word of the shell: as it is when the shell would read it so,
+// else in single quotes, or in $'...' when it holds control characters (so
+// the word stays on one line).
+std::string OPT_ShellWord(const std::string &Text);
+
+// The headless build beside the program that Argv0 started, named so that
+// the shell finds it from the current folder: Argv0's folder as given
+// ("./flyarnd" gives "./flyarnd-headless"), or the absolute folder of the
+// running program when Argv0 has none (it was found on the PATH).
+std::string OPT_HeadlessProgram(const char *Argv0);
+
+// The command line that replays the flight recorded into Options->Record,
+// pasted into a shell in the folder where the program started:
+// FLY_SCRIPT=FILE PROGRAM OPTIONS (PROGRAM from OPT_HeadlessProgram).
+std::string OPT_ReplayCommand(const Options_t *Options, const char *Argv0);

@@ -19,12 +19,15 @@ else
     "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
     build=$root/build
 fi
-options=$(sed -n 's/^# FLY_SCRIPT=[^ ]* flyarnd-headless //p' "$flight" | head -n 1)
-if [ -z "$options" ]; then
+# The replay line's words as the shell reads them (xargs takes its quotes;
+# the line is never run): FLY_SCRIPT=..., the program, then its options.
+replay=$(sed -n 's/^# \(FLY_SCRIPT=.*\)/\1/p' "$flight" | head -n 1)
+words=()
+[ -z "$replay" ] || mapfile -d '' words < <(printf '%s' "$replay" | xargs printf '%s\0' 2>/dev/null || true)
+if [ ${#words[@]} -lt 2 ] || [[ ${words[1]} != *flyarnd-headless ]]; then
     echo "flight-gif.sh: $1: no line \"# FLY_SCRIPT=... flyarnd-headless OPTIONS\" says how to replay it" >&2
     exit 1
 fi
 cd "$build" # where the data files are
-# shellcheck disable=SC2086 # the options are a list of words
-FLY_SCRIPT=$flight ./flyarnd-headless $options --gif "$out" >/dev/null
+FLY_SCRIPT=$flight ./flyarnd-headless "${words[@]:2}" --gif "$out" >/dev/null
 echo "$2: $(identify "$out" | wc -l) images, $(stat -c %s "$out") bytes"

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include <list>
 #include <string>
 #include <vector>
@@ -68,6 +73,54 @@ TEST(Options, EveryOptionStoresItsValue) {
     EXPECT_STREQ(p.Options.World, "demo.w3d");
     EXPECT_FALSE(p.Options.ViewGiven);
     EXPECT_EQ(OPT_ReplayArguments(&p.Options), "--mode 13h --view 0 -600 0 0 0 0 --world demo.w3d");
+}
+
+// What bash makes of `word`: the bytes of the one word it reads from a
+// script (as from a line pasted into it).
+std::string ReadByBash(const std::string &word) {
+    std::string name = testing::TempDir() + "options_test_XXXXXX";
+    char *script = name.data();
+    int fd = mkstemp(script);
+    if (fd < 0) return "(no scratch file)";
+    std::string line = "printf %s " + word + "\n";
+    bool written = write(fd, line.data(), line.size()) == (ssize_t)line.size();
+    close(fd);
+    std::string text;
+    FILE *shell = written ? popen((std::string("bash ") + script).c_str(), "r") : nullptr;
+    char buffer[256];
+    for (size_t got; shell && (got = fread(buffer, 1, sizeof buffer, shell)) > 0;)
+        text.append(buffer, got);
+    if (shell) pclose(shell);
+    unlink(script);
+    return text;
+}
+
+TEST(Options, ShellWordsReadBackAsGiven) {
+    const char *const words[] = {"demo.w3d", "../build/flyarnd-headless", "my flight.txt",
+                                 "it's", "'", "\\", "~/x", "#x", "a=b", "$HOME", "`id`", "*",
+                                 "new\nline", "tab\tand\x7f", "caf\xc3\xa9", "-x", ""};
+    for (const char *w : words) EXPECT_EQ(ReadByBash(OPT_ShellWord(w)), w) << OPT_ShellWord(w);
+    EXPECT_EQ(OPT_ShellWord("../build/flyarnd-headless"), "../build/flyarnd-headless");
+    EXPECT_EQ(OPT_ShellWord("my flight.txt"), "'my flight.txt'");
+    EXPECT_EQ(OPT_ShellWord("new\nline").find('\n'), std::string::npos);
+}
+
+TEST(Options, ReplayRunsFromTheFolderOfTheRecord) {
+    EXPECT_EQ(OPT_HeadlessProgram("./flyarnd"), "./flyarnd-headless");
+    EXPECT_EQ(OPT_HeadlessProgram("build/flyarnd-headless"), "build/flyarnd-headless");
+    EXPECT_EQ(OPT_HeadlessProgram("/opt/my games/flyarnd"), "/opt/my games/flyarnd-headless");
+    // Found on the PATH: the folder of the running program, absolute.
+    std::string found = OPT_HeadlessProgram("flyarnd");
+    EXPECT_EQ(found.front(), '/') << found;
+    EXPECT_EQ(found.substr(found.size() - 17), "/flyarnd-headless") << found;
+
+    Options_t o;
+    o.DataDir = "my data";
+    o.Record = "a b.txt";
+    o.World = "it's.w3d";
+    EXPECT_EQ(OPT_ReplayCommand(&o, "../my build/flyarnd"),
+              "FLY_SCRIPT='a b.txt' '../my build/flyarnd-headless' --mode 13h --view 0 -600 0 0 "
+              "0 0 --data 'my data' --world 'it'\\''s.w3d'");
 }
 
 TEST(Options, HelpGivesTheUsage) {

@@ -65,7 +65,7 @@ cmp -s "$(last "$tmp/w70")" "$(last "$tmp/again")" || fail "$view does not draw 
 mkdir -p "$tmp/a" "$tmp/b"
 FLY_SCRIPT=$tmp/keys.txt FLY_CAPTURE=$tmp/a ./flyarnd-headless --explore --record "$tmp/rec.txt" \
     >/dev/null
-grep -q '^# FLY_SCRIPT=.* flyarnd-headless .* --explore --speed 600 ' "$tmp/rec.txt" ||
+grep -q '^# FLY_SCRIPT=.*[ /]flyarnd-headless .* --explore --speed 600 ' "$tmp/rec.txt" ||
     fail "the record does not say how to replay it"
 grep -q '^-40 10 2 t 30000 k 315 43$' "$tmp/rec.txt" || fail "the record lacks a frame's keys"
 FLY_SCRIPT=$tmp/rec.txt FLY_CAPTURE=$tmp/b ./flyarnd-headless --explore >/dev/null

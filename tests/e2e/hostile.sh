@@ -10,6 +10,7 @@
 # the display is back in text mode at the end.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export prog=$build/flyarnd-headless demo=$build/demo.w3d
@@ -99,7 +100,38 @@ cases=(
     "option: --fps with a blank before|FLY_SCRIPT=two.txt \$prog --fps ' 60'|2|flyarnd-headless: --fps: \" 60\" is not a whole number from 0 to 1000; see --help|no report"
     "option: --fps in hexadecimal|FLY_SCRIPT=two.txt \$prog --fps 0x3E8|2|flyarnd-headless: --fps: \"0x3E8\" is not a whole number from 0 to 1000; see --help|no report"
     "option: --view 1e-310 is 0|FLY_SCRIPT=two.txt \$prog --view 1e-310 -600 0 0 0 0|0|-|2 frames"
+    # The replay line of --record, pasted into bash where the flight was flown.
+    "replay: names with blanks and quotes, the program by a relative path|replayed relative \"my 'flight' .txt\"|0|-|2 frames"
+    "replay: a record name with a line break|replayed relative \$'new\\\\nline.txt'|0|-|2 frames"
+    "replay: the program found on the PATH|replayed path flight.txt|0|-|2 frames"
+    "replay: read by flight-gif.sh|replayed absolute \"my flight.txt\" \&\& \$root/scripts/flight-gif.sh \"my flight.txt\" out.gif \$build >/dev/null \&\& identify out.gif >/dev/null|0|-|2 frames"
 )
+
+# replayed relative|path|absolute RECORD: from a folder "in flight", flies
+# two.txt with --record RECORD and the data from the folder "it's data",
+# the program named by a relative path (and the data too), found on the
+# PATH, or by its absolute path (and the data too); then pastes the
+# record's replay line into bash there. The replay's frames must be the
+# flight's.
+replayed() {
+    local how=$1 record=$2 run
+    mkdir "in flight" "it's data" && cp porsh.pcx porsh.tab castle.txt "it's data/" || return 90
+    cd "in flight" && mkdir flown replayed || return 90
+    case $how in
+        relative) run=("$(realpath --relative-to=. "$prog")") ;;
+        path) run=(env PATH="$(dirname "$prog"):$PATH" "$(basename "$prog")") ;;
+        absolute) run=("$prog") ;;
+    esac
+    local data="../it's data" line
+    [ "$how" != absolute ] || data="$PWD/$data"
+    FLY_SCRIPT=../two.txt FLY_CAPTURE=flown "${run[@]}" --data "$data" --record "$record" \
+        >/dev/null || return 91
+    line=$(sed -n 's/^# \(FLY_SCRIPT=.*\)/\1/p' "$record")
+    FLY_CAPTURE=replayed bash -c "$line" || return 92
+    cmp -s flown/frame_00001.raw replayed/frame_00001.raw || return 93
+}
+export -f replayed
+export build root
 
 failed=0
 fail() { echo "hostile: $name: $*"; failed=1; }

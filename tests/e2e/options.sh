@@ -105,7 +105,7 @@ rm -f "$tmp/modes"
 FLY_SCRIPT=$tmp/script FLY_PNG=$tmp/png fly --view 0 -550 -400 3 0 0 --record "$tmp/flight.txt" \
     --gif "$tmp/flight.gif" >/dev/null || fail "--record and --gif: the flight failed"
 diff <(grep -v '^#' "$tmp/flight.txt") "$tmp/script" >/dev/null || fail "--record: not the lines the flight read"
-grep -qx "# FLY_SCRIPT=$tmp/flight.txt flyarnd-headless --mode 13h --view 0 -550 -400 3 0 0" \
+grep -qx "# FLY_SCRIPT=$tmp/flight.txt ./flyarnd-headless --mode 13h --view 0 -550 -400 3 0 0" \
     "$tmp/flight.txt" || fail "--record: no replay line: $(head -n 3 "$tmp/flight.txt")"
 gif_frames "$tmp/flight.gif" "$tmp/png" "$tmp" || fail "--gif: not the flight's frames: $gif_of"
 [ "$gif_of" = "$(seq -s ' ' 0 2 40)" ] || fail "--gif at 70 Hz: not every second frame: $gif_of"

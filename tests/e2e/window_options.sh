@@ -148,12 +148,12 @@ import -window "$wid" -depth 8 "$work/last.ppm" || fail "no screenshot of the wi
 finish "the recorded flight"
 [ "$(grep -vc '^#' "$work/flight.txt")" -eq "$frames" ] ||
     fail "--record: $(grep -vc '^#' "$work/flight.txt") lines for $frames frames"
-replay=$(sed -n 's/^# FLY_SCRIPT=[^ ]* flyarnd-headless //p' "$work/flight.txt")
+replay=$(sed -n 's/^# \(FLY_SCRIPT=.*flyarnd-headless .*\)/\1/p' "$work/flight.txt")
 [ -n "$replay" ] || fail "--record: no replay line: $(head -n 3 "$work/flight.txt")"
 mkdir "$work/replay" "$work/replay-png"
-# shellcheck disable=SC2086 # the replay line is a list of options
-ASAN_OPTIONS=$asan_options FLY_SCRIPT=$work/flight.txt FLY_CAPTURE=$work/replay FLY_PNG=$work/replay-png \
-    ./flyarnd-headless $replay >"$work/replay.out" 2>"$work/err" || fail "the replay failed"
+# The replay line as written, pasted where the flight was flown.
+(cd "$work/run" && ASAN_OPTIONS=$asan_options FLY_CAPTURE=$work/replay FLY_PNG=$work/replay-png \
+    bash -c "$replay" >"$work/replay.out" 2>"$work/err") || fail "the replay failed: $replay"
 last=$(printf '%s/replay/frame_%05d.raw' "$work" $((frames - 1)))
 read -r _ _ _ _ _ differ < <("$shotcheck" "$work/last.ppm" "$last" "$work/replay/palette.raw")
 [ "$differ" = 0 ] || fail "the replay's last frame is not the window's: $differ pixels differ"
