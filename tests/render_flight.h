@@ -76,6 +76,8 @@ class CastleFlight : public ::testing::Test {
     // the frame is drawn. Counts the frames that the fast path draws in
     // reverse order (the vertices are still those of the frame then).
     int reversedFrames = 0;
+    // The camera of the frame just drawn, while After runs.
+    View_t flown{};
     std::vector<uint64_t> Fly(const std::vector<int> &lines, uint16_t fast) {
         return Fly(lines, fast, [](size_t) {});
     }
@@ -102,6 +104,7 @@ class CastleFlight : public ::testing::Test {
             reversedFrames += fast && FAST_ChooseReversed(&world, camera);
             VID_Display();
             sums[f] = FrameHash();
+            flown = view;
             after(f);
         }
         if (Counting) *Counting = false;

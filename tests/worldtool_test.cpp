@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <png.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "math/maths3d.h"
 #include "tools/worldtool/scene.h"
@@ -29,6 +31,33 @@ class WorldToolTest : public ::testing::Test {
     void TearDown() override { EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str())); }
     void Write(const std::string &name, const std::string &text) {
         std::ofstream(dir + name, std::ios::binary) << text;
+    }
+    // A grey PNG of 8 or 16 bits, pixel (x, y) of value value(x, y).
+    template <typename Value>
+    void WritePicture(const std::string &name, int width, int height, int bits, Value value) {
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = width, image.height = height;
+        image.format = bits == 16 ? PNG_FORMAT_LINEAR_Y : PNG_FORMAT_GRAY;
+        std::vector<uint16_t> wide((size_t)width * height);
+        std::vector<uint8_t> narrow(wide.size());
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                wide[y * width + x] = (uint16_t)value(x, y), narrow[y * width + x] = (uint8_t)value(x, y);
+        const void *pixels = bits == 16 ? (const void *)wide.data() : (const void *)narrow.data();
+        ASSERT_NE(0, png_image_write_to_file(&image, (dir + name).c_str(), 0, pixels, 0, nullptr));
+    }
+    // The bytes of the scene's world as a world file.
+    std::string Saved(const std::string &text) {
+        World_t world;
+        std::string error = Build(text, &world);
+        EXPECT_EQ("", error) << text;
+        if (!error.empty()) return "";
+        std::string path = dir + "saved.w3d";
+        EXPECT_EQ(1, W3D_Save(path.c_str(), &world));
+        W3D_Free(&world);
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // Reads and builds the scene text; the error, or "" on success.
     std::string Build(const std::string &text, World_t *world) {
@@ -122,6 +151,60 @@ TEST_F(WorldToolTest, PaintingRulesFirstMatchWins) {
     }
 }
 
+// A height picture is a grid of heights, pixel (x, y) grid point (x, y):
+// a 16-bit picture with black and white at 0 and 65535, and an 8-bit one at
+// 0 and 255, build the very world file of a text map of the same heights;
+// other ends scale linearly. A terrain without an angle is turned half a
+// turn about x, as the flythrough turns its own.
+TEST_F(WorldToolTest, PictureHeightsMatchTheTextMap) {
+    auto height = [](int x, int y) { return (x * 37 + y * 11) % 250 + (x == 3) * 3; };
+    std::string text;
+    for (int x = 0; x < 5; x++)
+        for (int y = 0; y < 4; y++) text += std::to_string(height(x, y)) + (y < 3 ? " " : "\n");
+    Write("grid.txt", text);
+    WritePicture("wide.png", 5, 4, 16, height);
+    WritePicture("narrow.png", 5, 4, 8, height);
+    std::string map = Saved("terrain grid.txt points 5 4 spacing 30\n");
+    ASSERT_FALSE(map.empty());
+    EXPECT_EQ(map, Saved("terrain wide.png spacing 30 height 0 65535\n"));
+    EXPECT_EQ(map, Saved("terrain narrow.png spacing 30 height 0 255 angle 128 0 0\n"));
+
+    World_t world;
+    ASSERT_EQ("", Build("terrain wide.png spacing 30 height 0 255\n"
+                        "terrain narrow.png spacing 30 height -100 155 angle 0 0 0",
+                        &world));
+    EXPECT_EQ(world.Object[0].Angle.x, 128);
+    EXPECT_EQ(world.Object[1].Angle.x, 0);
+    for (int x = 0; x < 5; x++)
+        for (int y = 0; y < 4; y++) {
+            EXPECT_FLOAT_EQ(height(x, y) / 257.0f, world.Object[0].Vertex[x + 5 * y].Local.y);
+            EXPECT_FLOAT_EQ(height(x, y) - 100.0f, world.Object[1].Vertex[x + 5 * y].Local.y);
+        }
+    W3D_Free(&world);
+}
+
+// Split cells: two flat triangles a cell, of the cell's paint, along the
+// diagonal whose ends differ less; each starts where its tile lies square.
+TEST_F(WorldToolTest, SplitCellsKeepTheirPaint) {
+    World_t world;
+    ASSERT_EQ("", Build("terrain map.txt points 3 3 spacing 40 split\n"
+                        "paint 7 cells 1 1 1 1\n",
+                        &world));
+    const Object_t &t = world.Object[0];
+    ASSERT_EQ(8, t.PolygonCount);
+    // Cell 0 (corners 0, 3, 4, 1 with heights 0, 0, 100, 0) splits along
+    // 3 - 1, cells 1 and 2 along their first and third corners, cell 3 (4,
+    // 7, 8, 5: 100, 0, 400, 0) along 7 - 5.
+    const int corners[8][3] = {{1, 0, 3}, {3, 4, 1}, {1, 4, 5}, {5, 2, 1},
+                               {3, 6, 7}, {7, 4, 3}, {5, 4, 7}, {7, 8, 5}};
+    for (int p = 0; p < 8; p++) {
+        ASSERT_EQ(3, t.Polygon[p].Count);
+        EXPECT_EQ(p >= 6 ? 7 : 1, t.Polygon[p].Texture) << p;
+        for (int c = 0; c < 3; c++) EXPECT_EQ(corners[p][c], t.Polygon[p].Vertex[c]) << p;
+    }
+    W3D_Free(&world);
+}
+
 // Every malformed line is refused with its file, its line and the fault;
 // the lines before it do not matter.
 TEST_F(WorldToolTest, RefusesMalformedLines) {
@@ -146,7 +229,7 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         {"terrain map.txt points 3 3 spacing 40 spacing 4", "'spacing' is given twice", 1},
         {"terrain map.txt points 3 3 spacing 40 size 4",
          "unknown word 'size' for terrain (it "
-         "takes points, spacing, at, scale, angle)",
+         "takes points, spacing, height, at, scale, angle, split)",
          1},
         {"terrain map.txt points 1 3 spacing 40", "points 1 is outside 2 to 1024", 1},
         {"terrain map.txt points 3 2000 spacing 40", "points 2000 is outside 2 to 1024", 1},
@@ -164,6 +247,27 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
          "'angle' takes 3 numbers: '0x10' "
          "is not a finite number",
          1},
+        {"terrain map.txt points 3 3 spacing 40 height 0 9",
+         "'height' is for a height picture (a .png file)", 1},
+        {"terrain map.txt points 3 3 spacing 40 split 2",
+         "unknown word '2' for terrain (it takes points, spacing, height, at, scale, angle, split)",
+         1},
+        {"terrain hill.png spacing 40", "terrain from a picture needs 'spacing C' and 'height LOW "
+                                        "HIGH' (the heights of black and white)", 1},
+        {"terrain hill.png points 4 4 spacing 40 height 0 1",
+         "a height picture gives its own grid: leave out 'points'", 1},
+        {"terrain hill.png spacing 40 height 0 2e6",
+         "height 0 2e6: heights lie within -1e+06 to 1e+06", 1},
+        {"terrain map.txt.png spacing 40 height 0 1", "DIR/map.txt.png: No such file or directory",
+         1},
+        {"terrain rgb.png spacing 40 height 0 1",
+         "DIR/rgb.png: not an 8- or 16-bit grey picture without alpha (colour type 2, 8 bits); "
+         "save it as greyscale", 1},
+        {"terrain line.png spacing 40 height 0 1",
+         "DIR/line.png: 7x1 pixels: a height picture is 2 to 1024 pixels a side", 1},
+        {"terrain map.png spacing 40 height 0 1", "DIR/map.png: not a PNG file", 1},
+        {"terrain hill.png spacing 40 height 0 1\npaint 3 cells 0 0 0 3",
+         "cells: y 3 is outside 0 to 2", 2},
         {"paint 3", "paint must follow a terrain line or a paint line", 1},
         {terrain + "cube 1\npaint 3", "paint must follow a terrain line or a paint line", 3},
         {terrain + "paint", "paint needs a texture number", 2},
@@ -203,12 +307,20 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
          "a vertex lands at z = 1000005, outside the coordinates -1000000 to 1000000 of a world",
          2},
         {terrain + "paint 2\ncube 1\nterrain map.txt points 3 3 spacing 40 scale 1 1e4 1",
-         "a vertex lands at y = 4e+06, outside the coordinates -1000000 to 1000000 of a world",
+         "a vertex lands at y = -4e+06, outside the coordinates -1000000 to 1000000 of a world",
          4},
     };
+    WritePicture("hill.png", 3, 4, 8, [](int x, int y) { return x + y; });
+    WritePicture("line.png", 7, 1, 16, [](int x, int) { return x; });
+    Write("map.png", "0 0 0 0");
+    png_image rgb = {};
+    rgb.version = PNG_IMAGE_VERSION, rgb.width = 2, rgb.height = 2, rgb.format = PNG_FORMAT_RGB;
+    const uint8_t pixels[12] = {};
+    ASSERT_NE(0, png_image_write_to_file(&rgb, (dir + "rgb.png").c_str(), 0, pixels, 0, nullptr));
     for (const auto &c : cases) {
         World_t world;
         std::string want = dir + "scene.txt:" + std::to_string(c.line) + ": " + c.message;
+        for (size_t at; (at = want.find("DIR/")) != std::string::npos;) want.replace(at, 4, dir);
         EXPECT_EQ(want, Build(c.text, &world)) << c.text;
     }
 }

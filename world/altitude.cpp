@@ -34,7 +34,9 @@ static void ALT_Discard(Object_t *Object, int polygons) {
 
 // Vertex x + y * SIZEX at (x * SIZEC - h, height, y * SIZEC - h); the same
 // h, from SIZEX, along both axes. Coordinates wrap at 32 bits.
-static void ALT_PlaceVertices(Object_t *Object, const int *map, int SIZEX, int SIZEY, int SIZEC) {
+template <typename Height>
+static void ALT_PlaceVertices(Object_t *Object, const Height *map, int SIZEX, int SIZEY,
+                              int SIZEC) {
     int32_t h = ARITH_Div(ARITH_Mul(SIZEX, SIZEC), 2);
     for (int x = 0; x < SIZEX; x++)
         for (int y = 0; y < SIZEY; y++) {
@@ -74,44 +76,66 @@ static bool ALT_Fits(long long vertices, long long polygons) {
     return pages <= 0 || pageSize <= 0 || bytes / pageSize <= pages;
 }
 
-// Every array of the object and the height table is allocated before the
-// file is read, and the object is filled only once the heights are in, so a
-// failure leaves it as it was; errno then tells why.
-uint16_t ALT_LoadASCII(const char *FileName, Object_t *Object, int SIZEX, int SIZEY, int SIZEC) {
+// The object's arrays and cells of a SIZEX x SIZEY grid into Built (a copy
+// of the caller's object). Returns false with errno set, nothing left
+// allocated, on a size below 1 or when memory runs out.
+static bool ALT_Allocate(Object_t *Built, int SIZEX, int SIZEY) {
     if (SIZEX < 1 || SIZEY < 1 || SIZEX > INT_MAX / SIZEY) {
         errno = EINVAL;
-        return 0;
+        return false;
     }
     int count = SIZEX * SIZEY, polygons = (SIZEX - 1) * (SIZEY - 1);
     if (!ALT_Fits(count, polygons)) {
         errno = ENOMEM;
-        return 0;
+        return false;
     }
-    Object_t built = *Object;
-    W3D_InitObject(&built, count, polygons);
-    int *map = (int *)std::malloc((size_t)count * sizeof(int));
-    bool ok = map && built.Vertex && (built.Polygon || polygons == 0);
-    if (!ok) ALT_Discard(&built, 0);
-    ok = ok && ALT_MakeCells(&built, SIZEX);
-    if (!ok) {
-        std::free(map);
+    W3D_InitObject(Built, count, polygons);
+    bool ok = Built->Vertex && (Built->Polygon || polygons == 0);
+    if (!ok) ALT_Discard(Built, 0);
+    if (!ok || !ALT_MakeCells(Built, SIZEX)) {
         errno = ENOMEM;
-        return 0;
+        return false;
     }
-    if (!ALT_ReadHeights(FileName, map, count)) {
+    return true;
+}
+
+// The vertices placed from the heights, the texture points set, the
+// identity transform, and the object handed over.
+template <typename T>
+static void ALT_Finish(Object_t *Built, const T *Map, Object_t *Object, int SIZEX, int SIZEY,
+                       int SIZEC) {
+    ALT_PlaceVertices(Built, Map, SIZEX, SIZEY, SIZEC);
+    for (int p = 0; p < Built->PolygonCount; p++) TEX_Setup(&Built->Polygon[p], Built);
+    Built->NeedUpdate = 1;
+    Built->Scaling = {1, 1, 1};
+    Built->Angle = {0, 0, 0};
+    Built->Position = {0, 0, 0};
+    *Object = *Built;
+}
+
+// Every array of the object and the height table is allocated before the
+// file is read, and the object is filled only once the heights are in, so a
+// failure leaves it as it was; errno then tells why.
+uint16_t ALT_LoadASCII(const char *FileName, Object_t *Object, int SIZEX, int SIZEY, int SIZEC) {
+    Object_t built = *Object;
+    if (!ALT_Allocate(&built, SIZEX, SIZEY)) return 0;
+    int *map = (int *)std::malloc((size_t)built.VertexCount * sizeof(int));
+    if (!map) errno = ENOMEM;
+    if (!map || !ALT_ReadHeights(FileName, map, built.VertexCount)) {
         int error = errno; // the caller's report names the cause
-        ALT_Discard(&built, polygons);
+        ALT_Discard(&built, built.PolygonCount);
         std::free(map);
         errno = error;
         return 0;
     }
-    ALT_PlaceVertices(&built, map, SIZEX, SIZEY, SIZEC);
+    ALT_Finish(&built, map, Object, SIZEX, SIZEY, SIZEC);
     std::free(map);
-    for (int p = 0; p < polygons; p++) TEX_Setup(&built.Polygon[p], &built);
-    built.NeedUpdate = 1;
-    built.Scaling = {1, 1, 1};
-    built.Angle = {0, 0, 0};
-    built.Position = {0, 0, 0};
-    *Object = built;
+    return 1;
+}
+
+uint16_t ALT_BuildHeights(const float *Heights, Object_t *Object, int SIZEX, int SIZEY, int SIZEC) {
+    Object_t built = *Object;
+    if (!ALT_Allocate(&built, SIZEX, SIZEY)) return 0;
+    ALT_Finish(&built, Heights, Object, SIZEX, SIZEY, SIZEC);
     return 1;
 }

@@ -12,3 +12,9 @@
 // opened or read, a size is below 1 or memory runs out; the object is then
 // left as it was and errno tells the cause.
 uint16_t ALT_LoadASCII(const char *FileName, Object_t *Object, int SIZEX, int SIZEY, int SIZEC);
+
+// The same terrain from heights given in memory: Heights[x * SIZEY + y] is
+// the height of grid point (x, y), as the text file's k-th number is that of
+// point (k / SIZEY, k % SIZEY). Returns 1, or 0 when a size is below 1 or
+// memory runs out (errno tells which); the object is then left as it was.
+uint16_t ALT_BuildHeights(const float *Heights, Object_t *Object, int SIZEX, int SIZEY, int SIZEC);

@@ -37,9 +37,14 @@ struct WtObject_t {
     int Line; // the scene line that made it
     _3D Position, Scaling, Angle;
     // Terrain: the height map (as the scene names it, and the path to open)
-    // and its grid, then the painting rules in the order given.
+    // and its grid, then the painting rules in the order given. A height
+    // picture (Picture) gives its grid and its heights from black at
+    // HeightLow to white at HeightHigh; Split cuts every cell into two flat
+    // triangles.
     std::string Map, MapPath;
     int PointsX, PointsY, Spacing;
+    bool Picture, Split;
+    float HeightLow, HeightHigh;
     std::vector<WtPaint_t> Paint;
     // Cube: the texture of every face, and of the faces set apart (-1: the
     // cube's own).
@@ -55,6 +60,24 @@ struct WtScene_t {
 // Reads the scene FileName. Returns 1, or 0 with Error set to one line
 // "FILE:LINE: message" (or "FILE: message" when the file cannot be read).
 int WT_ReadScene(const char *FileName, WtScene_t *Scene, std::string &Error);
+
+// A terrain's grid: 2 to WT_MAX_POINTS points a side.
+const int WT_MAX_POINTS = 1024;
+
+// The size of the grey PNG Path as a height picture (8 or 16 bits a
+// sample, 2 to WT_MAX_POINTS pixels a side). Returns 1, or 0 with Error
+// naming the file and the fault.
+int WT_PictureSize(const std::string &Path, int *Width, int *Height, std::string &Error);
+
+// The heights of the terrain's picture, Heights[x * PointsY + y] for the
+// pixel in column x, row y, black at HeightLow and white at HeightHigh,
+// linearly. Returns 1, or 0 with Error set.
+int WT_PictureHeights(const WtObject_t &Scene, std::vector<float> &Heights, std::string &Error);
+
+// Every four-cornered cell of a terrain built by the height-map builder
+// cut into two flat triangles of its texture. Returns 0 when memory runs
+// out, the terrain then as it was.
+int WT_SplitCells(Object_t *Terrain);
 
 // Builds the scene's world into World (fresh, not initialised): one object
 // per scene object, every object marked for update. Returns 1, or 0 with

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "math/maths3d.h"
 #include "world/altitude.h"
@@ -40,15 +41,28 @@ bool WT_Matches(const WtPaint_t &Rule, WtCell_t Cell, int x, int y) {
     return true;
 }
 
+// The terrain from its text map or its picture, painted, then split when
+// asked (each triangle keeps its cell's paint).
 int WT_BuildTerrain(const WtObject_t &Scene, Object_t *Object, std::string &Error) {
     errno = 0;
-    if (!ALT_LoadASCII(Scene.MapPath.c_str(), Object, Scene.PointsX, Scene.PointsY,
-                       Scene.Spacing)) {
+    std::vector<float> heights;
+    if (Scene.Picture && !WT_PictureHeights(Scene, heights, Error)) return 0;
+    bool built = Scene.Picture ? ALT_BuildHeights(heights.data(), Object, Scene.PointsX,
+                                                  Scene.PointsY, Scene.Spacing)
+                               : ALT_LoadASCII(Scene.MapPath.c_str(), Object, Scene.PointsX,
+                                               Scene.PointsY, Scene.Spacing);
+    if (!built) {
         const char *why = errno ? std::strerror(errno) : "cannot read the height map";
         Error = Scene.Map + ": " + why;
         return 0;
     }
     WT_PaintTerrain(&Scene, Object);
+    if (Scene.Split && !WT_SplitCells(Object)) {
+        Error = Scene.Map + ": " + std::strerror(ENOMEM);
+        World_t alone = {1, Object}; // released as a world of its own
+        W3D_Free(&alone);
+        return 0;
+    }
     return 1;
 }
 
@@ -120,6 +134,11 @@ int WT_BuildWorld(const WtScene_t *Scene, World_t *World, std::string &Error) {
                                               : WT_BuildCube(scene, World, i, Error);
         Object_t *object = &World->Object[i];
         if (built) {
+            // The builders leave World and Aligned unset and the file keeps
+            // them as they stand: zeros, so that a scene always saves the
+            // same bytes (the loader and the update recompute both).
+            for (int v = 0; v < object->VertexCount; v++)
+                object->Vertex[v].World = object->Vertex[v].Aligned = {0, 0, 0};
             object->Scaling = scene.Scaling;
             object->Angle = scene.Angle;
             object->Position = scene.Position;

@@ -19,18 +19,20 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <strings.h>
 
 #include "render/mapping.h"
 
 namespace {
 
-// Limits of what a scene may ask for: a grid of at most 1024 points a side
-// keeps the terrain's vertices and the file's size reasonable; spacings and
+// Limits of what a scene may ask for: a grid of at most WT_MAX_POINTS points
+// a side keeps the terrain's vertices and the file's size reasonable; heights
+// of a picture, spacings and
 // repeats are bounded so that no coordinate leaves the float's exact
 // integers.
-const int WT_MAX_POINTS = 1024;
 const int WT_MAX_SPACING = 100000;
 const int WT_MAX_REPEAT = 1000;
+const float WT_MAX_HEIGHT = 1000000;
 
 // One line being read, and where the fault goes.
 struct WtLine_t {
@@ -49,8 +51,9 @@ struct WtOptionShape_t {
     int Numbers;
 };
 
-const WtOptionShape_t TerrainOptions[] = {
-    {"points", 2}, {"spacing", 1}, {"at", 3}, {"scale", 3}, {"angle", 3}};
+const WtOptionShape_t TerrainOptions[] = {{"points", 2}, {"spacing", 1}, {"height", 2},
+                                          {"at", 3},     {"scale", 3},   {"angle", 3},
+                                          {"split", 0}};
 const WtOptionShape_t PaintOptions[] = {{"height", 2}, {"slope", 2}, {"cells", 4}};
 const WtOptionShape_t CubeOptions[] = {{"at", 3},     {"scale", 3}, {"angle", 3}, {"top", 1},
                                        {"bottom", 1}, {"sides", 1}, {"repeat", 4}};
@@ -189,24 +192,66 @@ std::string WT_Folder(const std::string &Path) {
     return slash == std::string::npos ? "" : Path.substr(0, slash + 1);
 }
 
-// terrain MAP points NX NY spacing C [at X Y Z] [scale X Y Z] [angle X Y Z]
+// Whether the name ends in ".png", in any case: a height picture.
+bool WT_IsPictureName(const std::string &Name) {
+    return Name.size() > 4 && strcasecmp(Name.c_str() + Name.size() - 4, ".png") == 0;
+}
+
+// height LOW HIGH of a height picture, each within WT_MAX_HEIGHT.
+int WT_GetHeights(const WtLine_t &Line, const WtOptions_t &Options, WtObject_t *Object) {
+    const std::vector<std::string> &h = Options.at("height");
+    WT_ParseFloat(h[0], &Object->HeightLow);
+    WT_ParseFloat(h[1], &Object->HeightHigh);
+    for (float v : {Object->HeightLow, Object->HeightHigh})
+        if (std::fabs(v) > WT_MAX_HEIGHT)
+            return WT_Fail(Line, "height %s %s: heights lie within -%g to %g", h[0].c_str(),
+                           h[1].c_str(), WT_MAX_HEIGHT, WT_MAX_HEIGHT);
+    return 1;
+}
+
+// The grid of a text height map (points NX NY) or of a picture (its size,
+// read from its header now so that paint rules can be checked against it).
+int WT_GetGrid(const WtLine_t &Line, const WtOptions_t &Options, WtObject_t *Object) {
+    if (Object->Picture) {
+        if (Options.count("points"))
+            return WT_Fail(Line, "a height picture gives its own grid: leave out 'points'");
+        if (!Options.count("height") || !Options.count("spacing"))
+            return WT_Fail(Line, "terrain from a picture needs 'spacing C' and 'height LOW HIGH' "
+                                 "(the heights of black and white)");
+        std::string why;
+        if (!WT_PictureSize(Object->MapPath, &Object->PointsX, &Object->PointsY, why))
+            return WT_Fail(Line, "%s", why.c_str());
+        return WT_GetHeights(Line, Options, Object);
+    }
+    if (Options.count("height"))
+        return WT_Fail(Line, "'height' is for a height picture (a .png file)");
+    if (!Options.count("points") || !Options.count("spacing"))
+        return WT_Fail(Line, "terrain needs 'points NX NY' and 'spacing C'");
+    const std::vector<std::string> &points = Options.at("points");
+    return WT_GetInt(Line, points[0], "points", 2, WT_MAX_POINTS, &Object->PointsX) &&
+           WT_GetInt(Line, points[1], "points", 2, WT_MAX_POINTS, &Object->PointsY);
+}
+
+// terrain MAP points NX NY spacing C [at X Y Z] [scale X Y Z] [angle X Y Z] [split]
+// terrain PICTURE.png spacing C height LOW HIGH [at ...] [scale ...] [angle ...] [split]
+// Without an angle a terrain is turned half a turn about x, as the
+// flythrough turns its own, so that its heights rise toward the world's up.
 int WT_ReadTerrain(const WtLine_t &Line, WtScene_t *Scene) {
     if (Line.Words.size() < 2) return WT_Fail(Line, "terrain needs a height map file");
     WtOptions_t options;
-    if (!WT_ReadOptions(Line, 2, TerrainOptions, 5, &options)) return 0;
-    if (!options.count("points") || !options.count("spacing"))
-        return WT_Fail(Line, "terrain needs 'points NX NY' and 'spacing C'");
+    if (!WT_ReadOptions(Line, 2, TerrainOptions, 7, &options)) return 0;
     WtObject_t object = {};
     object.Kind = WT_TERRAIN;
     object.Line = Line.Number;
     object.Map = Line.Words[1];
     object.MapPath = object.Map[0] == '/' ? object.Map : WT_Folder(Scene->FileName) + object.Map;
-    const std::vector<std::string> &points = options["points"];
-    if (!WT_GetInt(Line, points[0], "points", 2, WT_MAX_POINTS, &object.PointsX) ||
-        !WT_GetInt(Line, points[1], "points", 2, WT_MAX_POINTS, &object.PointsY) ||
+    object.Picture = WT_IsPictureName(object.Map);
+    object.Split = options.count("split") > 0;
+    if (!WT_GetGrid(Line, options, &object) ||
         !WT_GetInt(Line, options["spacing"][0], "spacing", 1, WT_MAX_SPACING, &object.Spacing))
         return 0;
     WT_GetTransform(options, &object);
+    if (!options.count("angle")) object.Angle = {128, 0, 0};
     Scene->Objects.push_back(object);
     return 1;
 }

@@ -1,0 +1,121 @@
+// Split terrain cells over the castle's map, flown along the castle flight
+// through both paths: every frame the same, and no hole in the ground where
+// a four-cornered cell that is not flat would lose its face.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "render_flight.h"
+#include "tools/worldtool/scene.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const int SplitFrames = 150; // the sanitizer build is many times slower
+#else
+const int SplitFrames = 3000;
+#endif
+
+// The pixels of the frame's depth buffer that hold a depth, a bit each.
+std::vector<uint64_t> DrawnMask() {
+    std::vector<uint64_t> mask((MEMORYSIZE + 63) / 64, 0);
+    for (uint32_t i = 0; i < MEMORYSIZE; i++)
+        if (zbuffer[i] != TEX_ZEMPTY) mask[i / 64] |= 1ull << (i % 64);
+    return mask;
+}
+
+// Every face of the object turned to face the other way, its texture
+// anchored anew: the ground seen from below.
+void TurnFaces(Object_t *Object) {
+    for (int p = 0; p < Object->PolygonCount; p++) {
+        Polygon_t *poly = &Object->Polygon[p];
+        std::reverse(poly->Vertex, poly->Vertex + poly->Count);
+        TEX_Setup(poly, Object);
+    }
+    Object->NeedUpdate = 1;
+}
+
+class SplitTerrain : public CastleFlight {
+  protected:
+    // The castle terrain as the scene builds it, with or without split.
+    void UseScene(const char *options) {
+        std::ofstream(dir + "split.scene")
+            << "terrain castle.txt points 33 33 spacing 50 " << options << "\n";
+        WtScene_t scene;
+        std::string error;
+        ASSERT_EQ(1, WT_ReadScene((dir + "split.scene").c_str(), &scene, error)) << error;
+        W3D_Free(&world);
+        ASSERT_EQ(1, WT_BuildWorld(&scene, &world, error)) << error;
+        std::remove((dir + "split.scene").c_str());
+    }
+    // Whether the camera at p is above the terrain's 33 x 33 grid and above
+    // every corner of the cell below it. From there the ground's underside
+    // cannot be seen: a ray that goes below the ground crosses it from above
+    // first, and one that leaves the grid does not come back to it.
+    bool AboveTheGround(_3D p) const {
+        double gx = (p.x + 825) / 50, gy = (825 - p.z) / 50;
+        if (gx < 0 || gy < 0 || gx >= 32 || gy >= 32) return false;
+        int x = (int)gx, y = (int)gy;
+        const Vertex_t *v = world.Object[0].Vertex;
+        for (int corner : {0, 1, 33, 34})
+            if (p.y >= v[x + y * 33 + corner].World.y) return false; // up is -y
+        return true;
+    }
+    // The blocks of 2x2 pixels of each frame of the flight that the
+    // terrain's faces turned the other way cover while its own faces leave
+    // them undrawn: the terrain's outline seen from both sides, less what its
+    // faces draw. (Single pixels along shared edges differ by the
+    // rasterizer's rounding between any two polygons.)
+    std::vector<int> Holes(const std::vector<int> &lines, uint16_t fast,
+                           std::vector<uint64_t> *sums) {
+        std::vector<std::vector<uint64_t>> front;
+        *sums = Fly(lines, fast, [&](size_t) { front.push_back(DrawnMask()); });
+        TurnFaces(world.Object);
+        std::vector<int> holes;
+        Fly(lines, fast, [&](size_t f) {
+            if (!AboveTheGround(flown.Position)) return holes.push_back(-1);
+            std::vector<uint64_t> back = DrawnMask();
+            int w = MODEINFO.XResolution, h = MODEINFO.YResolution, n = 0;
+            auto hole = [&](int x, int y) {
+                size_t i = (size_t)y * w + x;
+                return (back[i / 64] & ~front[f][i / 64]) >> (i % 64) & 1;
+            };
+            for (int y = 0; y + 1 < h; y++)
+                for (int x = 0; x + 1 < w; x++)
+                    n += hole(x, y) && hole(x + 1, y) && hole(x, y + 1) && hole(x + 1, y + 1);
+            holes.push_back(n);
+        });
+        TurnFaces(world.Object);
+        return holes;
+    }
+};
+
+// Seen from above, the ground's faces turned the other way cover nothing
+// that its own faces leave undrawn, unless a face is lost: four-cornered
+// cells that are not flat lose some, split cells none, in every frame of
+// the flight whose camera is above the ground (most of them; -1 marks the
+// others).
+TEST_F(SplitTerrain, NoFrameOfTheCastleFlightShowsAHole) {
+    std::vector<int> lines = Flight(SplitFrames);
+    std::vector<uint64_t> sums[2];
+    UseScene("");
+    std::vector<int> quads = Holes(lines, 1, &sums[0]);
+    EXPECT_GT(*std::max_element(quads.begin(), quads.end()), 100);
+    int above = (int)std::count_if(quads.begin(), quads.end(), [](int n) { return n >= 0; });
+    EXPECT_GT(above, SplitFrames / 2);
+
+    UseScene("split");
+    ASSERT_EQ(2048, world.Object[0].PolygonCount);
+    std::vector<int> holes[2];
+    for (uint16_t fast = 0; fast < 2; fast++) holes[fast] = Holes(lines, fast, &sums[fast]);
+    for (int f = 0; f < SplitFrames; f++) {
+        ASSERT_EQ(sums[0][f], sums[1][f]) << "frame " << f;
+        ASSERT_LE(holes[0][f], 0) << "frame " << f;
+        ASSERT_LE(holes[1][f], 0) << "frame " << f << ", fast path";
+    }
+}
+
+} // namespace
