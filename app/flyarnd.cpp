@@ -180,6 +180,6 @@ int main(int argc, char **argv) {
     ENG3D_End();
     // A run shorter than one clock step has no measurable rate: print 0.
     double rate = sec > 0 ? frames / (double)sec : 0.0;
-    std::printf("%li frames in %10.3f seconds; FPS=%f\n", (long)frames, (double)sec, rate);
+    HOST_Print("%li frames in %10.3f seconds; FPS=%f\n", (long)frames, (double)sec, rate);
     return 0;
 }

@@ -13,7 +13,7 @@
 // The one error message of the engine: the program cannot go on without the
 // picture, so it waits for a key and ends, as a failure.
 [[noreturn]] static void BMP_OutOfMemory() {
-    std::printf("ARGG... Not enough memory (Gulp...) or file not found\n");
+    HOST_Print("ARGG... Not enough memory (Gulp...) or file not found\n");
     while (!HOST_KeyWaiting()) {
     }
     HOST_ReadKey();

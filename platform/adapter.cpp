@@ -139,6 +139,7 @@ static void SwitchMode(int mode, bool linear, int width, int height, bool keepMe
     State.Height = height;
     State.Window = 0;
     if (!keepMemory) std::memset(Display, 0, sizeof Display);
+    if (!keepMemory) CONSOLE_Clear();
     if (mode != 3) LoadDefaultDac();
     BACKEND_ModeChanged(mode);
 }

@@ -109,6 +109,25 @@ struct HOST_KeyReadings {
 };
 void HOST_TakeKeyReadings(HOST_KeyReadings *readings);
 
+// The console's text output: formats as printf does and writes the text to
+// standard output, and onto the emulated text screen (HOST_GetTextScreen)
+// as the BIOS teletype output does: at the cursor, '\n' to the start of the
+// next row, wrapping at the last column, scrolling at the last row.
+void HOST_Print(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// The text screen of mode 3: Rows x Columns characters, row after row, and
+// the cursor. A mode set clears it (unless it keeps display memory), as it
+// clears display memory.
+struct HOST_TextScreen {
+    int Columns, Rows;
+    const char *Cells; // Rows * Columns characters, ' ' where nothing was written
+    int CursorColumn, CursorRow;
+};
+void HOST_GetTextScreen(HOST_TextScreen *screen);
+
+// True when the text screen changed since the previous call.
+bool HOST_TakeTextChanged();
+
 // Clock: ticks since the first reading, 91 per second (the first reading
 // returns 0).
 uint32_t HOST_Ticks();

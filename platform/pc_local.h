@@ -8,3 +8,6 @@ void ADAPTER_Interrupt10(HOST_Regs *regs);
 
 // Interrupt 33h: the mouse driver (mouse_driver.cpp).
 void MOUSEDRV_Interrupt(HOST_Regs *regs);
+
+// Clears the text screen, as a mode set does (console.cpp).
+void CONSOLE_Clear();

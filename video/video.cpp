@@ -168,9 +168,9 @@ uint16_t VID_Init(int mode) {
     HOST_ReadConventional((uint32_t)VBEINFO.OemStringPtrSeg * 16 + VBEINFO.OemStringPtrOff, name,
                           256);
     name[256] = '\0';
-    std::printf("VESA driver version %i.%i installed (%s)\n", VBEINFO.VbeVersion >> 8,
-                VBEINFO.VbeVersion & 0xFF, name);
-    std::printf("Press any key to launch the application...\n");
+    HOST_Print("VESA driver version %i.%i installed (%s)\n", VBEINFO.VbeVersion >> 8,
+               VBEINFO.VbeVersion & 0xFF, name);
+    HOST_Print("Press any key to launch the application...\n");
     std::fflush(stdout);
     WaitForKey();
 

@@ -4,8 +4,8 @@
 // The window shows the visible display memory through the DAC, with the
 // 4:3 aspect of the screens these modes were made for, letterboxed, in a
 // resizable window. It opens at the first graphics mode and hides at mode
-// 3; while no terminal can give a key, a key wait in text mode shows it too
-// (black), so the key can come from the window. In graphics modes the
+// 3; while no terminal can give a key, a key wait in text mode shows it too,
+// with the text screen (the prompt), so the key can come from the window. In graphics modes the
 // pointer is captured and its motion becomes mickeys; while another window
 // has the focus, the mouse is ignored and its buttons count as released.
 // Keys pressed in the window or (when standard input is a terminal) in the
@@ -20,13 +20,16 @@
 #include "platform/sdl/sdl_local.h"
 
 #include "math/arith.h"
+#include "video/font.h"
 
 #include <SDL.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 const int StartWidth = 960, StartHeight = 720; // 320x200 at 3x, 4:3
@@ -155,9 +158,42 @@ static bool FillTexture(const HOST_Display &d) {
     return true;
 }
 
+// The text screen as the display of a graphics mode would show it: the
+// characters in the engine's font, light grey on black, each 8 x 16 pixels
+// (the glyph's pixels doubled in height), the cursor a line under its cell.
+static HOST_Display TextPicture(std::vector<uint8_t> &pixels, uint8_t *dac) {
+    HOST_TextScreen t;
+    HOST_GetTextScreen(&t);
+    const int cellWidth = 8, cellHeight = 16;
+    HOST_Display d = {};
+    d.Mode = 3;
+    d.Width = t.Columns * cellWidth;
+    d.Height = t.Rows * cellHeight;
+    pixels.assign((size_t)d.Width * d.Height, 0);
+    for (int row = 0; row < t.Rows; row++)
+        for (int col = 0; col < t.Columns; col++) {
+            const uint8_t *glyph = FONT_Glyph((unsigned char)t.Cells[row * t.Columns + col]);
+            for (int y = 0; y < 2 * FONT_GlyphHeight; y++)
+                for (int x = 0; x < FONT_GlyphWidth; x++)
+                    if (glyph[y / 2] & (1 << (FONT_GlyphWidth - 1 - x)))
+                        pixels[(size_t)(row * cellHeight + 1 + y) * d.Width + col * cellWidth + 1 + x] = 1;
+        }
+    uint8_t *cursor = &pixels[(size_t)(t.CursorRow * cellHeight + 14) * d.Width + t.CursorColumn * cellWidth];
+    std::fill(cursor, cursor + cellWidth - 1, 1);
+    std::fill(cursor + d.Width, cursor + d.Width + cellWidth - 1, 1);
+    std::memset(dac, 0, 768);
+    dac[3] = dac[4] = dac[5] = 42; // the text colour's grey
+    d.Memory = pixels.data();
+    d.Dac = dac;
+    return d;
+}
+
 static void Draw() {
     HOST_Display d;
     HOST_GetDisplay(&d);
+    std::vector<uint8_t> textPixels;
+    uint8_t textDac[768];
+    if (!Sdl.Graphics) d = TextPicture(textPixels, textDac);
     SDL_SetRenderDrawColor(Sdl.Renderer, 0, 0, 0, 255);
     SDL_RenderClear(Sdl.Renderer);
     if (d.Width > 0 && d.Height > 0 && FillTexture(d)) {
@@ -324,8 +360,9 @@ void BACKEND_Poll() {
     if (!Sdl.Shown) return;
     bool frame = HOST_TakeDisplayChanged();
     bool palette = HOST_TakeDacChanged();
+    bool text = HOST_TakeTextChanged() && !Sdl.Graphics;
     if (frame && Sdl.Graphics) CAPTURE_Frame(PACE_Frame()); // waits for the frame's retrace
-    if (frame || palette || Sdl.Redraw) Draw();
+    if (frame || palette || text || Sdl.Redraw) Draw();
     if (frame) Sdl.Presented = true;
 }
 

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The explorer (--explore, sdl build) in a real window under a virtual X
+# server, flown with xdotool, without a terminal:
+#  - before the first key the window shows the text screen with the prompt;
+#  - W held for two seconds flies --speed x 2 units within 5 % at --fps 30,
+#    70 and 0 (read from the status line of an F12 screenshot);
+#  - arrows, F1, P and letters do not end the flight, Esc does, with the
+#    report line and status 0;
+#  - the flight recorded in the window (--record) replays headless to its
+#    last frame exactly.
+# Usage: window_explore.sh BUILD_DIR. Skips (exit 0) only when Xvfb is not
+# installed.
+set -u
+build=$(cd "$1" && pwd)
+text=$build/tests/frametext
+work=$(mktemp -d)
+program=flyarnd
+
+fail() {
+    echo "window_explore.sh: $*" >&2
+    [ -s "$work/err" ] && sed 's/^/flyarnd stderr: /' "$work/err" >&2
+    exit 1
+}
+. "$(dirname "$0")/x_helpers.sh"
+start_x xdotool import
+cd "$work" # F12 writes its screenshots here
+
+# lit: the share of light pixels in the top eighth of the window's picture.
+lit() {
+    import -window "$wid" -depth 8 "$work/prompt.png" &&
+        convert "$work/prompt.png" -crop 100%x12%+0+0 -threshold 50% -format '%[fx:mean]' info:
+}
+# newest: the newest F12 screenshot, once there is one more than $1.
+shots() { find . -maxdepth 1 -name 'flyarnd-*.png' | wc -l; }
+newest() { [ "$(shots)" -gt "$1" ] && find . -maxdepth 1 -name 'flyarnd-*.png' | sort | tail -n 1; }
+screenshot() {
+    local before
+    before=$(shots)
+    xdotool key F12
+    until_ok 10 newest "$before" >/dev/null || fail "F12 wrote no screenshot"
+    newest "$before"
+}
+
+# fly FPS [OPTIONS...]: starts the explorer at FPS and answers its prompt.
+fly() {
+    local fps=$1
+    shift
+    "$build/flyarnd" --data "$build" --explore --fps "$fps" --no-floor --speed 500 \
+        --view 0 -600 -700 0 0 0 "$@" </dev/null >"$work/out" 2>"$work/err" &
+    app=$!
+    until_ok 20 window_of flyarnd >/dev/null || fail "no window appeared for the prompt"
+    wid=$(window_of flyarnd)
+    timeout 20 xdotool windowfocus --sync "$wid" || fail "the window did not take the focus"
+    until_ok 10 test "$(lit)" != 0 || fail "the window shows no prompt before the first key"
+    xdotool key space
+    sleep 0.5
+}
+
+# held_w: holds W for two seconds, then shows the status line and returns
+# the z it reads there.
+held_w() {
+    xdotool keydown w
+    sleep 2
+    xdotool keyup w
+    xdotool key Tab
+    sleep 0.3
+    "$text" "$(screenshot)" 4 4 52 2 | sed -n 2p | awk '{print $4}'
+}
+
+for fps in 30 0 70; do
+    extra=()
+    [ "$fps" = 70 ] && extra=(--record "$work/flight.txt")
+    fly "$fps" "${extra[@]}"
+    z=$(held_w)
+    awk -v z="$z" 'BEGIN { d = z + 700; exit !(d > 950 && d < 1050) }' ||
+        fail "--fps $fps: W held for 2 s at 500 a second flew to z \"$z\", not 300"
+    [ "$fps" = 70 ] || {
+        xdotool key Escape
+        ends_ok "Esc at --fps $fps"
+        continue
+    }
+    xdotool key Up Down Left Right F1 F1 p p x 1 Home Tab
+    sleep 4 # the hint of the first seconds is gone
+    kill -0 "$app" 2>/dev/null || fail "arrows, F1, P or letters ended the flight"
+    last=$(screenshot)
+    sleep 0.3
+    xdotool key Escape
+    ends_ok "Esc"
+    grep -q '^Press any key to launch the application\.\.\.$' "$work/out" || fail "no prompt line"
+    tail -n 1 "$work/out" | grep -Eq '^[1-9][0-9]* frames in +[0-9]+\.[0-9]{3} seconds; FPS=' ||
+        fail "no report line: $(tail -n 1 "$work/out")"
+    [ -s "$work/err" ] && grep -v 'screenshot' "$work/err" | grep -q . && fail "something on standard error"
+done
+
+# The recorded flight, replayed headless: its last frame is the last
+# screenshot of the window.
+mkdir "$work/replay"
+replay=$(sed -n 's/^# FLY_SCRIPT=[^ ]* flyarnd-headless //p' "$work/flight.txt")
+[ -n "$replay" ] || fail "the record does not say how to replay it"
+# shellcheck disable=SC2086 # the options are a list of words
+ASAN_OPTIONS=$asan_options FLY_SCRIPT=$work/flight.txt FLY_PNG=$work/replay \
+    "$build/flyarnd-headless" $replay >/dev/null 2>"$work/err" || fail "the replay failed"
+final=$(find "$work/replay" -name 'frame_*.png' | sort | tail -n 1)
+[ "$(compare -metric AE "$final" "$last" null: 2>&1)" = 0 ] ||
+    fail "the replay's last frame is not the window's: $(compare -metric AE "$final" "$last" null: 2>&1)"
+echo "window explorer test passed"
