@@ -11,6 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/explore.h"
 #include "app/flyworld.h"
 #include "app/mouse.h"
@@ -57,6 +60,36 @@ static Options_t ParseOptions(int argc, char **argv) {
         HOST_Exit(2);
     }
     return options;
+}
+
+// What keeps data file `path` from being read ("" when nothing does):
+// looked for before the start-up prompt, so a missing file is not known
+// only after the key. A FIFO is not opened here, which would take its
+// writer's data.
+static std::string DataFileFault(const std::string &path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return "";
+}
+
+// Ends the program when a data file that the flight needs cannot be read,
+// with a hint where the data files come from.
+static void CheckDataFiles(const Options_t &options) {
+    for (const char *name : {TextureFile, LightFile, MapFile}) {
+        if (name == MapFile && options.World) continue; // a world file needs no height map
+        std::string path = OPT_DataFile(&options, name);
+        std::string fault = DataFileFault(path);
+        if (fault.empty()) continue;
+        std::string where = options.DataDir
+                                ? "; the data files are read from the folder of --data: name "
+                                  "the one that holds them, or fly with scripts/run.sh"
+                                : "; the data files are read from the current folder: name "
+                                  "theirs with --data DIR, or fly with scripts/run.sh";
+        Say((path + ": " + fault + where).c_str());
+        HOST_Exit(1);
+    }
 }
 
 // The engine in the mode the options ask for. A VBE mode shows the whole
@@ -132,6 +165,7 @@ int main(int argc, char **argv) {
     Options_t options = ParseOptions(argc, argv);
     if (options.Fps != HOST_DisplayRate) HOST_SetFrameRate(options.Fps);
 
+    CheckDataFiles(options);
     // A world file is read and checked before the display mode changes.
     std::string refusal;
     if (options.World && !FLYWORLD_Load(options.World, &THE_MAP, refusal)) {

@@ -39,7 +39,7 @@ header() { put16 "$1" 6 "$2"; put16 "$1" 10 "$3"; put16 "$1" 66 "$4"; }
 # file) | EXPECTED: "ok" for a normal flight, or the fault that follows
 # "flyarnd-headless: FILE: " on standard error (an extended regular expression).
 cases=(
-    "pcx missing|porsh.pcx|rm \$f|No such file or directory"
+    "pcx missing|porsh.pcx|rm \$f|No such file or directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh"
     "pcx empty|porsh.pcx|: >\$f|ends within its 128-byte header"
     "pcx cut in header|porsh.pcx|cut \$f 100|ends within its 128-byte header"
     "pcx header only|porsh.pcx|cut \$f 128|picture data ends after 0 of 320x192 pixels"
@@ -48,7 +48,7 @@ cases=(
     "pcx no palette|porsh.pcx|cut \$f \$((\$(size \$f) - 769))|palette cut short: 0 bytes behind the picture data, 768 needed"
     "pcx is a png|porsh.pcx|cp $png \$f|picture data ends after [0-9]+ of [0-9]+x[0-9]+ pixels"
     "pcx is a text|porsh.pcx|cp castle.txt \$f|header gives ymax [0-9]+ below ymin [0-9]+"
-    "pcx is a folder|porsh.pcx|rm \$f; mkdir \$f|Is a directory"
+    "pcx is a folder|porsh.pcx|rm \$f; mkdir \$f|Is a directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh"
     "pcx zero width|porsh.pcx|header \$f 0 191 0|header gives 0 bytes per scan line"
     "pcx zero height|porsh.pcx|header \$f 0 65535 320|header gives 65536 rows \\(ymin 0, ymax 65535\\)"
     "pcx huge width and height|porsh.pcx|header \$f 0 65534 65535|picture of 65535x65535 pixels is larger than 64 MiB"
@@ -56,15 +56,15 @@ cases=(
     "pcx ymax below ymin|porsh.pcx|header \$f 10 5 320|header gives ymax 5 below ymin 10"
     "pcx narrow|porsh.pcx|header \$f 0 191 319|image is 319 pixels wide, the texture grid needs 320"
     "pcx low|porsh.pcx|header \$f 0 190 320|image is 191 pixels high, the texture grid needs 192"
-    "tab missing|porsh.tab|rm \$f|No such file or directory"
-    "tab is a folder|porsh.tab|rm \$f; mkdir \$f|Is a directory"
+    "tab missing|porsh.tab|rm \$f|No such file or directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh"
+    "tab is a folder|porsh.tab|rm \$f; mkdir \$f|Is a directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh"
     "tab empty|porsh.tab|: >\$f|ok"
     "tab cut to one row|porsh.tab|cut \$f 256|ok"
     "tab cut by one byte|porsh.tab|cut \$f 8447|ok"
     "tab longer|porsh.tab|cat castle.txt >>\$f|ok"
     "tab is a text|porsh.tab|cp castle.txt \$f|ok"
-    "map missing|castle.txt|rm \$f|No such file or directory"
-    "map is a folder|castle.txt|rm \$f; mkdir \$f|Is a directory"
+    "map missing|castle.txt|rm \$f|No such file or directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh"
+    "map is a folder|castle.txt|rm \$f; mkdir \$f|Is a directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh"
     "map empty|castle.txt|: >\$f|ok"
     "map cut short|castle.txt|cut \$f 1000|ok"
     "map cut in a number|castle.txt|cut \$f 1001|ok"
@@ -87,7 +87,8 @@ for entry in "${cases[@]}"; do
     status=0
     (cd "$dir" && FLY_SCRIPT=$tmp/script.txt FLY_MODES=$dir/modes.log \
         timeout 60 "$build/flyarnd-headless" >"$dir/out" 2>"$dir/err") || status=$?
-    last_mode=$(tail -n 1 "$dir/modes.log" 2>/dev/null || true)
+    # A file that is missing is found before the display mode changes.
+    last_mode=$(tail -n 1 "$dir/modes.log" 2>/dev/null || echo 3)
     [ "$last_mode" = 3 ] || fail "the display was left in mode '$last_mode', not 3"
     if [ "$expect" = ok ]; then
         [ "$status" -eq 0 ] || fail "exit status $status, expected 0"

@@ -100,6 +100,11 @@ cases=(
     "option: --fps with a blank before|FLY_SCRIPT=two.txt \$prog --fps ' 60'|2|flyarnd-headless: --fps: \" 60\" is not a whole number from 0 to 1000; see --help|no report"
     "option: --fps in hexadecimal|FLY_SCRIPT=two.txt \$prog --fps 0x3E8|2|flyarnd-headless: --fps: \"0x3E8\" is not a whole number from 0 to 1000; see --help|no report"
     "option: --view 1e-310 is 0|FLY_SCRIPT=two.txt \$prog --view 1e-310 -600 0 0 0 0|0|-|2 frames"
+    # Data files that are not there are found before the start-up prompt.
+    "data: a missing texture image|rm porsh.pcx; FLY_SCRIPT=two.txt \$prog >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd-headless: porsh.pcx: No such file or directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh|no report"
+    "data: a missing height map under --data|mkdir d; cp porsh.pcx porsh.tab d/; FLY_SCRIPT=two.txt \$prog --data d >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd-headless: d/castle.txt: No such file or directory; the data files are read from the folder of --data: name the one that holds them, or fly with scripts/run.sh|no report"
+    "data: a world file needs no height map|rm castle.txt; FLY_SCRIPT=two.txt \$prog --world \$demo|0|-|2 frames"
+    "window: a missing light table, no prompt|rm porsh.tab; with_x \$sdl </dev/null >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd: porsh.tab: No such file or directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh|no report"
     # The replay line of --record, pasted into bash where the flight was flown.
     "replay: names with blanks and quotes, the program by a relative path|replayed relative \"my 'flight' .txt\"|0|-|2 frames"
     "replay: a record name with a line break|replayed relative \$'new\\\\nline.txt'|0|-|2 frames"
