@@ -95,11 +95,11 @@ done
 # The recorded flight, replayed headless: its last frame is the last
 # screenshot of the window.
 mkdir "$work/replay"
-replay=$(sed -n 's/^# FLY_SCRIPT=[^ ]* flyarnd-headless //p' "$work/flight.txt")
+replay=$(sed -n 's/^# \(FLY_SCRIPT=.*flyarnd-headless .*\)/\1/p' "$work/flight.txt")
 [ -n "$replay" ] || fail "the record does not say how to replay it"
-# shellcheck disable=SC2086 # the options are a list of words
-ASAN_OPTIONS=$asan_options FLY_SCRIPT=$work/flight.txt FLY_PNG=$work/replay \
-    "$build/flyarnd-headless" $replay >/dev/null 2>"$work/err" || fail "the replay failed"
+# The replay line as written, pasted where the flight was flown.
+ASAN_OPTIONS=$asan_options FLY_PNG=$work/replay bash -c "$replay" >/dev/null 2>"$work/err" ||
+    fail "the replay failed: $replay"
 final=$(find "$work/replay" -name 'frame_*.png' | sort | tail -n 1)
 [ "$(compare -metric AE "$final" "$last" null: 2>&1)" = 0 ] ||
     fail "the replay's last frame is not the window's: $(compare -metric AE "$final" "$last" null: 2>&1)"
