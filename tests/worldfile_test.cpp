@@ -271,6 +271,49 @@ TEST_F(WorldFileTest, RefusesMalformedFiles) {
     EXPECT_EQ(0, std::memcmp(&before, &loaded, sizeof loaded));
 }
 
+// A text file given as a world is named as one; so is nothing else. Which
+// starts look like a world file: a saved one and the empty world do, text,
+// a cut or a bent first object do not.
+TEST_F(WorldFileTest, TellsTextAndWorldFilesApart) {
+    MakeCube(2);
+    ASSERT_EQ(1, W3D_Save(path.c_str(), &saved));
+    const Bytes good = ReadBytes(path);
+    std::string text = dir + "scene.txt";
+    for (const char *t : {"cube 1\n", "terrain castle.txt points 33 33 spacing 50\r\n", "1 2 3",
+                          "caf\xC3\xA9\tau lait\n"}) {
+        WriteBytes(text, Bytes(t, t + std::strlen(t)));
+        EXPECT_EQ(0, W3D_Load(text.c_str(), &loaded)) << t;
+        EXPECT_EQ(text + ": a text file, not a world file (worldtool build makes one from a scene)",
+                  W3D_Error())
+            << t;
+    }
+    Bytes nan = good, inf = good, negative = good;
+    PutInt(nan, 4, 0x7FC00000);
+    PutInt(inf, 28, 0x7F800000);
+    PutInt(negative, 44, -1);
+    const std::string scene = "cube 1\n";
+    struct {
+        const char *what;
+        Bytes head;
+        uint64_t size;
+        bool world;
+    } cases[] = {
+        {"a saved world", good, good.size(), true},
+        {"its first 52 bytes", Bytes(good.begin(), good.begin() + 52), good.size(), true},
+        {"the empty world", Bytes(4, 0), 4, true},
+        {"the empty world and more", Bytes(4, 0), 5, false},
+        {"a world cut within its polygons", good, 48 + 8 * 36 + 6 * 17 - 1, false},
+        {"a scaling that is no number", nan, nan.size(), false},
+        {"an infinite position", inf, inf.size(), false},
+        {"a negative polygon count", negative, negative.size(), false},
+        {"a scene", Bytes(scene.begin(), scene.end()), scene.size(), false},
+        {"three bytes", Bytes(3, 0), 3, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.world, W3D_LooksLikeWorld(c.head.data(), c.head.size(), c.size) == 1)
+            << c.what;
+}
+
 // Bytes through a pipe, written by a child process as the loader reads.
 std::string PipeOf(const Bytes &data) {
     int fds[2];

@@ -325,6 +325,69 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
     }
 }
 
+// What a scene may make and how much text it may take are bounded: a
+// scene past a bound is refused at the line that passes it, one just
+// within it is read.
+TEST_F(WorldToolTest, RefusesScenesPastTheirBounds) {
+    std::string repeats, terrains;
+    for (int i = 0; i < 66; i++) repeats += "cube 0 repeat 1000 0 0 0\n";
+    for (int i = 0; i < 2; i++) terrains += "terrain map.txt points 1024 1024 spacing 1\n";
+    std::string fullLine = "cube 1" + std::string(4096 - 6, ' ');
+    struct {
+        const char *what;
+        std::string text;
+        std::string message; // behind "FILE:LINE: ", "" when the scene is read
+        int line;
+    } cases[] = {
+        {"NUL byte", std::string("cube 1\ncube\0 2\n", 14), "a NUL byte at column 5: a scene is text",
+         2},
+        {"NUL byte in a comment", std::string("cube 1 #\0\n", 10),
+         "a NUL byte at column 9: a scene is text", 1},
+        {"line of 4096 bytes", fullLine + "\n", "", 0},
+        {"line of 4097 bytes", fullLine + "#", "the line is longer than 4096 bytes", 1},
+        {"65,536 cubes", repeats.substr(0, 65 * 25) + "cube 0 repeat 536 0 0 0", "", 0},
+        {"66,000 cubes", repeats, "more than 65536 objects, the most a world may hold", 66},
+        {"2^21 vertices, then a cube", terrains + "cube 1",
+         "more than 2097152 vertices, the most a world may hold", 3},
+    };
+    for (const auto &c : cases) {
+        Write("scene.txt", c.text);
+        WtScene_t scene;
+        std::string error;
+        int read = WT_ReadScene((dir + "scene.txt").c_str(), &scene, error);
+        if (c.message.empty()) {
+            EXPECT_EQ(1, read) << c.what << ": " << error;
+        } else {
+            EXPECT_EQ(0, read) << c.what;
+            EXPECT_EQ(dir + "scene.txt:" + std::to_string(c.line) + ": " + c.message, error)
+                << c.what;
+        }
+    }
+}
+
+// A file of another kind given as a scene is named as what it is.
+TEST_F(WorldToolTest, NamesFilesThatAreNoScene) {
+    World_t world;
+    W3D_Init(&world, 1);
+    W3D_AddCube(&world, 0, 1);
+    ASSERT_EQ(1, W3D_Save((dir + "cube.w3d").c_str(), &world));
+    W3D_Free(&world);
+    std::string pcx(128, '\0');
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
+    Write("porsh.pcx", pcx + "\xC1\x01");
+    Write("map.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const char *const files[][2] = {
+        {"cube.w3d", "a world file"}, {"porsh.pcx", "a PCX image"}, {"map.png", "a PNG picture"}};
+    for (const auto &f : files) {
+        WtScene_t scene;
+        std::string error;
+        EXPECT_EQ(0, WT_ReadScene((dir + f[0]).c_str(), &scene, error));
+        EXPECT_EQ(dir + f[0] + ": " + f[1] +
+                      ", not a scene (a scene is a text file of statements, one a line)",
+                  error);
+    }
+}
+
 // Faults of the whole file rather than of a line: a scene without objects,
 // a scene that cannot be read, a height map that cannot be read (named by
 // the line of its terrain).

@@ -4,6 +4,7 @@
 // its corner indexes. Allocated arrays are not cleared.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "math/defs3d.h"
@@ -122,8 +123,16 @@ uint16_t W3D_Save(const char *FileName, World_t *World);
 // file cannot be read or is malformed (ends early, a negative count, a
 // count beyond the data, a polygon of fewer than three corners or with a
 // corner outside its object, bytes behind the last object) or its arrays
-// cannot be allocated; World is then unchanged and W3D_Error tells why.
+// cannot be allocated; World is then unchanged and W3D_Error tells why (for
+// a malformed file that starts as text: that it is a text file).
 uint16_t W3D_Load(const char *FileName, World_t *World);
+
+// Whether Length bytes, the start of a file of FileSize bytes, begin as a
+// world file would: a count of objects that fits the file and, for a
+// world with objects, a first object of finite transform whose counts fit
+// it too. Tells a world file from text or other data; a file that passes
+// may still be refused by W3D_Load.
+uint16_t W3D_LooksLikeWorld(const unsigned char *Head, size_t Length, uint64_t FileSize);
 
 // Why the last W3D_Load refused its file: one line naming the file and the
 // fault (where in the file, what is wrong), without a newline.

@@ -8,6 +8,7 @@
 #include "world/world3d.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +143,8 @@ struct FileReader_t {
     uint64_t Consumed; // bytes taken by the loader
     size_t Pos, End;   // the unread part of Buffer
     int Error;         // errno of a read error
+    size_t HeadLength; // the file's first bytes, kept to tell its kind
+    unsigned char Head[256];
     unsigned char Buffer[65536];
 };
 
@@ -156,6 +159,10 @@ static bool W3D_Fill(FileReader_t *in) {
     in->Pos = 0;
     in->End = std::fread(in->Buffer, 1, sizeof in->Buffer, in->File);
     if (in->End == 0 && std::ferror(in->File)) in->Error = errno ? errno : EIO;
+    if (in->Consumed == 0 && in->HeadLength == 0) {
+        in->HeadLength = std::min(in->End, sizeof in->Head);
+        std::memcpy(in->Head, in->Buffer, in->HeadLength);
+    }
     return in->End > 0;
 }
 
@@ -307,7 +314,41 @@ static bool W3D_Open(const char *FileName, FileReader_t *in) {
     in->Consumed = 0;
     in->Pos = in->End = 0;
     in->Error = 0;
+    in->HeadLength = 0;
     return true;
+}
+
+// Whether the file's first bytes are text (printable, blanks and line
+// breaks; bytes of 128 and above as in UTF-8): no world file starts so,
+// since its counts and transform hold zero bytes.
+static bool W3D_StartsAsText(const FileReader_t *in) {
+    for (size_t i = 0; i < in->HeadLength; i++) {
+        unsigned char c = in->Head[i];
+        if ((c < 0x20 && (c == 0 || !std::strchr("\t\n\v\f\r", c))) || c == 0x7F) return false;
+    }
+    return in->HeadLength > 0;
+}
+
+uint16_t W3D_LooksLikeWorld(const unsigned char *Head, size_t Length, uint64_t FileSize) {
+    auto word = [Head](size_t at) {
+        return (uint32_t)Head[at] | (uint32_t)Head[at + 1] << 8 | (uint32_t)Head[at + 2] << 16 |
+               (uint32_t)Head[at + 3] << 24;
+    };
+    if (Length < 4 || (int32_t)word(0) < 0) return 0;
+    uint64_t count = word(0);
+    if (count == 0) return FileSize == 4;
+    if (Length < 4 + ObjectHeaderSize || 4 + count * ObjectHeaderSize > FileSize) return 0;
+    for (size_t f = 0; f < 9; f++) {
+        uint32_t bits = word(4 + 4 * f);
+        float value;
+        std::memcpy(&value, &bits, 4);
+        if (!std::isfinite(value)) return 0;
+    }
+    int32_t vertices = (int32_t)word(40), polygons = (int32_t)word(44);
+    if (vertices < 0 || polygons < 0) return 0;
+    return 4 + ObjectHeaderSize + vertices * (uint64_t)VertexSize +
+                       polygons * (uint64_t)MinPolygonSize <=
+           FileSize;
 }
 
 // Reads the world: objects are attached to it as they begin, so that
@@ -350,6 +391,8 @@ uint16_t W3D_Load(const char *FileName, World_t *World) {
     World_t loaded = {0, nullptr};
     bool ok = W3D_GetWorld(&in, &loaded);
     if (in.Error) ok = W3D_Refuse("%s", std::strerror(in.Error));
+    else if (!ok && W3D_StartsAsText(&in))
+        W3D_Refuse("a text file, not a world file (worldtool build makes one from a scene)");
     std::fclose(in.File);
     if (!ok) {
         W3D_Free(&loaded);

@@ -61,7 +61,7 @@ rm "$tmp/demo.scene" "$tmp/a.w3d" "$tmp/b.w3d"
 head -c 300 "$tmp/cube.w3d" >"$tmp/cut.w3d"
 expect_refusal 1 "^worldtool: $tmp/cut.w3d: object 0: 8 vertices do not fit in the 252 bytes left$" \
     "$tool" info "$tmp/cut.w3d"
-expect_refusal 1 "^worldtool: $tmp/castle.txt: object count [0-9]+ does not fit in the [0-9]+ bytes left$" \
+expect_refusal 1 "^worldtool: $tmp/castle.txt: a text file, not a world file \(worldtool build makes one from a scene\)$" \
     "$tool" info "$tmp/castle.txt"
 expect_refusal 1 "^worldtool: $tmp/none.w3d: No such file or directory$" "$tool" info "$tmp/none.w3d"
 expect_refusal 2 "^worldtool: usage: worldtool build SCENE OUT \| worldtool info FILE$" "$tool" make x

@@ -13,6 +13,17 @@
 
 #include "world/world3d.h"
 
+// The most a scene may make, in a world of at most WT_MAX_OBJECTS objects,
+// WT_MAX_VERTICES vertices and WT_MAX_POLYGONS polygons (about 375 MB of
+// memory and a 120 MB world file at the limits), and how much text it may
+// take: lines of at most WT_MAX_LINE bytes, at most WT_MAX_LINES of them.
+// A scene beyond them is refused at the line that passes them.
+const int WT_MAX_OBJECTS = 65536;
+const int WT_MAX_VERTICES = 2097152;
+const int WT_MAX_POLYGONS = 2097152;
+const int WT_MAX_LINE = 4096;
+const int WT_MAX_LINES = 1048576;
+
 // A rule that paints terrain cells: a cell takes Texture when every
 // condition given holds. Heights and slopes are of the cell's four corners
 // in the height map's units, before the object's transform.

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "render/mapping.h"
 
@@ -352,41 +353,128 @@ int WT_ReadLine(const WtLine_t &Line, WtScene_t *Scene, bool AfterTerrain) {
                    WT_Quote(statement).c_str());
 }
 
+// The scene file, read through a buffer of its own.
+struct WtText_t {
+    FILE *File;
+    size_t Pos = 0, End = 0;
+    bool Failed = false; // a read error; errno tells why
+    char Buffer[65536];
+};
+
+// The next byte of the scene, or -1 at its end or on a read error.
+int WT_NextByte(WtText_t *In) {
+    if (In->Pos == In->End) {
+        In->Pos = 0;
+        In->End = std::fread(In->Buffer, 1, sizeof In->Buffer, In->File);
+        if (In->End == 0) {
+            In->Failed = std::ferror(In->File) != 0;
+            return -1;
+        }
+    }
+    return (unsigned char)In->Buffer[In->Pos++];
+}
+
+// What a file that is no scene is, by its first bytes: a PNG picture, a PCX
+// image or a world file; nullptr for anything else (text is read as a
+// scene, and other bytes are refused where they stand).
+const char *WT_OtherKind(WtText_t *In) {
+    if (In->Pos == In->End && WT_NextByte(In) >= 0) In->Pos--; // fills the buffer
+    const unsigned char *head = (const unsigned char *)In->Buffer + In->Pos;
+    size_t length = In->End - In->Pos;
+    if (length >= 8 && !std::memcmp(head, "\x89PNG\r\n\x1a\n", 8)) return "a PNG picture";
+    if (length >= 128 && head[0] == 0x0A && head[1] <= 5 && head[2] == 1 &&
+        (head[3] == 1 || head[3] == 2 || head[3] == 4 || head[3] == 8))
+        return "a PCX image";
+    struct stat info;
+    if (fstat(fileno(In->File), &info) == 0 && S_ISREG(info.st_mode) &&
+        W3D_LooksLikeWorld(head, length, (uint64_t)info.st_size))
+        return "a world file";
+    return nullptr;
+}
+
+// Running totals of what the scene's objects make, against the limits of
+// a world.
+struct WtTotals_t {
+    size_t Objects = 0;
+    long long Vertices = 0, Polygons = 0;
+};
+
+int WT_CheckTotals(const WtLine_t &Line, const WtScene_t *Scene, WtTotals_t *Totals) {
+    for (; Totals->Objects < Scene->Objects.size(); Totals->Objects++) {
+        const WtObject_t &object = Scene->Objects[Totals->Objects];
+        bool terrain = object.Kind == WT_TERRAIN;
+        Totals->Vertices += terrain ? (long long)object.PointsX * object.PointsY : 8;
+        long long cells = (long long)(object.PointsX - 1) * (object.PointsY - 1);
+        Totals->Polygons += terrain ? cells * (object.Split ? 2 : 1) : 6;
+    }
+    if (Totals->Objects > (size_t)WT_MAX_OBJECTS)
+        return WT_Fail(Line, "more than %d objects, the most a world may hold", WT_MAX_OBJECTS);
+    if (Totals->Vertices > WT_MAX_VERTICES)
+        return WT_Fail(Line, "more than %d vertices, the most a world may hold", WT_MAX_VERTICES);
+    if (Totals->Polygons > WT_MAX_POLYGONS)
+        return WT_Fail(Line, "more than %d polygons, the most a world may hold", WT_MAX_POLYGONS);
+    return 1;
+}
+
+// Reads the scene line by line, each line at most WT_MAX_LINE bytes and at
+// most WT_MAX_LINES of them, so that any file (an endless line, /dev/zero)
+// is refused in bounded time and memory.
+int WT_ReadLines(WtText_t *In, WtScene_t *Scene, std::string &Error) {
+    if (const char *kind = WT_OtherKind(In)) {
+        Error = Scene->FileName + ": " + kind + ", not a scene (a scene is a text file of " +
+                "statements, one a line)";
+        return 0;
+    }
+    WtLine_t line = {&Scene->FileName, 1, {}, &Error};
+    WtTotals_t totals;
+    bool afterTerrain = false;
+    std::string text;
+    for (int c = WT_NextByte(In);; c = WT_NextByte(In)) {
+        if (c >= 0 && line.Number > WT_MAX_LINES)
+            return WT_Fail(line, "the scene goes on beyond %d lines", WT_MAX_LINES);
+        if (c == '\0')
+            return WT_Fail(line, "a NUL byte at column %zu: a scene is text", text.size() + 1);
+        if (c >= 0 && c != '\n') {
+            if (text.size() == (size_t)WT_MAX_LINE)
+                return WT_Fail(line, "the line is longer than %d bytes", WT_MAX_LINE);
+            text += (char)c;
+            continue;
+        }
+        if (In->Failed) {
+            Error = Scene->FileName + ": " + std::strerror(errno);
+            return 0;
+        }
+        if (c < 0 && text.empty()) return 1;
+        line.Words = WT_SplitWords(text);
+        text.clear();
+        if (!line.Words.empty()) {
+            if (!WT_ReadLine(line, Scene, afterTerrain) ||
+                !WT_CheckTotals(line, Scene, &totals))
+                return 0;
+            afterTerrain =
+                line.Words[0] == "terrain" || (line.Words[0] == "paint" && afterTerrain);
+        }
+        if (c < 0) return 1;
+        line.Number++;
+    }
+}
+
 } // namespace
 
 int WT_ReadScene(const char *FileName, WtScene_t *Scene, std::string &Error) {
     Scene->FileName = FileName;
     Scene->Objects.clear();
-    FILE *f = std::fopen(FileName, "rb");
-    if (!f) {
+    WtText_t in;
+    in.File = std::fopen(FileName, "rb");
+    if (!in.File) {
         Error = std::string(FileName) + ": " + std::strerror(errno);
         return 0;
     }
-    std::string text;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    int error = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    if (error) {
-        Error = std::string(FileName) + ": " + std::strerror(error);
-        return 0;
-    }
-    WtLine_t line = {&Scene->FileName, 0, {}, &Error};
-    bool afterTerrain = false;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        line.Number++;
-        line.Words = WT_SplitWords(text.substr(start, end - start));
-        start = end + 1;
-        if (line.Words.empty()) continue;
-        if (!WT_ReadLine(line, Scene, afterTerrain)) return 0;
-        afterTerrain = line.Words[0] == "terrain" || (line.Words[0] == "paint" && afterTerrain);
-    }
-    if (Scene->Objects.empty()) {
+    int ok = WT_ReadLines(&in, Scene, Error);
+    std::fclose(in.File);
+    if (ok && Scene->Objects.empty()) {
         Error = std::string(FileName) + ": the scene holds no terrain and no cube";
         return 0;
     }
-    return 1;
+    return ok;
 }
