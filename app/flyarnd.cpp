@@ -101,6 +101,7 @@ static void StartEngine(const Options_t &options) {
     // A picture of other planes or depths still loads, as stripes: say so.
     if (const char *warning = PCX_HeaderWarning(texture.c_str()); *warning)
         Say((texture + ": warning: " + warning).c_str());
+    MOUSE_Init();
     if (options.Mode == 0x13) {
         ENG3D_Start(texture.c_str(), light.c_str());
         return;

@@ -355,6 +355,7 @@ void StartMode(const Mode &mode) {
     HOST_KeyWaiting(); // queues the key that the start-up waits for
     TopLeft = {0, 0};
     DownRight = {0, 0};
+    MOUSE_Init();
     ENG3D_StartMode(mode.Number, "porsh.pcx", "porsh.tab");
     if (!ENG3D_Ready()) {
         ENG3D_End();

@@ -16,6 +16,7 @@
 
 #include "math/maths3d.h"
 #include "math/transfrm.h"
+#include "world/objtransform.h"
 #include "render/clipping.h"
 #include "render/eng3d.h"
 #include "render/fast/geometry.h"

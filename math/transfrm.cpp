@@ -1,4 +1,4 @@
-// transfrm.cpp: building transformation matrices and applying them to objects.
+// transfrm.cpp: building transformation matrices.
 #include "math/transfrm.h"
 
 #include "math/maths3d.h"
@@ -40,26 +40,4 @@ void TR_Rotate(Matrix_t matrix, int ax, int ay, int az) {
     MAT_Mult(matrix, ymat, mat1);
     MAT_Mult(mat1, xmat, mat2);
     MAT_Mult(mat2, zmat, matrix);
-}
-
-void TR_Object(Object_t &Object, const Matrix_t matrix) {
-    for (int v = 0; v < Object.VertexCount; v++)
-        VEC_MultMatrix(Object.Vertex[v].Local, matrix, Object.Vertex[v].World);
-    for (int p = 0; p < Object.PolygonCount; p++) {
-        Polygon_t &poly = Object.Polygon[p];
-        VEC_MultMatrix(poly.P.Local, matrix, poly.P.World);
-        VEC_MultMatrix(poly.M.Local, matrix, poly.M.World);
-        VEC_MultMatrix(poly.N.Local, matrix, poly.N.World);
-    }
-}
-
-void TR_AlignObject(Object_t &Object, const Matrix_t matrix) {
-    for (int v = 0; v < Object.VertexCount; v++)
-        VEC_MultMatrix(Object.Vertex[v].World, matrix, Object.Vertex[v].Aligned);
-    for (int p = 0; p < Object.PolygonCount; p++) {
-        Polygon_t &poly = Object.Polygon[p];
-        VEC_MultMatrix(poly.P.World, matrix, poly.P.Aligned);
-        VEC_MultMatrix(poly.M.World, matrix, poly.M.Aligned);
-        VEC_MultMatrix(poly.N.World, matrix, poly.N.Aligned);
-    }
 }

@@ -1,4 +1,5 @@
-// transfrm.h: building transformation matrices and applying them to objects.
+// transfrm.h: building transformation matrices (world/objtransform.h applies
+// them to objects).
 //
 // TR_Translate, TR_Scale and TR_Rotate append one transformation to a matrix
 // (matrix = matrix * step), so it is applied after what the matrix held.
@@ -6,7 +7,6 @@
 
 #include "math/defs3d.h"
 #include "math/maths3d.h"
-#include "world/world3d.h"
 
 // Scratch matrices of the three builders; they hold nothing between calls.
 // A matrix passed to a TR_ function must be neither of them.
@@ -19,7 +19,3 @@ void TR_Scale(Matrix_t matrix, float sx, float sy, float sz);
 // 8 bits index the angle tables.
 void TR_Rotate(Matrix_t matrix, int ax, int ay, int az);
 
-// Local -> World for every vertex and every polygon's P, M, N.
-void TR_Object(Object_t &Object, const Matrix_t matrix);
-// World -> Aligned for every vertex and every polygon's P, M, N.
-void TR_AlignObject(Object_t &Object, const Matrix_t matrix);

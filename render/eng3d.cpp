@@ -1,10 +1,10 @@
 // eng3d.cpp: the engine core: start, the per-frame pipeline, stop.
 #include "render/eng3d.h"
 
-#include "app/mouse.h"
 #include "math/arith.h"
 #include "math/maths3d.h"
 #include "math/transfrm.h"
+#include "world/objtransform.h"
 #include "render/clipping.h"
 #include "render/fast/fast_shared.h"
 #include "render/mapping.h"
@@ -52,7 +52,6 @@ uint16_t ENG3D_StartMode(int Mode, const char *TextureFile, const char *LightFil
     Eng3DReady = 0;
     Eng3DError = "";
     M3D_Init();
-    MOUSE_Init();
     uint16_t video = VID_Init(Mode);
     Eng3DViewRectangle();
     uint16_t textures = TEX_Init(TextureFile, LightFile);

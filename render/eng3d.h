@@ -8,8 +8,9 @@
 #include "render/view.h"
 #include "world/world3d.h"
 
-// Brings the engine up: angle tables, mouse, mode 13h, view rectangle,
-// texture set, palette, light direction. Always returns 1; ENG3D_Ready tells
+// Brings the engine up: angle tables, mode 13h, view rectangle, texture
+// set, palette, light direction (a program that reads the mouse resets it
+// first with MOUSE_Init). Always returns 1; ENG3D_Ready tells
 // whether the start succeeded.
 uint16_t ENG3D_Start(const char *TextureFile, const char *LightFile);
 

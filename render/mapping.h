@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "image/bitmap.h"
+#include "world/anchor.h"
 #include "world/world3d.h"
 
 // One depth-buffer entry: 1/depth in fixed point with 20 fraction bits; a
@@ -27,10 +28,6 @@ extern uint8_t TEXTURESPAL[768];
 extern uint8_t LightTable[TEX_LEVELS][256];
 // The depth buffer: MEMORYSIZE entries laid out like SCREENBUFFER.
 extern ZBUFTYPE *zbuffer;
-
-// Anchors the texture on a polygon: P, M and N get the Local positions of
-// its second, first and third corners. The polygon must have three corners.
-void TEX_Setup(Polygon_t *Polygon, Object_t *Object);
 
 // Loads the light table, allocates the depth buffer (MEMORYSIZE entries:
 // call after VID_Init), then cuts TexturesNumber tiles out of the PCX image

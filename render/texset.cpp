@@ -10,7 +10,6 @@
 #include "video/video.h"
 
 bitmap_t Textures[TEX_SLOTS];
-uint16_t TexturesNumber = 15;
 uint8_t TEXTURESPAL[768];
 uint8_t LightTable[TEX_LEVELS][256];
 ZBUFTYPE *zbuffer;

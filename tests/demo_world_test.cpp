@@ -84,6 +84,7 @@ class DemoWorld : public ::testing::Test {
         W3D_Free(&built);
         ASSERT_EQ(1, FLYWORLD_Load((dir + "demo.w3d").c_str(), &world, error)) << error;
         TopLeft = {0, 0}, DownRight = {0, 0};
+        MOUSE_Init();
         ENG3D_Start((dir + "porsh.pcx").c_str(), (dir + "porsh.tab").c_str());
         ASSERT_EQ(1, ENG3D_Ready());
     }

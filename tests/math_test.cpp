@@ -6,6 +6,7 @@
 
 #include "math/maths3d.h"
 #include "math/transfrm.h"
+#include "world/objtransform.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "math/transfrm.h"
+#include "world/objtransform.h"
 #include "render/eng3d.h"
 #include "render/fast/geometry.h"
 #include "render/fast/raster.h"

@@ -19,6 +19,7 @@
 #include "app/move.h"
 #include "math/maths3d.h"
 #include "math/transfrm.h"
+#include "world/objtransform.h"
 #include "platform/host.h"
 #include "render/fast/geometry.h"
 #include "render/fast/raster.h"

@@ -35,6 +35,7 @@ class CastleFlight : public ::testing::Test {
         ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
         ASSERT_EQ(1, GEN_WriteAll(dir.c_str()));
         TopLeft = {0, 0}, DownRight = {0, 0};
+        MOUSE_Init();
         ENG3D_Start((dir + "porsh.pcx").c_str(), (dir + "porsh.tab").c_str());
         ASSERT_EQ(1, ENG3D_Ready());
         W3D_Init(&world, 1);

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "math/arith.h"
-#include "render/mapping.h"
+#include "world/anchor.h"
 #include "world/file.h"
 
 // Reads SIZEX * SIZEY fields in file order (y fastest) into map, laid out as

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "render/mapping.h"
+#include "world/anchor.h"
 
 // Vertices 0-3 form the face z = -10, 4-7 the face z = 10, in the same order
 // around the z axis.

@@ -8,6 +8,7 @@
 #include "math/arith.h"
 #include "math/maths3d.h"
 #include "math/transfrm.h"
+#include "world/objtransform.h"
 
 // An array of count elements from the standard allocator, cleared when
 // asked; a count of 0 or less asks for an empty array. Sets *Failed when a

@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "render/mapping.h"
+#include "world/anchor.h"
 #include "world/replace.h"
 
 // Smallest sizes of the blocks: an object with no vertex or polygon, one

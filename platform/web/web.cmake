@@ -9,10 +9,17 @@ endif()
 
 # SSE2 intrinsics map onto WebAssembly's 128-bit SIMD; two conversions that
 # Emscripten's header emulates lane by lane come from sse_convert.h.
-target_compile_options(engine PUBLIC -msimd128 -msse2
-                       "SHELL:-include ${CMAKE_SOURCE_DIR}/platform/web/sse_convert.h")
+foreach(layer math platform video image world render app)
+  target_compile_options(flyarnd_${layer} PUBLIC -msimd128 -msse2
+                         "SHELL:-include ${CMAKE_SOURCE_DIR}/platform/web/sse_convert.h")
+endforeach()
 
-file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
+# The web backend, linked whole like the native ones (wasm-ld takes the
+# same flags).
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>"
+    "LINKER:--no-whole-archive")
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+engine_backend(web DIRS platform/web LINKS flyarnd_platform)
 set(WEB_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 set(WEB_DATA_FILES ${WEB_DATA}/porsh.pcx ${WEB_DATA}/porsh.tab ${WEB_DATA}/castle.txt
                    ${WEB_DATA}/demo.w3d)
@@ -23,8 +30,9 @@ set(WEB_DATA_FILES ${WEB_DATA}/porsh.pcx ${WEB_DATA}/porsh.tab ${WEB_DATA}/castl
 # yield are instrumented (no function pointers lie on the way).
 function(web_program name)
   cmake_parse_arguments(PARSE_ARGV 1 WEB "" "" "SOURCES;OPTIONS")
-  add_executable(${name} ${WEB_SOURCES} ${WEB_BACKEND_SOURCES})
-  target_link_libraries(${name} PRIVATE engine)
+  add_executable(${name} ${WEB_SOURCES})
+  target_link_libraries(${name} PRIVATE backend_web flyarnd_app)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   # The emulated PC's memories are static arrays of some 20 MB: the program
   # starts with room for them and its stack, and grows for the rest.
   target_link_options(${name} PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
@@ -54,6 +62,7 @@ web_program(soak SOURCES tests/soak/soak.cpp
 # instructions' results, run by node (scripts/test.sh).
 add_executable(sse_convert_check tests/web/sse_convert_check.cpp)
 target_link_libraries(sse_convert_check PRIVATE engine) # for its compile options
+target_include_directories(sse_convert_check PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_options(sse_convert_check PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1)
 set_target_properties(sse_convert_check PROPERTIES SUFFIX .js)
 

@@ -4,6 +4,7 @@
 # libpng or giflib here, so the headless backend writes no PNG or GIF
 # (tests/cross/no_images.cpp) and the tests of those writers are left out;
 # GoogleTest is built from the sources Debian ships.
+set_property(DIRECTORY APPEND PROPERTY INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR})
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 file(GLOB HEADLESS_SOURCES CONFIGURE_DEPENDS platform/headless/*.cpp)
@@ -12,7 +13,7 @@ add_library(backend_headless OBJECT ${HEADLESS_SOURCES} platform/capture/record.
 target_link_libraries(backend_headless PUBLIC engine)
 
 add_executable(flyarnd-headless app/flyarnd.cpp)
-target_link_libraries(flyarnd-headless PRIVATE backend_headless engine)
+target_link_libraries(flyarnd-headless PRIVATE backend_headless flyarnd_app)
 
 file(GLOB DATAGEN_SOURCES CONFIGURE_DEPENDS tools/datagen/*.cpp)
 add_library(datagen_lib STATIC ${DATAGEN_SOURCES})
@@ -27,7 +28,7 @@ target_link_libraries(worldtool_lib PUBLIC engine)
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
 list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/(capture_gif|video)_test\\.cpp$")
 add_executable(engine_tests ${UNIT_TEST_SOURCES})
-target_link_libraries(engine_tests PRIVATE backend_headless engine datagen_lib worldtool_lib
+target_link_libraries(engine_tests PRIVATE backend_headless flyarnd_app datagen_lib worldtool_lib
                                            GTest::gtest_main)
 target_compile_definitions(engine_tests PRIVATE ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 

@@ -1,5 +1,5 @@
 // anchor.cpp: where a polygon's texture lies on it.
-#include "render/mapping.h"
+#include "world/anchor.h"
 
 // Texel (0, 0) at the second corner, column 64 at the first, row 64 at the
 // third: a parallelogram polygon shows exactly one tile.
