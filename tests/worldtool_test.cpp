@@ -1,6 +1,8 @@
 // The world builder: scenes read, refused, built, saved and described.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -205,6 +207,87 @@ TEST_F(WorldToolTest, SplitCellsKeepTheirPaint) {
     W3D_Free(&world);
 }
 
+// The smallest sine of the angle at any polygon's second corner, the
+// anchoring's tile corner: 0 where a polygon's first three corners lie on
+// one line.
+double SmallestTileCornerSine(const World_t &world) {
+    double smallest = 1;
+    for (int o = 0; o < world.Count; o++) {
+        const Object_t &obj = world.Object[o];
+        for (int p = 0; p < obj.PolygonCount; p++) {
+            const int *c = obj.Polygon[p].Vertex;
+            _3D a = obj.Vertex[c[0]].Local, b = obj.Vertex[c[1]].Local, d = obj.Vertex[c[2]].Local;
+            double ux = a.x - b.x, uy = a.y - b.y, uz = a.z - b.z;
+            double vx = d.x - b.x, vy = d.y - b.y, vz = d.z - b.z;
+            double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+            double sine = std::sqrt((cx * cx + cy * cy + cz * cz) /
+                                    ((ux * ux + uy * uy + uz * uz) * (vx * vx + vy * vy + vz * vz)));
+            smallest = std::min(smallest, sine);
+        }
+    }
+    return smallest;
+}
+
+// Each shape statement: its vertices, polygons and textures as info tells
+// them, faces left out by hide, and its polygons' first three corners
+// never on one line (a plate whose points start mid-edge is turned).
+TEST_F(WorldToolTest, ShapesHaveTheirFacesAndTextures) {
+    struct {
+        const char *line;
+        const char *counts;   // info's line of the object
+        const char *textures; // and of its textures
+    } cases[] = {
+        {"cube 3 hide top,north", "8 vertices, 4 polygons", "3:4"},
+        {"cube 3 top 5 hide sides", "8 vertices, 2 polygons", "3:1 5:1"},
+        {"wedge 3 bottom 0 sides 2", "6 vertices, 5 polygons", "0:1 2:2 3:2"},
+        {"wedge 3 ramp sides 2 hide bottom", "6 vertices, 4 polygons", "2:3 3:1"},
+        {"pyramid 12 bottom 0", "5 vertices, 5 polygons", "0:1 12:4"},
+        {"pyramid 12 hide bottom", "5 vertices, 4 polygons", "12:4"},
+        {"prism 0 sides 3 top 3", "6 vertices, 5 polygons", "0:4 3:1"},
+        {"prism 0 sides 20 top 3 bottom 4 hide east", "40 vertices, 22 polygons", "0:20 3:1 4:1"},
+        {"prism 0 sides 4 hide north,south,east,west", "8 vertices, 6 polygons", "0:6"},
+        {"plate 5 points 0 0 0 10 0 0 10 0 10", "3 vertices, 1 polygons", "5:1"},
+        {"plate 5 points -50 0 60 0 0 60 50 0 60 50 -40 60 -50 -40 60", "5 vertices, 1 polygons",
+         "5:1"},
+    };
+    for (const auto &c : cases) {
+        World_t world;
+        ASSERT_EQ("", Build(c.line, &world)) << c.line;
+        EXPECT_GT(SmallestTileCornerSine(world), 0.3) << c.line; // a 20-gon's 162 degrees
+        std::string text = WT_DescribeWorld("w", 0, &world);
+        W3D_Free(&world);
+        EXPECT_NE(std::string::npos, text.find(std::string("object 0: ") + c.counts + "\n"))
+            << c.line << "\n" << text;
+        EXPECT_NE(std::string::npos, text.find(std::string("  textures ") + c.textures + "\n"))
+            << c.line << "\n" << text;
+    }
+}
+
+// A wall's tile stands upright: its rows run down the face (+y), its first
+// corner level with its second. (A triangle has its corners in an order
+// the facing fixes, so its tile stands as the square corner allows.)
+TEST_F(WorldToolTest, ShapeFacesStartWhereTheirTileStandsUpright) {
+    World_t world;
+    ASSERT_EQ("", Build("prism 0 sides 6\nwedge 1 ramp", &world));
+    for (int o = 0; o < 2; o++) {
+        const Object_t &obj = world.Object[o];
+        for (int p = 0; p < obj.PolygonCount; p++) {
+            const Polygon_t &poly = obj.Polygon[p];
+            _3D P = obj.Vertex[poly.Vertex[1]].Local, N = obj.Vertex[poly.Vertex[2]].Local;
+            _3D M = obj.Vertex[poly.Vertex[0]].Local;
+            bool upright = poly.Count == 4 && P.x == N.x && P.z == N.z && P.y != N.y;
+            if (!upright) continue;
+            EXPECT_LT(P.y, N.y) << "object " << o << " polygon " << p;
+            EXPECT_EQ(P.y, M.y) << "object " << o << " polygon " << p;
+        }
+    }
+    W3D_Free(&world);
+    // Split terrain cells too start square.
+    ASSERT_EQ("", Build("terrain map.txt points 3 3 spacing 40 split", &world));
+    EXPECT_GT(SmallestTileCornerSine(world), 0.1);
+    W3D_Free(&world);
+}
+
 // Every malformed line is refused with its file, its line and the fault;
 // the lines before it do not matter.
 TEST_F(WorldToolTest, RefusesMalformedLines) {
@@ -214,9 +297,9 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         const char *message; // behind "FILE:LINE: "
         int line;
     } cases[] = {
-        {"hill 3", "unknown statement 'hill' (a line starts with terrain, paint or cube)", 1},
-        {"\n\n  Cube 3", "unknown statement 'Cube' (a line starts with terrain, paint or cube)", 3},
-        {"\x89PNG\r\n", "unknown statement '\\x89PNG' (a line starts with terrain, paint or cube)",
+        {"hill 3", "unknown statement 'hill' (a line starts with terrain, paint, cube, wedge, pyramid, prism or plate)", 1},
+        {"\n\n  Cube 3", "unknown statement 'Cube' (a line starts with terrain, paint, cube, wedge, pyramid, prism or plate)", 3},
+        {"\x89PNG\r\n", "unknown statement '\\x89PNG' (a line starts with terrain, paint, cube, wedge, pyramid, prism or plate)",
          1},
         {"terrain", "terrain needs a height map file", 1},
         {"terrain map.txt points 3 3", "terrain needs 'points NX NY' and 'spacing C'", 1},
@@ -293,8 +376,35 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         {"cube 3 repeat 2 1 1", "'repeat' takes 4 numbers: the line ends", 1},
         {"cube 3 at 1 2 3 4",
          "unknown word '4' for cube (it takes at, scale, angle, top, bottom, "
-         "sides, repeat)",
+         "sides, repeat, hide)",
          1},
+        {"cube 3 hide", "'hide' takes a word: the line ends", 1},
+        {"cube 3 hide top,roof",
+         "hide: unknown face 'roof' (faces: top, bottom, sides, north, south, east, west, "
+         "joined by commas)", 1},
+        {"cube 3 hide top,", "hide: unknown face '' (faces: top, bottom, sides, north, south, "
+                             "east, west, joined by commas)", 1},
+        {"wedge", "wedge needs a texture number", 1},
+        {"wedge 3 ramp 1", "unknown word '1' for wedge (it takes at, scale, angle, top, bottom, "
+                           "sides, repeat, hide, ramp)", 1},
+        {"pyramid 3 ramp", "unknown word 'ramp' for pyramid (it takes at, scale, angle, top, "
+                           "bottom, sides, repeat, hide)", 1},
+        {"prism 3", "prism needs 'sides N'", 1},
+        {"prism 3 sides 2", "sides 2 is outside 3 to 20", 1},
+        {"prism 3 sides 21", "sides 21 is outside 3 to 20", 1},
+        {"prism 3 sides 4.5", "sides '4.5' is not a whole number", 1},
+        {"plate 3", "plate needs 'points X Y Z X Y Z X Y Z ...'", 1},
+        {"plate 3 points", "'points' takes numbers: the line ends", 1},
+        {"plate 3 points 0 0 0 1 0 0 1 0", "plate: 8 numbers after 'points', it takes 3 to 20 "
+                                           "points of 3", 1},
+        {"plate 3 points 0 0 0 1 0 0 2 0 0", "plate: the points lie on one line", 1},
+        {"plate 3 points 0 0 0 0 0 0 0 0 0", "plate: the points lie on one line", 1},
+        {"plate 3 points 0 0 0 1 0 0 1 0 1 0 1 1", "plate: the points do not lie in one plane",
+         1},
+        {"plate 3 points 0 0 0 4 0 0 1 0 1 0 0 4", "plate: the outline is not convex (point 3)",
+         1},
+        {"plate 3 points 0 0 0 1 0 0 1 0 1 top 2", "unknown word 'top' for plate (it takes "
+                                                   "points, at, scale, angle, repeat)", 1},
         {"cube 3 at 1 2 --3", "'at' takes 3 numbers: '--3' is not a finite number", 1},
         {"cube 3 at 1 2 +-3", "'at' takes 3 numbers: '+-3' is not a finite number", 1},
         {"cube 3 at 1 2 3,", "'at' takes 3 numbers: '3,' is not a finite number", 1},

@@ -37,10 +37,35 @@ struct WtPaint_t {
     int CellX0, CellY0, CellX1, CellY1; // lies in these, both included
 };
 
-enum WtKind_t { WT_TERRAIN, WT_CUBE };
+enum WtKind_t { WT_TERRAIN, WT_CUBE, WT_SHAPE };
 
-// Faces of a cube whose texture a scene may set apart from the cube's own.
+// Faces of a solid whose texture a scene may set apart from the solid's
+// own: those turned up (toward -y), down, and the upright ones.
 enum WtFace_t { WT_TOP, WT_BOTTOM, WT_SIDES, WT_FACES };
+
+// Faces that `hide` leaves out, as bits: by their role as above, or by the
+// direction they face squarely in the object's own frame (north +z, south
+// -z, east +x, west -x).
+enum {
+    WT_HIDE_TOP = 1,
+    WT_HIDE_BOTTOM = 2,
+    WT_HIDE_SIDES = 4,
+    WT_HIDE_NORTH = 8,
+    WT_HIDE_SOUTH = 16,
+    WT_HIDE_EAST = 32,
+    WT_HIDE_WEST = 64
+};
+
+struct WtVec3_t {
+    double x, y, z;
+};
+
+// A solid or a plate in its own frame: corners, and faces as corner lists
+// in the engine's front order ((c1 - c0) x (c2 - c1) toward the viewer).
+struct WtShape_t {
+    std::vector<_3D> Corners;
+    std::vector<std::vector<int>> Faces;
+};
 
 // One object of the scene, in the order of the lines.
 struct WtObject_t {
@@ -57,10 +82,13 @@ struct WtObject_t {
     bool Picture, Split;
     float HeightLow, HeightHigh;
     std::vector<WtPaint_t> Paint;
-    // Cube: the texture of every face, and of the faces set apart (-1: the
-    // cube's own).
+    // Cube and shapes: the texture of every face, and of the faces set apart
+    // (-1: the solid's own), the faces left out (WT_HIDE_ bits), and the
+    // shape's geometry (not for a cube, which the engine's builder makes).
     int Texture;
     int Face[WT_FACES];
+    int Hide;
+    WtShape_t Shape;
 };
 
 struct WtScene_t {
@@ -110,3 +138,33 @@ std::string WT_DescribeWorld(const char *FileName, long Bytes, World_t *World);
 
 // The shortest decimal text that reads back as the float f.
 std::string WT_FloatText(float f);
+
+// Shapes, each within the cube's box of -10 to 10 about its origin: a wedge
+// along x (a gable, its ridge over the middle, or a ramp rising north), a
+// pyramid on a square floor, an upright prism of 3 to 20 sides.
+WtShape_t WT_WedgeShape(bool Ramp);
+WtShape_t WT_PyramidShape();
+WtShape_t WT_PrismShape(int Sides);
+
+// One flat convex polygon of the points in order, facing the side from
+// which they run counter-clockwise. Returns "" or what is wrong with them
+// (on one line, not in one plane, not convex).
+std::string WT_PlateShape(const std::vector<_3D> &Points, WtShape_t *Shape);
+
+// The object of a shape line (unset slot): its faces less the hidden ones,
+// each started where its tile lies square (WT_FaceStart), textured by its
+// role; identity transform. Returns 0 when memory runs out, nothing held.
+int WT_BuildShape(const WtObject_t &Scene, Object_t *Object);
+
+// Leaves out an object's faces that Hide names (WT_HIDE_ bits); returns
+// how many remain.
+int WT_HideFaces(Object_t *Object, int Hide);
+
+// The normal of a polygon's corners in order, as long as twice its area,
+// pointing to the side from which they run counter-clockwise.
+WtVec3_t WT_Normal(const std::vector<_3D> &P);
+
+// The corner at which a polygon of corners P should start: its first three
+// never on one line, the second the squarest corner (the tile's corner),
+// the rows running down a wall.
+int WT_FaceStart(const std::vector<_3D> &P);

@@ -79,6 +79,7 @@ int WT_BuildCube(const WtObject_t &Scene, World_t *World, int Index, std::string
     if (Scene.Face[WT_BOTTOM] >= 0) face[2].Texture = Scene.Face[WT_BOTTOM];
     if (Scene.Face[WT_SIDES] >= 0)
         for (int p : sides) face[p].Texture = Scene.Face[WT_SIDES];
+    if (Scene.Hide) WT_HideFaces(&World->Object[Index], Scene.Hide);
     return 1;
 }
 
@@ -131,7 +132,9 @@ int WT_BuildWorld(const WtScene_t *Scene, World_t *World, std::string &Error) {
     for (int i = 0; i < count; i++) {
         const WtObject_t &scene = Scene->Objects[i];
         bool built = scene.Kind == WT_TERRAIN ? WT_BuildTerrain(scene, &World->Object[i], Error)
-                                              : WT_BuildCube(scene, World, i, Error);
+                     : scene.Kind == WT_CUBE  ? WT_BuildCube(scene, World, i, Error)
+                                              : WT_BuildShape(scene, &World->Object[i]);
+        if (!built && scene.Kind == WT_SHAPE) Error = "not enough memory for the shape";
         Object_t *object = &World->Object[i];
         if (built) {
             // The builders leave World and Aligned unset and the file keeps

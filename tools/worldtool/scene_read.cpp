@@ -46,18 +46,56 @@ struct WtLine_t {
 // A keyword and the number words that followed it.
 typedef std::map<std::string, std::vector<std::string>> WtOptions_t;
 
-// An option a statement takes: its keyword and how many numbers follow.
+// An option a statement takes: its keyword and how many numbers follow
+// (WT_ONE_WORD: one word of any kind; WT_NUMBERS: every number up to the
+// next word that is not one, at least one).
 struct WtOptionShape_t {
     const char *Keyword;
     int Numbers;
 };
+const int WT_ONE_WORD = -1, WT_NUMBERS = -2;
 
 const WtOptionShape_t TerrainOptions[] = {{"points", 2}, {"spacing", 1}, {"height", 2},
                                           {"at", 3},     {"scale", 3},   {"angle", 3},
                                           {"split", 0}};
 const WtOptionShape_t PaintOptions[] = {{"height", 2}, {"slope", 2}, {"cells", 4}};
-const WtOptionShape_t CubeOptions[] = {{"at", 3},     {"scale", 3}, {"angle", 3}, {"top", 1},
-                                       {"bottom", 1}, {"sides", 1}, {"repeat", 4}};
+const WtOptionShape_t CubeOptions[] = {{"at", 3},     {"scale", 3}, {"angle", 3},
+                                       {"top", 1},    {"bottom", 1}, {"sides", 1},
+                                       {"repeat", 4}, {"hide", WT_ONE_WORD}};
+const WtOptionShape_t WedgeOptions[] = {{"at", 3},     {"scale", 3},          {"angle", 3},
+                                        {"top", 1},    {"bottom", 1},         {"sides", 1},
+                                        {"repeat", 4}, {"hide", WT_ONE_WORD}, {"ramp", 0}};
+// A prism's sides are its number of sides; its upright faces take its own
+// texture.
+const WtOptionShape_t PrismOptions[] = {{"sides", 1}, {"at", 3},     {"scale", 3},
+                                        {"angle", 3}, {"top", 1},    {"bottom", 1},
+                                        {"repeat", 4}, {"hide", WT_ONE_WORD}};
+const WtOptionShape_t PlateOptions[] = {
+    {"points", WT_NUMBERS}, {"at", 3}, {"scale", 3}, {"angle", 3}, {"repeat", 4}};
+
+// The statements that make one solid each (the cube and the shapes) and
+// their options.
+struct WtSolidStatement_t {
+    const char *Name;
+    const WtOptionShape_t *Options;
+    int Count;
+};
+const WtSolidStatement_t SolidStatements[] = {
+    {"cube", CubeOptions, 8},      {"wedge", WedgeOptions, 9}, {"pyramid", CubeOptions, 8},
+    {"prism", PrismOptions, 8},    {"plate", PlateOptions, 5}};
+
+// The faces that hide may name, with their bits.
+struct WtHideName_t {
+    const char *Name;
+    int Bit;
+};
+const WtHideName_t HideNames[] = {{"top", WT_HIDE_TOP},     {"bottom", WT_HIDE_BOTTOM},
+                                  {"sides", WT_HIDE_SIDES}, {"north", WT_HIDE_NORTH},
+                                  {"south", WT_HIDE_SOUTH}, {"east", WT_HIDE_EAST},
+                                  {"west", WT_HIDE_WEST}};
+
+// Most corners of one polygon (the renderer's clipped polygons hold 20).
+const int WT_MAX_CORNERS = 20;
 
 // The word as a message shows it: bytes that are not printable as \xNN,
 // and at most 40 of them.
@@ -138,6 +176,25 @@ int WT_ReadOptions(const WtLine_t &Line, size_t Start, const WtOptionShape_t *Sh
         }
         if (Options->count(keyword)) return WT_Fail(Line, "'%s' is given twice", keyword.c_str());
         std::vector<std::string> &numbers = (*Options)[keyword];
+        if (shape->Numbers == WT_ONE_WORD) {
+            if (w + 1 >= Line.Words.size())
+                return WT_Fail(Line, "'%s' takes a word: the line ends", keyword.c_str());
+            numbers.push_back(Line.Words[w + 1]);
+            w += 2;
+            continue;
+        }
+        if (shape->Numbers == WT_NUMBERS) {
+            float value;
+            while (w + 1 < Line.Words.size() && WT_ParseFloat(Line.Words[w + 1], &value))
+                numbers.push_back(Line.Words[++w]);
+            if (numbers.empty())
+                return WT_Fail(Line, "'%s' takes numbers: %s", keyword.c_str(),
+                               w + 1 < Line.Words.size()
+                                   ? (WT_Quote(Line.Words[w + 1]) + " is not a finite number").c_str()
+                                   : "the line ends");
+            w++;
+            continue;
+        }
         for (int n = 0; n < shape->Numbers; n++) {
             float value;
             size_t at = w + 1 + n;
@@ -307,24 +364,86 @@ int WT_ReadPaint(const WtLine_t &Line, WtScene_t *Scene, bool AfterTerrain) {
     return 1;
 }
 
+// hide FACE[,FACE...]: the faces left out, as WT_HIDE_ bits.
+int WT_GetHide(const WtLine_t &Line, const WtOptions_t &Options, int *Hide) {
+    *Hide = 0;
+    auto it = Options.find("hide");
+    if (it == Options.end()) return 1;
+    const std::string &list = it->second[0];
+    for (size_t start = 0; start <= list.size();) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        std::string name = list.substr(start, comma - start);
+        int bit = 0;
+        for (const WtHideName_t &h : HideNames)
+            if (name == h.Name) bit = h.Bit;
+        if (!bit)
+            return WT_Fail(Line,
+                           "hide: unknown face %s (faces: top, bottom, sides, north, south, east, "
+                           "west, joined by commas)",
+                           WT_Quote(name).c_str());
+        *Hide |= bit;
+        start = comma + 1;
+    }
+    return 1;
+}
+
+// plate's points X Y Z ...: 3 to 20 corners of one flat convex polygon.
+int WT_GetPlate(const WtLine_t &Line, const WtOptions_t &Options, WtObject_t *Object) {
+    auto it = Options.find("points");
+    if (it == Options.end()) return WT_Fail(Line, "plate needs 'points X Y Z X Y Z X Y Z ...'");
+    const std::vector<std::string> &w = it->second;
+    if (w.size() % 3 || w.size() < 9 || w.size() > 3 * WT_MAX_CORNERS)
+        return WT_Fail(Line, "plate: %d numbers after 'points', it takes 3 to %d points of 3",
+                       (int)w.size(), WT_MAX_CORNERS);
+    std::vector<_3D> points(w.size() / 3);
+    for (size_t k = 0; k < points.size(); k++) {
+        WT_ParseFloat(w[3 * k], &points[k].x);
+        WT_ParseFloat(w[3 * k + 1], &points[k].y);
+        WT_ParseFloat(w[3 * k + 2], &points[k].z);
+    }
+    std::string why = WT_PlateShape(points, &Object->Shape);
+    return why.empty() ? 1 : WT_Fail(Line, "plate: %s", why.c_str());
+}
+
+// The geometry of a shape statement.
+int WT_GetShape(const WtLine_t &Line, const WtOptions_t &Options, WtObject_t *Object) {
+    const std::string &statement = Line.Words[0];
+    if (statement == "wedge") Object->Shape = WT_WedgeShape(Options.count("ramp") > 0);
+    if (statement == "pyramid") Object->Shape = WT_PyramidShape();
+    if (statement == "plate") return WT_GetPlate(Line, Options, Object);
+    if (statement == "prism") {
+        int sides;
+        if (!Options.count("sides")) return WT_Fail(Line, "prism needs 'sides N'");
+        if (!WT_GetInt(Line, Options.at("sides")[0], "sides", 3, WT_MAX_CORNERS, &sides)) return 0;
+        Object->Shape = WT_PrismShape(sides);
+    }
+    return 1;
+}
+
 // cube TEXTURE [at X Y Z] [scale X Y Z] [angle X Y Z] [top T] [bottom T]
-//      [sides T] [repeat N DX DY DZ]
-int WT_ReadCube(const WtLine_t &Line, WtScene_t *Scene) {
-    if (Line.Words.size() < 2) return WT_Fail(Line, "cube needs a texture number");
+//      [sides T] [repeat N DX DY DZ] [hide FACES]
+// and likewise wedge (with ramp), pyramid, prism (sides N) and plate
+// (points X Y Z ...).
+int WT_ReadSolid(const WtLine_t &Line, const WtSolidStatement_t &Statement, WtScene_t *Scene) {
+    const std::string &name = Line.Words[0];
+    if (Line.Words.size() < 2) return WT_Fail(Line, "%s needs a texture number", name.c_str());
     WtObject_t object = {};
-    object.Kind = WT_CUBE;
+    object.Kind = name == "cube" ? WT_CUBE : WT_SHAPE;
     object.Line = Line.Number;
     WtOptions_t options;
     if (!WT_GetTexture(Line, Line.Words[1], "texture", &object.Texture) ||
-        !WT_ReadOptions(Line, 2, CubeOptions, 7, &options))
+        !WT_ReadOptions(Line, 2, Statement.Options, Statement.Count, &options))
         return 0;
     const char *faces[WT_FACES] = {"top", "bottom", "sides"};
     for (int f = 0; f < WT_FACES; f++) {
         object.Face[f] = -1;
-        if (options.count(faces[f]) &&
+        bool isTexture = f != WT_SIDES || name != "prism";
+        if (isTexture && options.count(faces[f]) &&
             !WT_GetTexture(Line, options[faces[f]][0], faces[f], &object.Face[f]))
             return 0;
     }
+    if (!WT_GetHide(Line, options, &object.Hide) || !WT_GetShape(Line, options, &object)) return 0;
     WT_GetTransform(options, &object);
     int copies = 1;
     _3D step = {0, 0, 0};
@@ -348,8 +467,11 @@ int WT_ReadLine(const WtLine_t &Line, WtScene_t *Scene, bool AfterTerrain) {
     const std::string &statement = Line.Words[0];
     if (statement == "terrain") return WT_ReadTerrain(Line, Scene);
     if (statement == "paint") return WT_ReadPaint(Line, Scene, AfterTerrain);
-    if (statement == "cube") return WT_ReadCube(Line, Scene);
-    return WT_Fail(Line, "unknown statement %s (a line starts with terrain, paint or cube)",
+    for (const WtSolidStatement_t &solid : SolidStatements)
+        if (statement == solid.Name) return WT_ReadSolid(Line, solid, Scene);
+    return WT_Fail(Line,
+                   "unknown statement %s (a line starts with terrain, paint, cube, wedge, "
+                   "pyramid, prism or plate)",
                    WT_Quote(statement).c_str());
 }
 

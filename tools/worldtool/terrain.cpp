@@ -46,8 +46,8 @@ int WT_ReadPicture(const std::string &Path, int *Width, int *Height, float Low, 
         return 0;
     }
     WtPngRead_t read = {};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, WT_PngError,
-                                             WT_PngWarning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, WT_PngError, WT_PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_byte> row;
     std::string fault;
@@ -59,7 +59,8 @@ int WT_ReadPicture(const std::string &Path, int *Width, int *Height, float Low, 
         png_init_io(png, f);
         png_set_sig_bytes(png, 8);
         png_read_info(png, info);
-        int width = (int)png_get_image_width(png, info), height = (int)png_get_image_height(png, info);
+        int width = (int)png_get_image_width(png, info),
+            height = (int)png_get_image_height(png, info);
         int kind = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
         if (kind != PNG_COLOR_TYPE_GRAY || (depth != 8 && depth != 16)) {
             fault = "not an 8- or 16-bit grey picture without alpha (colour type " +
@@ -116,8 +117,8 @@ int WT_PictureSize(const std::string &Path, int *Width, int *Height, std::string
 
 int WT_PictureHeights(const WtObject_t &Scene, std::vector<float> &Heights, std::string &Error) {
     int width = 0, height = 0;
-    if (!WT_ReadPicture(Scene.MapPath, &width, &height, Scene.HeightLow, Scene.HeightHigh,
-                        &Heights, Error))
+    if (!WT_ReadPicture(Scene.MapPath, &width, &height, Scene.HeightLow, Scene.HeightHigh, &Heights,
+                        Error))
         return 0;
     if (width != Scene.PointsX || height != Scene.PointsY) {
         Error = Scene.MapPath + ": the picture changed while the scene was read";
@@ -142,12 +143,12 @@ int WT_SplitCells(Object_t *Terrain) {
         int a = cell.Vertex[0], b = cell.Vertex[1], c = cell.Vertex[2], d = cell.Vertex[3];
         bool acShorter = std::fabs((double)v[a].Local.y - v[c].Local.y) <=
                          std::fabs((double)v[b].Local.y - v[d].Local.y);
-        int first[3] = {a, b, c}, second[3] = {c, d, a};        // along a - c
-        int third[3] = {d, a, b}, fourth[3] = {b, c, d};        // along b - d
+        int first[3] = {a, b, c}, second[3] = {c, d, a}; // along a - c
+        int third[3] = {d, a, b}, fourth[3] = {b, c, d}; // along b - d
         bool ok = WT_MakePolygon(Terrain, &split[made], acShorter ? first : third, 3, cell.Texture);
         made += ok;
-        ok = ok && WT_MakePolygon(Terrain, &split[made], acShorter ? second : fourth, 3,
-                                  cell.Texture);
+        ok = ok &&
+             WT_MakePolygon(Terrain, &split[made], acShorter ? second : fourth, 3, cell.Texture);
         made += ok;
         if (!ok) {
             for (int k = 0; k < made; k++) std::free(split[k].Vertex);

@@ -1,13 +1,16 @@
-// Split terrain cells over the castle's map, flown along the castle flight
-// through both paths: every frame the same, and no hole in the ground where
-// a four-cornered cell that is not flat would lose its face.
+// Worlds of the world builder's statements drawn through both paths: split
+// terrain cells over the castle's map along the castle flight (every frame
+// the same, and no hole in the ground where a four-cornered cell that is
+// not flat would lose its face), and the shapes seen from around them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "render/stats.h"
 #include "render_flight.h"
 #include "tools/worldtool/scene.h"
 
@@ -116,6 +119,45 @@ TEST_F(SplitTerrain, NoFrameOfTheCastleFlightShowsAHole) {
         ASSERT_LE(holes[0][f], 0) << "frame " << f;
         ASSERT_LE(holes[1][f], 0) << "frame " << f << ", fast path";
     }
+}
+
+// Every shape statement, hidden faces and a plate that starts in the middle
+// of an edge among them, over a split terrain: both paths draw the same
+// frames from cameras all around and among them.
+TEST_F(SplitTerrain, ShapesLookTheSameThroughBothPaths) {
+    std::ofstream(dir + "shapes.scene")
+        << "terrain castle.txt points 33 33 spacing 50 split at 0 300 0\n"
+           "cube 0 at -60 0 0 scale 2 2 2 hide top\n"
+           "cube 2 at -60 -40 0 scale 2 2 2 hide bottom top 12\n"
+           "wedge 3 at 0 -10 0 scale 2 1 2 bottom 0 sides 2\n"
+           "wedge 4 at 0 -50 0 scale 2 1 2 angle 0 64 0 ramp\n"
+           "pyramid 12 at 60 -10 0 scale 2 1 2 bottom 0\n"
+           "prism 0 sides 8 at 120 -10 0 scale 2 1 2 top 3 repeat 3 0 0 40\n"
+           "prism 2 sides 3 at 180 -10 0 scale 2 1 2 angle 10 20 30\n"
+           "plate 11 points -50 0 60  0 0 60  50 0 60  50 -40 60  -50 -40 60\n";
+    WtScene_t scene;
+    std::string error;
+    ASSERT_EQ(1, WT_ReadScene((dir + "shapes.scene").c_str(), &scene, error)) << error;
+    std::remove((dir + "shapes.scene").c_str());
+    W3D_Free(&world);
+    ASSERT_EQ(1, WT_BuildWorld(&scene, &world, error)) << error;
+    W3D_Update(&world);
+    std::mt19937 rng(30);
+    std::uniform_real_distribution<float> x(-150, 250), y(-150, 0), z(-250, 100), a(0, 256);
+    int drawn = 0;
+    for (int n = 0; n < 120; n++) {
+        View_t view = {{x(rng), y(rng), z(rng)}, {a(rng) / 4 - 32, a(rng), 0}};
+        std::vector<uint8_t> frame[2];
+        for (uint16_t fast = 0; fast < 2; fast++) {
+            FAST_Roads.Fast = fast;
+            VID_ClearScreen();
+            ENG3D_DisplayView(&world, &view);
+            frame[fast].assign(SCREENBUFFER, SCREENBUFFER + MEMORYSIZE);
+        }
+        ASSERT_TRUE(frame[0] == frame[1]) << "view " << n;
+        drawn += ENG3D_Counters.Count[ENG3D_COUNT_DRAWN] > 20;
+    }
+    EXPECT_GT(drawn, 40);
 }
 
 } // namespace
