@@ -61,6 +61,9 @@ bool EXPLORE_Key(Explorer_t *Explorer, View_t *View, int Key) {
     case HOST_KEY_FOCUSLOST:
         Explorer->Paused = true;
         return true;
+    case HOST_KEY_RESUME:
+        Explorer->Paused = false;
+        return true;
     case HOST_KEY_HOME:
         *View = Explorer->Start;
         return true;

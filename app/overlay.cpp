@@ -86,6 +86,6 @@ void OVERLAY_Draw(const Explorer_t *Explorer, const View_t *View) {
     } else if (Explorer->Paused) {
         Centred("Paused: P goes on", rows / 2 - FONT_CellHeight, c.Heading, c.Edge);
     } else if (Explorer->Flown < OVERLAY_HintSeconds && !Explorer->Status) {
-        Centred("F1: the keys  Esc: end", rows - FONT_CellHeight - 2 * Margin - 2, c.Text, c.Edge);
+        Centred("F1: the keys   q: end", rows - FONT_CellHeight - 2 * Margin - 2, c.Text, c.Edge);
     }
 }

@@ -30,7 +30,8 @@ REPORT = re.compile(r"(\d+) frames in +([\d.]+) seconds; FPS=([\d.]+)")
 
 def address(options):
     pairs = [(options[i][2:], options[i + 1]) for i in range(0, len(options), 2)]
-    return "?" + "&".join("%s=%s" % pair for pair in pairs + [("fps", "0")])
+    # ?classic: the flythrough itself, not the page's explorer.
+    return "?classic&" + "&".join("%s=%s" % pair for pair in pairs + [("fps", "0")])
 
 
 def page_rate(driver, base, options, seconds):

@@ -70,8 +70,9 @@ const int HOST_KEY_F1 = 0x13B, HOST_KEY_F2 = 0x13C, HOST_KEY_HOME = 0x147, HOST_
           HOST_KEY_PAGEUP = 0x149, HOST_KEY_LEFT = 0x14B, HOST_KEY_RIGHT = 0x14D,
           HOST_KEY_DOWN = 0x150, HOST_KEY_PAGEDOWN = 0x151, HOST_KEY_PAUSE = 0x145,
           HOST_KEY_SHIFT = 0x12A;
-// The code HOST_TakeFocusLost stands for in the recorded flight.
-const int HOST_KEY_FOCUSLOST = 0x1FF;
+// The code HOST_TakeFocusLost stands for in the recorded flight, and the
+// key press the web page queues when it has the pointer again.
+const int HOST_KEY_FOCUSLOST = 0x1FF, HOST_KEY_RESUME = 0x1FE;
 
 // Removes one waiting key press into *key and returns true, or returns false
 // at once when none waits; unlike the key-waiting test it never asks the

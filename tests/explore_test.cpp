@@ -96,6 +96,8 @@ TEST_F(Explore, KeysThatEndPauseAndGoHome) {
     EXPECT_FALSE(e.Paused);
     EXPLORE_Key(&e, &view, HOST_KEY_FOCUSLOST);
     EXPECT_TRUE(e.Paused);
+    EXPLORE_Key(&e, &view, HOST_KEY_RESUME); // the page has the pointer back
+    EXPECT_FALSE(e.Paused);
     EXPLORE_Key(&e, &view, HOST_KEY_HOME);
     EXPECT_EQ(view.Position.z, 3);
     EXPECT_EQ(view.Angle.y, 5);

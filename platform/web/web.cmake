@@ -48,7 +48,13 @@ foreach(file ${WEB_DATA_FILES})
   list(APPEND preload "SHELL:--preload-file ${file}@/${name}")
   list(APPEND embed "SHELL:--embed-file ${file}@/${name}")
 endforeach()
-web_program(flyarnd SOURCES app/flyarnd.cpp OPTIONS -sENVIRONMENT=web ${preload})
+# A factory (createFlyarnd), so that the page runs the program afresh for
+# each flight; module_end.js ends it when main truly returns.
+web_program(flyarnd SOURCES app/flyarnd.cpp
+            OPTIONS -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createFlyarnd
+                    --pre-js ${CMAKE_SOURCE_DIR}/platform/web/module_end.js ${preload})
+set_property(TARGET flyarnd APPEND PROPERTY LINK_DEPENDS
+             ${CMAKE_SOURCE_DIR}/platform/web/module_end.js)
 set_target_properties(flyarnd PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_PAGE_DIR})
 
 # soak.js: the soak flight (tests/soak) of the same build, run by node with

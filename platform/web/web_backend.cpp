@@ -25,7 +25,10 @@
 
 namespace {
 // The kinds of input event that page.js queues, each with up to two values.
-enum WebEvent { WebNoEvent, WebKey, WebMotion, WebButtons };
+// WebKey is a press (queued and held), WebKeyUp its release, WebHold a
+// key held that the queue does not take (a modifier alone), WebFocus the
+// loss of the pointer or the page's focus.
+enum WebEvent { WebNoEvent, WebKey, WebMotion, WebButtons, WebKeyUp, WebHold, WebFocus };
 
 const int UnitsPerMickey = 2; // pointer motion units per mickey, as in the window
 const double UnpacedTurn = 8; // milliseconds between the browser's turns when unpaced
@@ -73,7 +76,18 @@ static void TakeInput() {
     while (int kind = WebTakeEvent(event)) {
         switch (kind) {
         case WebKey: // its code
+            HOST_SetKeyHeld(event[0], true);
             HOST_PushKey(event[0]);
+            break;
+        case WebHold:
+            HOST_SetKeyHeld(event[0], true);
+            break;
+        case WebKeyUp:
+            HOST_SetKeyHeld(event[0], false);
+            break;
+        case WebFocus:
+            HOST_ReleaseKeys();
+            HOST_LoseFocus();
             break;
         case WebMotion: // dx, dy in the pointer's units
             if (Web.Graphics)

@@ -12,11 +12,17 @@ headless frame 0 through the palette, fly on through Shift and F12, turn
 exactly as the headless flight after the same mickeys, move while the right
 button is held (to a frame of the headless flight that flies on from
 there), release and capture the pointer again on Ctrl+F10 and fly on, and
-end on a key with the report line. Options come through the
-page's address: ?world=demo.w3d&mode=101h must start as the headless build
-with those options does, and an option that the command line refuses must
-be refused on the page with the same line. A screenshot of the page in
-flight is left in PAGE/../web_page.png.
+end on a key with the report line, all of it with ?classic (the flythrough
+as it is). Options come through the page's address:
+?classic&world=demo.w3d&mode=101h must start as the headless build with
+those options does, and an option that the command line refuses must be
+refused on the page with the same line. Without ?classic the page flies the
+explorer over the demo world: it has a heading, starts on a click, flies
+while W is held and stands after its release, Esc lets the pointer go and
+pauses without ending, a click goes on, q ends, "Fly again" flies a second
+time, and no uncaught error reaches the page; ?help shows the usage whole
+without the desktop's options. A screenshot of the page in flight is left
+in PAGE/../web_page.png.
 Needs Debian's chromium and chromium-driver: their absence fails the test.
 """
 import base64
@@ -245,6 +251,85 @@ class Page:
                                                                           width * height))
 
 
+def click(d, selector):
+    """A click of the left button in the middle of the element `selector`."""
+    x, y = d.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                "return [r.x + r.width / 2, r.y + r.height / 2];", selector)
+    d.mouse("mousePressed", x, y, "left", 1)
+    d.mouse("mouseReleased", x, y, "left", 0)
+
+
+def hold(d, key, code, keycode, kind):
+    params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": keycode}
+    if kind == "keyDown":
+        params["text"] = key
+    d.devtools("Input.dispatchKeyEvent", params)
+
+
+def explorer_page(d, p, base, page_dir):
+    """The page without options: the explorer over the demo world."""
+    shown = "return document.getElementById(arguments[0]).classList.contains('shown')"
+    d.open(base)
+    heading = d.js("return document.querySelector('header').textContent")
+    if "flyarnd" not in heading or "3D engine" not in heading:
+        fail("the page has no heading that says what it is: %r" % heading)
+    p.wait("offer a click to start", shown, "start")
+    p.wait("show the prompt", "return document.getElementById('console').textContent"
+           ".includes('Press any key')")
+    for flight in (1, 2):
+        click(d, "#start button")
+        p.wait("start flight %d on a click" % flight, "return document.getElementById('screen')"
+               ".classList.contains('graphics') && FlyPage.presented > 0")
+        p.wait("capture the pointer in flight %d" % flight,
+               "return document.pointerLockElement !== null")
+        p.frames_pass(3)
+        before = p.canvas()
+        hold(d, "w", "KeyW", 87, "keyDown")
+        p.frames_pass(20)
+        hold(d, "w", "KeyW", 87, "keyUp")
+        if p.canvas() == before:
+            fail("flight %d: W held did not fly" % flight)
+        if flight == 1:
+            d.screenshot(os.path.join(os.path.dirname(os.path.abspath(page_dir)),
+                                      "web_page_explorer.png"))
+        d.key("Escape", "Escape", 27)
+        p.wait("let the pointer go on Esc", "return document.pointerLockElement === null")
+        p.frames_pass(3)
+        paused = p.canvas()
+        p.frames_pass(5)
+        if FlyPage_ended(d) or p.canvas() != paused:
+            fail("flight %d: Esc ended the flight or it did not pause" % flight)
+        click(d, "#canvas")
+        p.wait("take the pointer back on a click", "return document.pointerLockElement !== null")
+        d.key("q", "KeyQ", 81)
+        p.wait("end flight %d on q" % flight, "return FlyPage.exitStatus !== null")
+        if d.js("return FlyPage.exitStatus") != 0:
+            fail("flight %d ended with status %s" % (flight, d.js("return FlyPage.exitStatus")))
+        p.wait("offer to fly again", shown, "again")
+        if flight == 1:
+            click(d, "#again button")
+            p.wait("start afresh", "return FlyPage.flights === 2 && FlyPage.exitStatus === null")
+            p.wait("offer a click to start again", shown, "start")
+    errors = d.js("return FlyPage.errors")
+    if errors:
+        fail("%d uncaught errors in the page" % errors)
+
+    d.open(base + "?help")
+    p.wait("show ?help as a page", "return document.getElementById('screen')"
+           ".classList.contains('document')")
+    text = d.js("return document.getElementById('document').textContent")
+    for want in ("--explore", "--speed", "--mode", "--help", "?classic"):
+        if want not in text:
+            fail("?help lacks %s: %r" % (want, text))
+    for unwanted in ("--record", "--gif", "--data", "Keys of the window", "usage: "):
+        if unwanted in text:
+            fail("?help shows %r, a part of the desktop's program" % unwanted)
+
+
+def FlyPage_ended(d):
+    return d.js("return FlyPage.exitStatus") is not None
+
+
 def main():
     if len(sys.argv) != 3:
         print("usage: web_page.py BUILD PAGE", file=sys.stderr)
@@ -271,7 +356,7 @@ def main():
     d = WebDriver(driver, browser)
     try:
         p = Page(d)
-        d.open("http://127.0.0.1:%d/" % server.server_address[1])
+        d.open("http://127.0.0.1:%d/?classic" % server.server_address[1])
         p.wait("show the prompt", "return document.getElementById('console').textContent"
                ".includes('Press any key')")
         if p.console().splitlines() != prompt:
@@ -333,7 +418,7 @@ def main():
             fail("the program ended with status %s and the console %r" % (status, report))
 
         # Options in the address: the demo world in a VBE mode.
-        d.open("http://127.0.0.1:%d/?world=demo.w3d&mode=101h" % server.server_address[1])
+        d.open("http://127.0.0.1:%d/?classic&world=demo.w3d&mode=101h" % server.server_address[1])
         p.wait("show the prompt with ?world=demo.w3d&mode=101h",
                "return document.getElementById('console').textContent.includes('Press any key')")
         d.key("a", "KeyA", 65)
@@ -352,8 +437,10 @@ def main():
         if status != 2 or shown != refused:
             fail("?mode=12h: status %s and %r, the command line gives 2 and %r" %
                  (status, shown, refused))
+        explorer_page(d, p, "http://127.0.0.1:%d/" % server.server_address[1], page_dir)
         print("web_page: prompt, start view, turn, %d steps ahead, the report line (%s), "
-              "the demo world at 640x480 and a refused option" % (steps[0], report))
+              "the demo world at 640x480, a refused option, the explorer's page and ?help" %
+              (steps[0], report))
     finally:
         d.quit()
         server.shutdown()
