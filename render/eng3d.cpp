@@ -15,7 +15,7 @@
 
 // Work records of the pipeline, overwritten for every polygon.
 static CPolygon_t ZClipPoly;
-static Polygon2D_t Flat;
+static WidePolygon2D_t Flat;
 static Polygon2D_t Clip;
 
 // Whether the last start set the mode and loaded the textures and the depth
@@ -84,8 +84,8 @@ static ENG3D_Count Eng3DSetUp(Polygon_t *Polygon, Object_t *Object) {
     if (backface || edgeon) return ENG3D_COUNT_BACKFACE;
     CLIP_Z(Polygon, Object, &ZClipPoly);
     if (ZClipPoly.Count == 0) return ENG3D_COUNT_CLIPPED;
-    M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
-    CLIP_Polygon(&Flat, &Clip);
+    M3D_ProjectWide(&ZClipPoly, &Flat, Focal_Distance);
+    CLIP_PolygonWide(&Flat, &Clip);
     if (Clip.PointsCount == 0) return ENG3D_COUNT_CLIPPED;
     Clip.Texture = Polygon->Texture;
     return ENG3D_COUNT_DRAWN;

@@ -91,9 +91,10 @@ TEST_F(RenderClip, PolygonInsideKeepsItsPoints) {
 TEST_F(RenderClip, CrossingPointsOfTheSides) {
     struct Case {
         int side;
-        _2D v1, v2, crossing;
+        Wide2D_t v1, v2, crossing;
     };
     // side: 0 left, 1 right, 2 top, 3 bottom; every edge goes out -> in.
+    // Ends beyond 16 bits cross where their 32-bit line does.
     const Case cases[] = {
         {0, {-10, 0}, {10, 20}, {0, 10}},
         {0, {-10, 0}, {20, 10}, {0, 3}}, // 10/3 truncated
@@ -102,9 +103,12 @@ TEST_F(RenderClip, CrossingPointsOfTheSides) {
         {2, {5, -10}, {5, 10}, {5, 0}}, // vertical: no division
         {2, {0, -10}, {10, 10}, {5, 0}},
         {3, {0, 210}, {10, 190}, {5, 200}},
+        {0, {-100000, 0}, {10, 20}, {0, 19}},           // 19.998 truncated
+        {1, {2000000000, -100}, {300, 100}, {320, 99}}, // no 16-bit wrap to the left
+        {2, {40000, -70000}, {100, 100}, {156, 0}},     // 156.9 truncated
     };
     for (const Case &c : cases) {
-        Polygon2D_t out{};
+        WidePolygon2D_t out{};
         switch (c.side) {
         case 0:
             CLIP_Left(&out, c.v1, c.v2);
@@ -128,7 +132,7 @@ TEST_F(RenderClip, CrossingPointsOfTheSides) {
         EXPECT_EQ(out.Points[1].y, c.v2.y);
 
         // The reverse edge, in -> out, gives the crossing alone.
-        Polygon2D_t back{};
+        WidePolygon2D_t back{};
         switch (c.side) {
         case 0:
             CLIP_Left(&back, c.v2, c.v1);

@@ -691,15 +691,15 @@ void WildVertices(std::mt19937 &rng, std::vector<Vertex_t> &v) {
 }
 
 // The clipping stages' screen polygon: near clipping, projection, view
-// clipping. Returns how many points near clipping left.
+// clipping in 32 bits. Returns how many points near clipping left.
 int ClipStages(Polygon_t *poly, Object_t *obj, Polygon2D_t *ref) {
     CPolygon_t z;
-    Polygon2D_t flat;
+    WidePolygon2D_t flat;
     CLIP_Z(poly, obj, &z);
     ref->PointsCount = 0;
     if (z.Count > 0) {
-        M3D_Project(&z, &flat, Focal_Distance);
-        CLIP_Polygon(&flat, ref);
+        M3D_ProjectWide(&z, &flat, Focal_Distance);
+        CLIP_PolygonWide(&flat, ref);
     }
     return z.Count;
 }
@@ -732,7 +732,8 @@ TEST(RenderFastClip, ClipCasesMatchTheClippingStages) {
             ASSERT_EQ(1, FAST_CodeVertices(&obj));
             uint8_t told[400], block[400];
             for (int p = 0; p < 400; p++) {
-                Polygon2D_t flat, ref, fast;
+                WidePolygon2D_t flat;
+                Polygon2D_t ref, fast;
                 ClipStages(&poly[p], &obj, &ref);
                 int clipCase = FAST_ClipCase(&poly[p], &obj);
                 told[p] = (uint8_t)clipCase;
@@ -1208,6 +1209,7 @@ TEST(RenderFastAlign, RunsAlignedAndCodedMatch) {
         std::vector<Vertex_t> refV = v;
         std::vector<uint16_t> refW(VertexWord, VertexWord + n);
         std::vector<_2D> refP(VertexPoint, VertexPoint + n);
+        std::vector<Wide2D_t> refWide(VertexWide, VertexWide + n);
         for (uint16_t wide : GeometryWidths())
             for (uint16_t eight : {0, 1}) {
                 if (eight && (!has512 || !wide)) continue;
@@ -1227,6 +1229,8 @@ TEST(RenderFastAlign, RunsAlignedAndCodedMatch) {
                     ASSERT_EQ(refW[k], VertexWord[k]) << round << " " << k << " " << wide << eight;
                     if (!(refW[k] & VERTCULL_BEHIND)) {
                         ASSERT_EQ(0, std::memcmp(&refP[k], &VertexPoint[k], sizeof(_2D)))
+                            << round << " " << k << " " << wide << eight;
+                        ASSERT_EQ(0, std::memcmp(&refWide[k], &VertexWide[k], sizeof(Wide2D_t)))
                             << round << " " << k << " " << wide << eight;
                     }
                 }

@@ -25,7 +25,7 @@ void FAST_ClipZ(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped) {
 
 // Whether a point is inside one side, as CLIP_Left, CLIP_Right, CLIP_Top
 // and CLIP_Bottom tell it.
-template <int Side> static inline bool Clip2DInside(_2D p) {
+template <int Side> static inline bool Clip2DInside(Wide2D_t p) {
     switch (Side) {
     case CLIP_SIDE_LEFT:
         return p.x >= TopLeft.x;
@@ -40,7 +40,7 @@ template <int Side> static inline bool Clip2DInside(_2D p) {
 
 // The crossing point of an edge whose ends lie on different sides, as the
 // per-edge steps compute it.
-template <int Side> static inline _2D Clip2DCrossing(_2D V1, _2D V2) {
+template <int Side> static inline Wide2D_t Clip2DCrossing(Wide2D_t V1, Wide2D_t V2) {
     switch (Side) {
     case CLIP_SIDE_LEFT:
         return CLIP_AtX(V1, V2, TopLeft.x);
@@ -54,7 +54,7 @@ template <int Side> static inline _2D Clip2DCrossing(_2D V1, _2D V2) {
 }
 
 // 1 when some point of In lies beyond the side.
-template <int Side> static bool Clip2DBeyond(const Polygon2D_t *In) {
+template <int Side> static bool Clip2DBeyond(const WidePolygon2D_t *In) {
     for (int i = 0; i < In->PointsCount; i++)
         if (!Clip2DInside<Side>(In->Points[i])) return true;
     return false;
@@ -63,14 +63,15 @@ template <int Side> static bool Clip2DBeyond(const Polygon2D_t *In) {
 // A pass over In, its points read from index `from` on, cyclically: the
 // pass CLIP_Polygon makes over In rotated by `from`, with the per-edge step
 // of the side inline. Returns false when Out overflowed.
-template <int Side> static bool Clip2DPassFrom(const Polygon2D_t *In, int from, Polygon2D_t *Out) {
+template <int Side>
+static bool Clip2DPassFrom(const WidePolygon2D_t *In, int from, WidePolygon2D_t *Out) {
     Out->PointsCount = 0;
     int n = In->PointsCount;
-    _2D V1 = In->Points[from];
+    Wide2D_t V1 = In->Points[from];
     bool in1 = Clip2DInside<Side>(V1);
     for (int i = 0, k = from; i < n; i++) {
         k = k + 1 == n ? 0 : k + 1;
-        _2D V2 = In->Points[k];
+        Wide2D_t V2 = In->Points[k];
         bool in2 = Clip2DInside<Side>(V2);
         if (in1 != in2) CLIP_Append(Out, Clip2DCrossing<Side>(V1, V2));
         if (in2) CLIP_Append(Out, V2);
@@ -85,8 +86,8 @@ template <int Side> static bool Clip2DPassFrom(const Polygon2D_t *In, int from, 
 // (`first`), the sides some point lies beyond are known (`any`); of one
 // that a pass made, they are looked for.
 template <int Side>
-static bool Clip2DSideFast(const Polygon2D_t *&in, int &from, Polygon2D_t *out,
-                           const Polygon2D_t *first, int any) {
+static bool Clip2DSideFast(const WidePolygon2D_t *&in, int &from, WidePolygon2D_t *out,
+                           const WidePolygon2D_t *first, int any) {
     if (!(in == first ? (any >> Side & 1) != 0 : Clip2DBeyond<Side>(in))) {
         from = from + 1 == in->PointsCount ? 0 : from + 1;
         return true;
@@ -96,18 +97,21 @@ static bool Clip2DSideFast(const Polygon2D_t *&in, int &from, Polygon2D_t *out,
     return true;
 }
 
+// The second record the passes that clip alternate with, beside TmpPoly.
+static WidePolygon2D_t ClipSpare;
+
 // The four passes, each one that meets no point beyond its side taken as
 // what it is: its input started one point later. The rotations add up
-// until a pass that clips, or the end, applies them. `any`: the sides some
-// point of Polygon lies beyond (its outcodes' OR).
-static void Clip2DPassesFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped, int any) {
-    // The passes that clip write TmpPoly and Clipped in turn.
-    const Polygon2D_t *in = Polygon;
+// until a pass that clips, or the end, applies them, as the result is
+// narrowed into Clipped. `any`: the sides some point of Polygon lies
+// beyond (its outcodes' OR).
+static void Clip2DPassesFast(const WidePolygon2D_t *Polygon, Polygon2D_t *Clipped, int any) {
+    const WidePolygon2D_t *in = Polygon;
     int from = 0;
-    Polygon2D_t *spare[2] = {&TmpPoly, Clipped};
+    WidePolygon2D_t *spare[2] = {&TmpPoly, &ClipSpare};
     int next = 0;
     bool fits = true;
-    const Polygon2D_t *before = in;
+    const WidePolygon2D_t *before = in;
     fits = Clip2DSideFast<CLIP_SIDE_LEFT>(in, from, spare[next], Polygon, any);
     if (fits && in != before) next ^= 1, before = in;
     fits = fits && Clip2DSideFast<CLIP_SIDE_RIGHT>(in, from, spare[next], Polygon, any);
@@ -120,13 +124,8 @@ static void Clip2DPassesFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped, int any
         return;
     }
     int n = in->PointsCount;
-    if (in == Clipped && from == 0) return;
-    if (in == Clipped) { // rotate in place through TmpPoly
-        TmpPoly = *Clipped;
-        in = &TmpPoly;
-    }
     for (int i = 0, k = from; i < n; i++, k = k + 1 == n ? 0 : k + 1)
-        Clipped->Points[i] = in->Points[k];
+        Clipped->Points[i] = CLIP_Narrow(in->Points[k]);
     Clipped->PointsCount = n;
 }
 
@@ -135,10 +134,10 @@ static void Clip2DPassesFast(Polygon2D_t *Polygon, Polygon2D_t *Clipped, int any
 // beyond the left side, or beyond a later side while inside every earlier
 // one, a pass empties the polygon. Otherwise only the passes of sides that
 // some point lies beyond are made.
-static void Clip2DKnown(Polygon2D_t *Polygon, int any, int all, Polygon2D_t *Clipped) {
+static void Clip2DKnown(const WidePolygon2D_t *Polygon, int any, int all, Polygon2D_t *Clipped) {
     int n = Polygon->PointsCount;
     if (n > 0 && n <= POLY2D_MAXCOUNT && any == 0) {
-        for (int i = 0; i < n; i++) Clipped->Points[i] = Polygon->Points[(i + 4) % n];
+        for (int i = 0; i < n; i++) Clipped->Points[i] = CLIP_Narrow(Polygon->Points[(i + 4) % n]);
         Clipped->PointsCount = n;
         return;
     }
@@ -147,13 +146,13 @@ static void Clip2DKnown(Polygon2D_t *Polygon, int any, int all, Polygon2D_t *Cli
         return;
     }
     if (n > POLY2D_MAXCOUNT) {
-        CLIP_Polygon(Polygon, Clipped);
+        CLIP_PolygonWide(Polygon, Clipped);
         return;
     }
     Clip2DPassesFast(Polygon, Clipped, any);
 }
 
-void FAST_ClipPolygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+void FAST_ClipPolygonWide(const WidePolygon2D_t *Polygon, Polygon2D_t *Clipped) {
     int n = Polygon->PointsCount;
     int any = 0, all = ~0;
     for (int i = 0; i < n; i++) {
@@ -164,15 +163,22 @@ void FAST_ClipPolygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
     Clip2DKnown(Polygon, any, all, Clipped);
 }
 
+void FAST_ClipPolygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped) {
+    WidePolygon2D_t wide;
+    CLIP_WidenPolygon(Polygon, &wide);
+    FAST_ClipPolygonWide(&wide, Clipped);
+}
+
 // ---------------------------------------------------------------------------
 // Coded polygons
 
 // Work record for the screen polygon before view clipping.
-static Polygon2D_t CodedFlat;
+static WidePolygon2D_t CodedFlat;
 
 // Appends a point and its outcode to Flat, of which n points are taken;
 // past CPOLY_MAXCOUNT points only n grows, as CLIP_Z's refusal marks them.
-static inline void CodedAppend(Polygon2D_t *Flat, int &n, _2D p, int code, int &any, int &all) {
+static inline void CodedAppend(WidePolygon2D_t *Flat, int &n, Wide2D_t p, int code, int &any,
+                               int &all) {
     if (n < CPOLY_MAXCOUNT) Flat->Points[n] = p;
     n++;
     any |= code, all &= code;
@@ -184,7 +190,7 @@ static inline void CodedAppend(Polygon2D_t *Flat, int &n, _2D p, int code, int &
 // crossing by CLIP_ZCrossing projected by M3D_ProjectPoint. Returns the
 // points' count (0 for none, and for an outline that CLIP_Z refuses), and
 // the OR and AND of their outcodes.
-static int CodedNearFlat(const Polygon_t *Polygon, const Vertex_t *vertex, Polygon2D_t *Flat,
+static int CodedNearFlat(const Polygon_t *Polygon, const Vertex_t *vertex, WidePolygon2D_t *Flat,
                          int &any, int &all) {
     const int *corner = Polygon->Vertex;
     int count = Polygon->Count, n = 0;
@@ -194,11 +200,11 @@ static int CodedNearFlat(const Polygon_t *Polygon, const Vertex_t *vertex, Polyg
         int c2 = corner[i + 1 == count ? 0 : i + 1];
         bool in2 = !(VertexWord[c2] & VERTCULL_BEHIND);
         if (in1 != in2) {
-            _2D p = M3D_ProjectPoint(CLIP_ZCrossing(vertex[c1].Aligned, vertex[c2].Aligned),
-                                     Focal_Distance, Origin);
+            Wide2D_t p = M3D_ProjectWidePoint(
+                CLIP_ZCrossing(vertex[c1].Aligned, vertex[c2].Aligned), Focal_Distance, Origin);
             CodedAppend(Flat, n, p, FAST_Outcode(p), any, all);
         }
-        if (in2) CodedAppend(Flat, n, VertexPoint[c2], VertexWord[c2] & 15, any, all);
+        if (in2) CodedAppend(Flat, n, VertexWide[c2], VertexWord[c2] & 15, any, all);
         c1 = c2, in1 = in2;
     }
     if (n > CPOLY_MAXCOUNT) n = 0;
@@ -208,7 +214,7 @@ static int CodedNearFlat(const Polygon_t *Polygon, const Vertex_t *vertex, Polyg
 
 uint16_t FAST_ClipCoded(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip) {
     int any = 0, all = ~0;
-    Polygon2D_t *flat = &CodedFlat;
+    WidePolygon2D_t *flat = &CodedFlat;
     if (clipCase == FAST_CLIP_FRONT) {
         // Near clipping starts a polygon wholly in front with its second
         // corner; the outcodes are the corners'.

@@ -141,7 +141,7 @@ bool FAST_ChooseReversed(const World_t *World, const Matrix_t matrix) {
 // it sets up, so that the choice of path is made inline there.
 // Work records of the general path, overwritten for every polygon.
 static CPolygon_t ZClipPoly;
-static Polygon2D_t Flat;
+static WidePolygon2D_t Flat;
 
 uint16_t FAST_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Polygon2D_t *Clip) {
     if (clipCase == FAST_CLIP_INSIDE) {
@@ -155,9 +155,9 @@ uint16_t FAST_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Pol
     } else {
         FAST_ClipZ(Polygon, Object, &ZClipPoly);
         if (ZClipPoly.Count == 0) return 0;
-        M3D_Project(&ZClipPoly, &Flat, Focal_Distance);
+        M3D_ProjectWide(&ZClipPoly, &Flat, Focal_Distance);
     }
-    FAST_ClipPolygon(&Flat, Clip);
+    FAST_ClipPolygonWide(&Flat, Clip);
     return Clip->PointsCount != 0;
 }
 

@@ -65,9 +65,9 @@ void FAST_ClipCases(Object_t *Object, int first, int count, uint8_t *Cases);
 void FAST_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip);
 
 // For a polygon wholly in front of the near plane: sets Flat to what
-// CLIP_Z and M3D_Project would make of it, from the coded corners, and
+// CLIP_Z and M3D_ProjectWide would make of it, from the coded corners, and
 // returns 1; otherwise returns 0 and leaves Flat alone.
-uint16_t FAST_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t *Flat);
+uint16_t FAST_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, WidePolygon2D_t *Flat);
 
 // Objects of more vertices than this are not coded: their polygons take the
 // clip case FAST_CLIP_NEAR.
@@ -75,12 +75,15 @@ uint16_t FAST_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t 
 // Code bit of a vertex behind the near plane (the outcode bits lie below).
 #define VERTCULL_BEHIND 16
 
-// Each coded vertex's screen point and its code as a word: the code in bits
-// 0 to 4 and its complement in bits 5 to 9, so that the OR of the words of a
-// polygon's corners holds both the OR of their codes (any) and the
-// complement of their AND (all). CodedObject is the object they answer for.
-// VertexWord has room for 16 words past the last vertex, which a strip of
-// quads may read (and drop).
+// Each coded vertex's screen point in 32 bits (VertexWide) and in 16
+// (VertexPoint, its low bits: what a polygon wholly inside the view takes),
+// and its code as a word: the code in bits 0 to 4 and its complement in
+// bits 5 to 9, so that the OR of the words of a polygon's corners holds
+// both the OR of their codes (any) and the complement of their AND (all).
+// The outcodes are the 32-bit points'. CodedObject is the object they
+// answer for. VertexWord has room for 16 words past the last vertex, which
+// a strip of quads may read (and drop).
+extern Wide2D_t VertexWide[VERTCULL_MAX];
 extern _2D VertexPoint[VERTCULL_MAX];
 extern uint16_t VertexWord[VERTCULL_MAX + 16];
 extern const Object_t *CodedObject;
@@ -181,13 +184,15 @@ uint16_t FAST_ClipCoded(Polygon_t *Polygon, Object_t *Object, int clipCase, Poly
 // or wholly behind it; the same result.
 void FAST_ClipZ(Polygon_t *Polygon, Object_t *Object, CPolygon_t *ZClipped);
 
-// CLIP_Polygon with a short path for a polygon wholly inside the view
-// rectangle or wholly beyond one of its sides; the same result.
+// CLIP_PolygonWide and CLIP_Polygon with a short path for a polygon wholly
+// inside the view rectangle or wholly beyond one of its sides; the same
+// result.
+void FAST_ClipPolygonWide(const WidePolygon2D_t *Polygon, Polygon2D_t *Clipped);
 void FAST_ClipPolygon(Polygon2D_t *Polygon, Polygon2D_t *Clipped);
 
 // Sides of the view rectangle that a screen point lies beyond, as bits:
 // 1 left, 2 right, 4 top, 8 bottom.
-inline int FAST_Outcode(_2D p) {
+inline int FAST_Outcode(Wide2D_t p) {
     return (p.x < TopLeft.x ? 1 : 0) | (p.x > DownRight.x ? 2 : 0) | (p.y < TopLeft.y ? 4 : 0) |
            (p.y > DownRight.y ? 8 : 0);
 }

@@ -105,6 +105,7 @@ void FAST_AlignObject(Object_t &Object, const Matrix_t matrix) {
 // ---------------------------------------------------------------------------
 // Coding
 
+Wide2D_t VertexWide[VERTCULL_MAX];
 _2D VertexPoint[VERTCULL_MAX];
 uint16_t VertexWord[VERTCULL_MAX + 16];
 const Object_t *CodedObject;
@@ -136,17 +137,18 @@ static void VertCullFillCases() {
     ClipCaseTableFilled = true;
 }
 
-// The vertex's screen point as M3D_Project computes it (z exactly 0 taken
-// as 1), and its outcode.
-static uint8_t VertCullCode(const _3D &v, _2D &point) {
+// The vertex's screen point as M3D_ProjectWide computes it (z exactly 0
+// taken as 1) into wide and its low 16 bits into point, and its outcode.
+static uint8_t VertCullCode(const _3D &v, Wide2D_t &wide, _2D &point) {
     float z = v.z == 0.0f ? 1.0f : v.z;
     // (F x) / z + Origin.x and (F y) / z + Origin.y, one division for both.
     __m128d f = _mm_set1_pd((double)Focal_Distance);
     __m128d p = _mm_div_pd(_mm_mul_pd(f, _mm_set_pd(v.y, v.x)), _mm_set1_pd(z));
     p = _mm_add_pd(p, _mm_set_pd(Origin.y, Origin.x));
-    point.x = ARITH_Low16(ARITH_Trunc(_mm_cvtsd_f64(p)));
-    point.y = ARITH_Low16(ARITH_Trunc(_mm_cvtsd_f64(_mm_unpackhi_pd(p, p))));
-    return (uint8_t)FAST_Outcode(point);
+    wide.x = ARITH_Trunc(_mm_cvtsd_f64(p));
+    wide.y = ARITH_Trunc(_mm_cvtsd_f64(_mm_unpackhi_pd(p, p)));
+    point = CLIP_Narrow(wide);
+    return (uint8_t)FAST_Outcode(wide);
 }
 
 // Codes count vertices, one at a time, into the tables from entry `first` on.
@@ -155,8 +157,8 @@ static void VertCullSse2(const Vertex_t *vertex, int count, int first) {
     for (int v = 0; v < count; v++) {
         const _3D &a = vertex[v].Aligned;
         int k = first + v;
-        VertexWord[k] =
-            VertCullWord(a.z >= zmin ? VertCullCode(a, VertexPoint[k]) : VERTCULL_BEHIND);
+        VertexWord[k] = VertCullWord(a.z >= zmin ? VertCullCode(a, VertexWide[k], VertexPoint[k])
+                                                 : VERTCULL_BEHIND);
     }
 }
 
@@ -181,11 +183,13 @@ struct VertCullSides_t {
 
 // VertCullCode for two vertices: the same operations in the same order,
 // (F x) / z + Origin truncated (cvttpd gives INT32_MIN for NaN and values
-// out of range, as ARITH_Trunc does) and kept in 16 bits; the outcodes by
-// compares of the 16-bit values, the code of a vertex behind the near
-// plane (or with a NaN z) VERTCULL_BEHIND.
-__attribute__((target("avx"))) static inline void
-VertCullProject2(const Vertex_t *v, _2D *point, uint16_t *word, const VertCullSides_t &sides) {
+// out of range, as ARITH_Trunc does), kept in 32 bits and in 16; the
+// outcodes by compares of the 32-bit values, the code of a vertex behind
+// the near plane (or with a NaN z) VERTCULL_BEHIND.
+__attribute__((target("avx"))) static inline void VertCullProject2(const Vertex_t *v,
+                                                                   Wide2D_t *wide, _2D *point,
+                                                                   uint16_t *word,
+                                                                   const VertCullSides_t &sides) {
     __m256d xy, zz;
     VertCullLoad2(v, xy, zz);
     int front = _mm256_movemask_pd(_mm256_cmp_pd(zz, sides.ZMin, _CMP_GE_OQ));
@@ -194,10 +198,11 @@ VertCullProject2(const Vertex_t *v, _2D *point, uint16_t *word, const VertCullSi
     zz = _mm256_or_pd(_mm256_andnot_pd(zero, zz), _mm256_and_pd(zero, one));
     __m256d p = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(sides.F, xy), zz), sides.Origin);
     __m128i i = _mm256_cvttpd_epi32(p);
-    i = _mm_srai_epi32(_mm_slli_epi32(i, 16), 16); // the low 16 bits, sign-extended
-    _mm_storeu_si64(point, _mm_packs_epi32(i, i));
+    _mm_storeu_si128((__m128i *)wide, i);
     // (x < left, x > right, y < top, y > bottom) of each vertex: bits 1, 2, 4, 8.
     __m128i lt = _mm_cmplt_epi32(i, sides.TopLeft), gt = _mm_cmpgt_epi32(i, sides.DownRight);
+    __m128i low = _mm_srai_epi32(_mm_slli_epi32(i, 16), 16); // the low 16 bits, sign-extended
+    _mm_storeu_si64(point, _mm_packs_epi32(low, low));
     int c0 = _mm_movemask_ps(_mm_castsi128_ps(_mm_unpacklo_epi32(lt, gt)));
     int c1 = _mm_movemask_ps(_mm_castsi128_ps(_mm_unpackhi_epi32(lt, gt)));
     // Without a branch: which vertices are in front follows no pattern.
@@ -223,7 +228,8 @@ __attribute__((target("avx"))) static void VertCullAvx(const Vertex_t *vertex, i
             VertexWord[first + v] = VertexWord[first + v + 1] = VertCullWord(VERTCULL_BEHIND);
             continue;
         }
-        VertCullProject2(&vertex[v], &VertexPoint[first + v], &VertexWord[first + v], sides);
+        VertCullProject2(&vertex[v], &VertexWide[first + v], &VertexPoint[first + v],
+                         &VertexWord[first + v], sides);
     }
     if (v < count) VertCullSse2(&vertex[v], 1, first + v);
 }
@@ -327,12 +333,16 @@ VERT512 static void VertAlignAndCode512(Vertex_t *vertex, int count, int first,
             _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(f, _mm512_cvtps_pd(ax)), zz), ox));
         __m256i py = _mm512_cvttpd_epi32(
             _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(f, _mm512_cvtps_pd(ay)), zz), oy));
-        px = _mm256_srai_epi32(_mm256_slli_epi32(px, 16), 16);
-        py = _mm256_srai_epi32(_mm256_slli_epi32(py, 16), 16);
+        __m256i xy03 = _mm256_unpacklo_epi32(px, py), xy47 = _mm256_unpackhi_epi32(px, py);
+        _mm256_storeu_si256((__m256i *)(VertexWide + first + v),
+                            _mm256_permute2x128_si256(xy03, xy47, 0x20));
+        _mm256_storeu_si256((__m256i *)(VertexWide + first + v + 4),
+                            _mm256_permute2x128_si256(xy03, xy47, 0x31));
         _mm256_storeu_si256((__m256i *)(VertexPoint + first + v),
                             _mm256_or_si256(_mm256_and_si256(px, _mm256_set1_epi32(0xffff)),
                                             _mm256_slli_epi32(py, 16)));
-        // Outcodes 1 left, 2 right, 4 top, 8 bottom; VERTCULL_BEHIND behind.
+        // Outcodes 1 left, 2 right, 4 top, 8 bottom, of the 32-bit points;
+        // VERTCULL_BEHIND behind.
         __m256i code = _mm256_and_si256(_mm256_cmpgt_epi32(left, px), _mm256_set1_epi32(1));
         code = _mm256_or_si256(
             code, _mm256_and_si256(_mm256_cmpgt_epi32(px, right), _mm256_set1_epi32(2)));
@@ -396,21 +406,13 @@ void FAST_ClipFromCorners(Polygon_t *Polygon, Polygon2D_t *Clip) {
     Clip->PointsCount = n;
 }
 
-uint16_t FAST_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, Polygon2D_t *Flat) {
+uint16_t FAST_FlatFromCorners(Polygon_t *Polygon, Object_t *Object, WidePolygon2D_t *Flat) {
     int n = Polygon->Count;
     if (Object != CodedObject || n <= 0 || n > CPOLY_MAXCOUNT) return 0;
-    const int *corner = Polygon->Vertex;
-    if (n == 4) { // the terrain's quads
-        int any = VertexWord[corner[0]] | VertexWord[corner[1]] | VertexWord[corner[2]] |
-                  VertexWord[corner[3]];
-        if (any & VERTCULL_BEHIND) return 0;
-        FAST_ClipFromCorners(Polygon, Flat); // the same order: corner 1 first
-        return 1;
-    }
     if (FAST_CodedCorners(Polygon) & VERTCULL_BEHIND) return 0;
     // Near clipping starts a polygon wholly in front with its second corner.
     for (int i = 0; i < n; i++)
-        Flat->Points[i] = VertexPoint[Polygon->Vertex[i + 1 == n ? 0 : i + 1]];
+        Flat->Points[i] = VertexWide[Polygon->Vertex[i + 1 == n ? 0 : i + 1]];
     Flat->PointsCount = n;
     return 1;
 }
