@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <png.h>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "math/maths3d.h"
 #include "tools/worldtool/scene.h"
+#include "world/altitude.h"
 
 namespace {
 
@@ -473,6 +475,73 @@ TEST_F(WorldToolTest, RefusesScenesPastTheirBounds) {
                 << c.what;
         }
     }
+}
+
+// A text height map is read strictly: only what the engine's reader reads
+// as written is taken (and gives the very same terrain), anything else is
+// refused with its line and column and the count the grid takes.
+TEST_F(WorldToolTest, ReadsTextHeightMapsStrictly) {
+    struct {
+        std::string map;
+        const char *fault; // behind "map.txt:", "" when the map is taken
+    } cases[] = {
+        {"1 2 3 4", ""},
+        {"1 2\n3 4\n", ""},
+        {"-1 02 3 -0 ", ""},
+        {"1  2 3 4", "1:3: height 2 of 4 (points 2 2): two blanks in a row (heights are one "
+                     "space or one line feed apart)"},
+        {"1 2\r\n3 4", "1:4: height 2 of 4 (points 2 2): a carriage return (line ends are a "
+                        "line feed alone)"},
+        {" 1 2 3 4", "1:1: height 1 of 4 (points 2 2): a blank before the first height"},
+        {"1\t2 3 4", "1:2: height 1 of 4 (points 2 2): a tab (heights are one space or one line "
+                     "feed apart)"},
+        {"1 2 3", "1:6: height 4 of 4 (points 2 2): the file ends"},
+        {"", "1:1: height 1 of 4 (points 2 2): the file ends"},
+        {"1 2\nx 4", "2:1: height 3 of 4 (points 2 2): 'x' is not a whole number"},
+        {"1 2 3.5 4", "1:5: height 3 of 4 (points 2 2): '3.5' is not a whole number"},
+        {"1 2 +3 4", "1:5: height 3 of 4 (points 2 2): '+3' is not a whole number"},
+        {"1 2 3-4 4", "1:5: height 3 of 4 (points 2 2): '3-4' is not a whole number"},
+        {"1 2 - 4", "1:5: height 3 of 4 (points 2 2): '-' is not a whole number"},
+        {"1 2 3 4294967296", "1:7: height 4 of 4 (points 2 2): 4294967296 does not fit in 32 bits"},
+        {"1 2 3 " + std::string(30, '7'),
+         "1:7: height 4 of 4 (points 2 2): '777777777777777777777777...' is no height"},
+        {std::string("1 2\0 3 4", 9), "1:4: height 2 of 4 (points 2 2): a NUL byte: a height map "
+                                      "is text"},
+        {"1 2 3 4 5", "1:9: more than the 4 heights of points 2 2"},
+        {"1 2 3 4\n\n", "2:1: height 4 of 4 (points 2 2): a second blank behind the last height"},
+        {"1 2 3 4\r\n", "1:8: height 4 of 4 (points 2 2): a carriage return (line ends are a "
+                         "line feed alone)"},
+    };
+    for (const auto &c : cases) {
+        Write("map.txt", c.map);
+        World_t world;
+        std::string error = Build("terrain map.txt points 2 2 spacing 10 angle 0 0 0\n", &world);
+        if (*c.fault) {
+            EXPECT_EQ(dir + "scene.txt:1: map.txt:" + c.fault, error) << c.map;
+            continue;
+        }
+        ASSERT_EQ("", error) << c.map;
+        // The same terrain as the engine's reader builds from the file.
+        Object_t engine;
+        ASSERT_EQ(1, ALT_LoadASCII((dir + "map.txt").c_str(), &engine, 2, 2, 10));
+        for (int v = 0; v < 4; v++)
+            EXPECT_EQ(0, std::memcmp(&engine.Vertex[v].Local, &world.Object[0].Vertex[v].Local,
+                                     sizeof(_3D)))
+                << c.map << " vertex " << v;
+        W3D_FreeObject(&engine);
+        W3D_Free(&world);
+    }
+    // A grid that does not match the file, /dev/zero, the scene itself.
+    World_t world;
+    Write("map.txt", "1 2 3 4\n");
+    EXPECT_EQ(dir + "scene.txt:1: map.txt:2:1: height 5 of 9 (points 3 3): the file ends",
+              Build("terrain map.txt points 3 3 spacing 10\n", &world));
+    EXPECT_EQ(dir + "scene.txt:1: /dev/zero:1:1: height 1 of 4 (points 2 2): a NUL byte: a "
+                    "height map is text",
+              Build("terrain /dev/zero points 2 2 spacing 10\n", &world));
+    EXPECT_EQ(dir + "scene.txt:1: scene.txt:1:1: height 1 of 4 (points 2 2): 'terrain' is not a "
+                    "whole number",
+              Build("terrain scene.txt points 2 2 spacing 10\n", &world));
 }
 
 // A file of another kind given as a scene is named as what it is.

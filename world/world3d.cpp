@@ -83,13 +83,14 @@ void W3D_Update(World_t *World) {
         if (World->Object[i].NeedUpdate) W3D_UpdateObject(&World->Object[i]);
 }
 
+void W3D_FreeObject(Object_t *Object) {
+    std::free(Object->Vertex);
+    for (int p = 0; p < Object->PolygonCount; p++) std::free(Object->Polygon[p].Vertex);
+    std::free(Object->Polygon);
+}
+
 void W3D_Free(World_t *World) {
-    for (int i = 0; i < World->Count; i++) {
-        Object_t *object = &World->Object[i];
-        std::free(object->Vertex);
-        for (int p = 0; p < object->PolygonCount; p++) std::free(object->Polygon[p].Vertex);
-        std::free(object->Polygon);
-    }
+    for (int i = 0; i < World->Count; i++) W3D_FreeObject(&World->Object[i]);
     std::free(World->Object);
 }
 

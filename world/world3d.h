@@ -91,6 +91,10 @@ void W3D_UpdateObject(Object_t *Object);
 // per frame.
 void W3D_Update(World_t *World);
 
+// Releases the arrays one built object owns (its vertices, its polygons'
+// corners, its polygons); the slot is unset after it.
+void W3D_FreeObject(Object_t *Object);
+
 // Releases every array the world owns; W3D_Init must run before it is used
 // again.
 void W3D_Free(World_t *World);

@@ -108,6 +108,13 @@ const int WT_MAX_POINTS = 1024;
 // naming the file and the fault.
 int WT_PictureSize(const std::string &Path, int *Width, int *Height, std::string &Error);
 
+// The heights of a terrain's text height map, read strictly: NX * NY whole
+// numbers, one space or one line feed apart, at most one of them behind
+// the last; Heights[x * NY + y] in the order of the file. Returns 1, or 0
+// with Error "MAP:LINE:COLUMN: height K of N (points NX NY): fault" (or
+// "MAP: cause" when the file cannot be read).
+int WT_TextHeights(const WtObject_t &Scene, std::vector<float> &Heights, std::string &Error);
+
 // The heights of the terrain's picture, Heights[x * PointsY + y] for the
 // pixel in column x, row y, black at HeightLow and white at HeightHigh,
 // linearly. Returns 1, or 0 with Error set.

@@ -46,12 +46,10 @@ bool WT_Matches(const WtPaint_t &Rule, WtCell_t Cell, int x, int y) {
 int WT_BuildTerrain(const WtObject_t &Scene, Object_t *Object, std::string &Error) {
     errno = 0;
     std::vector<float> heights;
-    if (Scene.Picture && !WT_PictureHeights(Scene, heights, Error)) return 0;
-    bool built = Scene.Picture ? ALT_BuildHeights(heights.data(), Object, Scene.PointsX,
-                                                  Scene.PointsY, Scene.Spacing)
-                               : ALT_LoadASCII(Scene.MapPath.c_str(), Object, Scene.PointsX,
-                                               Scene.PointsY, Scene.Spacing);
-    if (!built) {
+    if (Scene.Picture ? !WT_PictureHeights(Scene, heights, Error)
+                      : !WT_TextHeights(Scene, heights, Error))
+        return 0;
+    if (!ALT_BuildHeights(heights.data(), Object, Scene.PointsX, Scene.PointsY, Scene.Spacing)) {
         const char *why = errno ? std::strerror(errno) : "cannot read the height map";
         Error = Scene.Map + ": " + why;
         return 0;
@@ -59,8 +57,7 @@ int WT_BuildTerrain(const WtObject_t &Scene, Object_t *Object, std::string &Erro
     WT_PaintTerrain(&Scene, Object);
     if (Scene.Split && !WT_SplitCells(Object)) {
         Error = Scene.Map + ": " + std::strerror(ENOMEM);
-        World_t alone = {1, Object}; // released as a world of its own
-        W3D_Free(&alone);
+        W3D_FreeObject(Object);
         return 0;
     }
     return 1;
