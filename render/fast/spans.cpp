@@ -2,101 +2,10 @@
 // x86-64 processor). The eight-pixel drawer (spans_wide.cpp) takes the
 // spans where the processor has AVX2.
 //
-// WHY THE FAST PATH DRAWS THE PIXELS OF THE STRAIGHTFORWARD ONE
-// This is the one statement of it; the comments of the fast files point
-// here as (spans.cpp, E1) to (spans.cpp, E8).
-//
-// E1. Values. TEX_HLine gives a span's first pixel (i, j) from the screen
-// centre its numerators a = -64 (O.x + H.x i + V.x j), b = 64 (O.y + H.y i
-// + V.y j) and denominator c = O.z + H.z i + V.z j, and steps them pixel by
-// pixel by Hx, Hy, Hz, all in wrapping 32-bit arithmetic, which is exact
-// modulo 2^32. So a of pixel (x, y) is Ka + Hx x + Ja y modulo 2^32 for
-// constants of the polygon (FAST_SpanContext_t), and a group of lanes may start
-// anywhere and step by multiples of Hx: the values are TEX_HLine's. Its
-// depth is trunc((Dz_ i + row) 2^20) at the span's first pixel, with the
-// row term ((B j) / F + C) / -D formed by the same double operations in the
-// same order wherever the fast path forms it (FAST_SpanPrepareRows, FAST_WideRowTerm,
-// RowTerm512), then stepped by trunc(Dz_ 2^20), wrapping. TEX_HLine draws a pixel where
-// its depth exceeds the one held and c is not 0, with texel
-// (v & 63, u & 63) of u = a / c and v = b / c truncated toward zero, unless
-// that texel is 0. What remains is that every u and v is that quotient.
-//
-// E2. Double precision. For 32-bit a and c != 0 the correctly rounded
-// double quotient truncates to exactly the integer quotient: an integer
-// quotient is exact, and otherwise |a / c - n| >= 1 / |c| for the nearest
-// integers n on either side while the rounding moves the quotient by at
-// most |a / c| 2^-53 <= 2^-22 / |c|. INT32_MIN / -1 gives 2^31, which the
-// conversion turns into INT32_MIN, as the wrapping integer division does.
-// A group whose single precision quotients are not all vouched for takes
-// this division for all its lanes.
-//
-// E3. Single precision, four pixels: a, c and the quotient each round by
-// at most 2^-24, so the float quotient f lies within 3.0001 2^-24 |f| of
-// a / c, and f (1 - 2^-21) and f (1 + 2^-21), rounded, lie on either side
-// of a / c. Where both truncate to the same integer, so does a / c;
-// elsewhere (near an integer, or beyond the 32-bit range) E2 decides.
-//
-// E4. Single precision, eight or sixteen pixels: one reciprocal r of c per
-// group, and f = a r. With e = 2^-24, each of the four roundings (a and c
-// to float, 1 / c, the product) is within a factor 1 +- e, so f lies within
-// (1 + e)^3 / (1 - e) - 1 < 4.0001 e of q = a / c, relatively. f (1 - 8 e)
-// and f (1 + 8 e), each rounded once more, are then smaller than
-// q (1 - 2.9 e) and larger than q (1 + 2.9 e) in magnitude: strictly on
-// either side of q, so where both truncate to the same integer q does too.
-// The smaller one is below 2^31 in magnitude (|q| <= 2^31) and so never
-// converts to INT32_MIN: a conversion out of range never vouches for a
-// quotient either.
-//
-// E5. Small spans. Where |a| < 2^24, the correctly rounded float quotient
-// of the floats of a and c truncates to a / c. If |c| < 2^24 too, both are
-// floats exactly: an integer quotient q is exact (|q| < 2^24), and
-// otherwise the integers on either side of a / c are at least 1 / |c| away
-// while the rounding moves it by at most |a / c| 2^-24 < 1 / |c|. Otherwise
-// the float of c is at least 2^24 in magnitude, so both |a / c| and the
-// float quotient are at most 1 - 2^-24, a float: both truncate to 0. A span
-// whose pixels all have |a| and |b| below 2^24 is "small" and divides so
-// with no check. a and b are linear along a span (E1), so their extremes
-// lie at its ends: a span is small when its first and last pixels are,
-// their values taken without wrapping.
-//
-// E6. Steps. Where a, b and c step by less than 2^25 in all from a span's
-// first pixel to its last (FAST_SpanStepsWithin, for every span of a triangle
-// or quad), a first pixel with |a|, |b| below 2^24 and |c| below 2^30
-// gives the last pixel's values exactly in 32 bits, so the eight-pixel
-// drawer tells eight spans small at a time in 32-bit lanes; and a c of one
-// sign, 0 at neither end, is 0 nowhere between, so a small span's groups
-// leave out the test of c.
-//
-// E7. Order within a polygon. A polygon's pixel takes its texel and colour
-// from its plane and position alone; only its depth depends on the span
-// that draws it (where the span starts). The rasterizer hands on the spans
-// of POLY3D_Triangle's rows (raster.cpp); where it draws a polygon's two
-// triangles as one row, the two spans meet end to end and no pixel lies in
-// both, so their order does not matter, and the depth starts afresh where
-// the second begins. A row both halves of a triangle hand on is drawn once:
-// drawn again it would change nothing, as every pixel it drew holds its
-// depth. A group that reaches past its span (the last group, or the row's
-// end into the next row) writes those bytes back as it reads them, and
-// reads them just before writing; no depth test reads a screen byte, and
-// the writes of one polygon's groups keep their order, so drawing a
-// group's colours one or two groups later (spans_wide.cpp, spans_512.cpp)
-// or after a batch of groups changes no byte. A batch's spans lie on
-// distinct rows. The AVX-512 drawer (spans_512.cpp) reads and writes only
-// the lanes of a group inside its span, so its groups touch no byte of
-// another span.
-//
-// E8. Reversed frames. Drawn in order, a pixel ends up with the first
-// polygon, in order, of the greatest depth among those that would draw it
-// with a depth above TEX_ZEMPTY (the frame clears the buffer to it): a
-// later one must be strictly nearer. Drawn from the last polygon to the
-// first (FAST_Reversed), a pixel is drawn also where its depth equals the
-// one held, unless that is TEX_ZEMPTY: so it ends up with the last drawn,
-// the same first in order, of the same greatest depth. Within a polygon
-// the order is kept; where a polygon draws a pixel twice at equal depths
-// both writes hold the same bytes (E7). Every depth held is at least
-// TEX_ZEMPTY, so the test "above the held depth less one, but never below
-// TEX_ZEMPTY" (SpanBeaten) wraps nowhere, and is the test "at least the
-// held depth, and above TEX_ZEMPTY" (spans_512.cpp).
+// WHY THE FAST PATH DRAWS THE PIXELS OF THE STRAIGHTFORWARD ONE is argued
+// once, in docs/architecture.md ("Why the fast path draws the same
+// pixels", E1 to E8); the comments of the fast files point at its
+// paragraphs as (spans.cpp, E1) to (spans.cpp, E8).
 
 #include <cstring>
 
