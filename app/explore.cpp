@@ -86,6 +86,11 @@ bool EXPLORE_Key(Explorer_t *Explorer, View_t *View, int Key) {
     }
 }
 
+void EXPLORE_Wheel(Explorer_t *Explorer, int Notches) {
+    for (; Notches < 0; Notches++) EXPLORE_Key(Explorer, nullptr, '+');
+    for (; Notches > 0; Notches--) EXPLORE_Key(Explorer, nullptr, '-');
+}
+
 void EXPLORE_Steer(Explorer_t *Explorer, View_t *View, short mx, short my, int Buttons,
                    double Seconds) {
     if (Explorer->Paused) return;
@@ -118,6 +123,7 @@ int32_t EXPLORE_Fly(Explorer_t *Explorer, World_t *World, View_t *View) {
     short mx = 0, my = 0, buttons = 0;
     int32_t frames = 0;
     SKY_Start();
+    MOUSE_EnableWheel();
     HOST_StepSeconds(); // the first frame's step counts from here
     for (;;) {
         HOST_KeyWaiting(); // the frame's poll: the headless backend plays a line here
@@ -127,6 +133,7 @@ int32_t EXPLORE_Fly(Explorer_t *Explorer, World_t *World, View_t *View) {
             Explorer->Rate = Explorer->Rate > 0 ? 0.9 * Explorer->Rate + 0.1 / seconds : 1 / seconds;
         MOUSE_Get(&mx, &my, &buttons);
         MOUSE_Relative(&mx, &my);
+        EXPLORE_Wheel(Explorer, (int8_t)(buttons >> 8));
         EXPLORE_Steer(Explorer, View, mx, my, buttons, seconds);
         W3D_Update(World);
         if (Explorer->Floor) FLOOR_Hold(World, View);

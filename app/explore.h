@@ -28,6 +28,10 @@ struct Explorer_t {
 // The explorer's key presses. Returns true for a key that it takes.
 bool EXPLORE_Key(Explorer_t *Explorer, View_t *View, int Key);
 
+// The wheel's notches of one frame: each away from the user (negative) as
+// a press of '+', each toward the user as one of '-'.
+void EXPLORE_Wheel(Explorer_t *Explorer, int Notches);
+
 // One frame's steering of View by the keys held, the mouse motion (mx, my
 // in mickeys) and buttons (right forward, left back), over Seconds.
 void EXPLORE_Steer(Explorer_t *Explorer, View_t *View, short mx, short my, int Buttons,

@@ -19,6 +19,10 @@ void MOUSE_Init() {
     MouseCall(0x00);
 }
 
+void MOUSE_EnableWheel() {
+    MouseCall(0x11);
+}
+
 void MOUSE_Get(short *MouseX, short *MouseY, short *MouseB) {
     HOST_Regs regs = MouseCall(0x03);
     *MouseX = Low16(regs.ecx);

@@ -77,9 +77,9 @@ std::vector<OptionRow> OptionRows(Options_t *o) {
          "after the one before)"},
         {"--explore", "", Flag, &o->Explore,
          "the explorer: W/S or Up/Down fly, A/D or Left/Right sideways, R/F or PageUp/PageDown "
-         "up and down, Shift faster, +/- the speed, the mouse looks; F1 help, Tab the status "
-         "line, P pauses, Home the start view, Esc or q ends; a sky, and a floor above the "
-         "ground"},
+         "up and down, Shift faster, +/- or the wheel the speed, the mouse looks; F1 help, Tab "
+         "the status line, P pauses, Home the start view, Esc or q ends; a sky, and a floor "
+         "above the ground"},
         {"--speed", "U", Amount, &o->Speed, "the explorer's speed in units a second (default 600)"},
         {"--sensitivity", "S", Amount, &o->Sensitivity,
          "the explorer's turn in angle steps (256 a turn) a mickey (default 0.25)"},

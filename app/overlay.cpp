@@ -19,7 +19,7 @@ const char *const HelpText =
     "A D, Left Right  sideways\n"
     "R F, PgUp PgDn   up, down\n"
     "Shift            four times as fast\n"
-    "+ -              speed\n"
+    "+ -, wheel       speed\n"
     "mouse            look; buttons fly\n"
     "Tab, F2          status line\n"
     "P, Pause         pause\n"

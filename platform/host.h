@@ -197,6 +197,13 @@ void HOST_MouseMotion(int dx, int dy);
 // Sets the buttons held: bit 0 left, bit 1 right, bit 2 middle.
 void HOST_MouseButtons(int buttons);
 
+// Adds wheel motion in notches (negative: away from the user), which the
+// driver reports once the program asked for it (function 11h, the wheel
+// extension): function 03h then gives the notches since its last call in
+// BH, as a signed byte, and the flight recorder keeps them in the buttons'
+// bits 8 to 15.
+void HOST_MouseWheel(int notches);
+
 // What the program read from the driver since the previous call: the motion
 // that function 0Bh returned (each reading as the 16-bit signed value the
 // program gets), summed, and the buttons that 03h returned last (0 before

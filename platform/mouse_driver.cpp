@@ -1,7 +1,8 @@
 // mouse_driver.cpp: the emulated mouse driver behind interrupt 33h.
 //
-// Functions 00h (reset), 03h (position and buttons) and 0Bh (motion
-// counters since the last 0Bh call, in mickeys). The pointer moves over a
+// Functions 00h (reset), 03h (position and buttons, and the wheel's notches
+// in BH once 11h turned the wheel on), 0Bh (motion counters since the last
+// 0Bh call, in mickeys) and 11h (the wheel extension: on, one wheel). The pointer moves over a
 // 640x200 virtual screen, eight mickeys per eight pixels, as the classic
 // driver's defaults have it.
 #include "platform/host.h"
@@ -15,6 +16,8 @@ struct MouseState {
     int X = 320, Y = 100;       // pointer position, driver coordinates
     int Buttons = 0;            // bit 0 left, bit 1 right, bit 2 middle
     int CountX = 0, CountY = 0; // mickeys since the last 0Bh
+    bool WheelOn = false;       // 11h was called since the reset
+    int Wheel = 0;              // notches since the last 03h
 };
 MouseState Mouse;
 
@@ -45,6 +48,10 @@ void HOST_MouseButtons(int buttons) {
     Mouse.Buttons = buttons & 7;
 }
 
+void HOST_MouseWheel(int notches) {
+    Mouse.Wheel = (int)std::clamp<int64_t>((int64_t)Mouse.Wheel + notches, -128, 127);
+}
+
 // Replaces the low 16 bits of a register with `value`.
 static void SetLow16(uint32_t &reg, int value) {
     reg = (reg & 0xFFFF0000u) | ((uint32_t)value & 0xFFFFu);
@@ -62,8 +69,18 @@ void MOUSEDRV_Interrupt(HOST_Regs *regs) {
     case 0x03:
         SetLow16(regs->ecx, Mouse.X);
         SetLow16(regs->edx, Mouse.Y);
-        SetLow16(regs->ebx, Mouse.Buttons);
-        Readings.Buttons = Mouse.Buttons;
+    {
+        int wheel = Mouse.WheelOn ? Mouse.Wheel & 0xFF : 0;
+        Mouse.Wheel = 0;
+        SetLow16(regs->ebx, Mouse.Buttons | wheel << 8);
+        Readings.Buttons = Mouse.Buttons | wheel << 8;
+        break;
+    }
+    case 0x11: // the wheel extension: on, with one wheel
+        Mouse.WheelOn = true;
+        Mouse.Wheel = 0;
+        SetLow16(regs->eax, 0x574D); // "WM": the extension is there
+        SetLow16(regs->ecx, 1);
         break;
     case 0x0B:
         SetLow16(regs->ecx, Mouse.CountX);

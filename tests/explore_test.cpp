@@ -104,6 +104,10 @@ TEST_F(Explore, KeysThatEndPauseAndGoHome) {
     float speed = e.Speed;
     EXPLORE_Key(&e, &view, '+');
     EXPECT_FLOAT_EQ(e.Speed, speed * 1.25f);
+    EXPLORE_Wheel(&e, -2); // two notches up
+    EXPECT_FLOAT_EQ(e.Speed, speed * 1.25f * 1.25f * 1.25f);
+    EXPLORE_Wheel(&e, 1);
+    EXPECT_FLOAT_EQ(e.Speed, speed * 1.25f * 1.25f);
     for (int key : {27, (int)'q'}) {
         Explorer_t f;
         EXPLORE_Key(&f, &view, key);

@@ -18,6 +18,27 @@ TEST(MouseDriver, ResetReportsADriverWithThreeButtons) {
     EXPECT_EQ(r.ebx & 0xFFFF, 3u);
 }
 
+// The wheel counts only once the program turned it on (11h), as a signed
+// byte in BH of 03h, and the recorder keeps it with the buttons.
+TEST(MouseDriver, WheelOnceTurnedOn) {
+    MouseCall(0x00);
+    HOST_MouseWheel(-2);
+    HOST_MouseButtons(2);
+    EXPECT_EQ(MouseCall(0x03).ebx & 0xFFFF, 2u) << "a driver without the extension";
+    HOST_Regs on = MouseCall(0x11);
+    EXPECT_EQ(on.eax & 0xFFFF, 0x574Du);
+    HOST_MouseWheel(-3);
+    HOST_MouseWheel(-500); // stops at the byte's end
+    int mx, my, buttons;
+    HOST_TakeMouseReadings(&mx, &my, &buttons);
+    EXPECT_EQ(MouseCall(0x03).ebx & 0xFFFF, 0x8002u);
+    HOST_TakeMouseReadings(&mx, &my, &buttons);
+    EXPECT_EQ(buttons, 0x8002);
+    EXPECT_EQ(MouseCall(0x03).ebx & 0xFFFF, 2u) << "counted afresh from each reading";
+    MouseCall(0x00);
+    HOST_MouseButtons(0);
+}
+
 // The flight recorder's readings are what the program got, so that a
 // replayed script line gives the same 16-bit values back.
 TEST(MouseDriver, ReadingsAreWhatTheProgramRead) {

@@ -115,6 +115,7 @@ void BACKEND_KeyQueueEmpty() {
     }
     HOST_MouseMotion(Input.Next.Mx, Input.Next.My);
     HOST_MouseButtons(Input.Next.Buttons);
+    HOST_MouseWheel((int8_t)(Input.Next.Buttons >> 8)); // read only once the wheel is on
     PlayKeys(Input.Next);
     if (Input.Next.StepMicros < 0) HOST_SetNextStep(TimelineStep());
     Input.HaveNext = false;

@@ -318,6 +318,10 @@ static void TakeEvents() {
                 Sdl.Swallowed = PointerButtons(); // the click itself steers nothing
             }
             break;
+        case SDL_MOUSEWHEEL: // away from the user is up: negative notches
+            if (Steering())
+                HOST_MouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y);
+            break;
         case SDL_MOUSEMOTION: // captured motion comes even while another window has the focus
             if (Steering())
                 HOST_MouseMotion(Mickeys(e.motion.xrel, Sdl.RestX),

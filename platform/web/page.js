@@ -39,7 +39,7 @@ const FlyPage = (() => {
   const TextRows = 25, TextColumns = 80;
   // Event kinds, as web_backend.cpp numbers them.
   const EventKey = 1, EventMotion = 2, EventButtons = 3, EventKeyUp = 4, EventHold = 5,
-    EventFocus = 6;
+    EventFocus = 6, EventWheel = 7;
   // Keys that a PC keyboard's BIOS does not buffer when pressed alone.
   const Modifiers = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock']);
   const NamedKeys = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9, Delete: 127};
@@ -278,6 +278,11 @@ const FlyPage = (() => {
     else if (explorer && graphics) events.push([EventKey, ResumeKey]);
     showStatus();
   });
+  document.addEventListener('wheel', (e) => {
+    if (!captured() || !e.deltaY) return;
+    events.push([EventWheel, e.deltaY < 0 ? -1 : 1]);
+    e.preventDefault();
+  }, {passive: false});
   window.addEventListener('blur', () => events.push([EventButtons, 0], [EventFocus]));
   window.addEventListener('resize', layout);
 

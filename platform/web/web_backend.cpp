@@ -28,7 +28,7 @@ namespace {
 // WebKey is a press (queued and held), WebKeyUp its release, WebHold a
 // key held that the queue does not take (a modifier alone), WebFocus the
 // loss of the pointer or the page's focus.
-enum WebEvent { WebNoEvent, WebKey, WebMotion, WebButtons, WebKeyUp, WebHold, WebFocus };
+enum WebEvent { WebNoEvent, WebKey, WebMotion, WebButtons, WebKeyUp, WebHold, WebFocus, WebWheel };
 
 const int UnitsPerMickey = 2; // pointer motion units per mickey, as in the window
 const double UnpacedTurn = 8; // milliseconds between the browser's turns when unpaced
@@ -84,6 +84,9 @@ static void TakeInput() {
             break;
         case WebKeyUp:
             HOST_SetKeyHeld(event[0], false);
+            break;
+        case WebWheel: // notches, negative away from the user
+            if (Web.Graphics) HOST_MouseWheel(event[0]);
             break;
         case WebFocus:
             HOST_ReleaseKeys();

@@ -4,8 +4,8 @@
 #    and 70, read back from the status line in the last frame;
 #  - the status line's numbers given to --view draw that frame again, byte
 #    for byte;
-#  - a flight recorded with --record (keys, mouse, time steps) replays to
-#    the same frames; a script of the mouse alone still flies;
+#  - a flight recorded with --record (keys, mouse, wheel, time steps)
+#    replays to the same frames; a script of the mouse alone still flies;
 #  - Esc and q end the flight, arrows, F1, P and letters do not;
 #  - F1 shows the help; flying upward or off the map no frame is one colour;
 #  - the floor keeps the camera above the ground, --no-floor does not.
@@ -57,6 +57,7 @@ cmp -s "$(last "$tmp/w70")" "$(last "$tmp/again")" || fail "$view does not draw 
     echo "5 -3 0 t 16000 h 119 k 9"
     lines 20 "t 9000 h 100 1066"
     echo "-40 10 2 t 30000 k 315 43"
+    echo "0 0 65026 t 8000" # the wheel two notches up, the right button
     lines 20 "t 14000 h 114 298"
     echo "3 3 1 t 5000 k 112"
     echo "3 3 1 t 5000"
@@ -69,7 +70,8 @@ grep -q '^# FLY_SCRIPT=.*[ /]flyarnd-headless .* --explore --speed 600 ' "$tmp/r
     fail "the record does not say how to replay it"
 grep -q '^-40 10 2 t 30000 k 315 43$' "$tmp/rec.txt" || fail "the record lacks a frame's keys"
 FLY_SCRIPT=$tmp/rec.txt FLY_CAPTURE=$tmp/b ./flyarnd-headless --explore >/dev/null
-[ "$(find "$tmp/a" -name 'frame_*' | wc -l)" -eq 45 ] || fail "the keyed flight did not draw 45 frames"
+[ "$(find "$tmp/a" -name 'frame_*' | wc -l)" -eq 46 ] || fail "the keyed flight did not draw 46 frames"
+grep -q '^0 0 65026 t 8000' "$tmp/rec.txt" || fail "the record lacks the wheel"
 diff -r "$tmp/a" "$tmp/b" >/dev/null || fail "the recorded flight does not replay to its frames"
 echo "2 0 2" >"$tmp/mouse.txt"
 out=$(FLY_SCRIPT=$tmp/mouse.txt ./flyarnd-headless --explore | tail -n 1)

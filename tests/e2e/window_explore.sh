@@ -4,7 +4,8 @@
 #  - before the first key the window shows the text screen with the prompt;
 #  - W held for two seconds flies --speed x 2 units within 5 % at --fps 30,
 #    70 and 0 (read from the status line of an F12 screenshot);
-#  - arrows, F1, P and letters do not end the flight, Esc does, with the
+#  - F1's help shows in an F12 screenshot; arrows, F1, P and letters do
+#    not end the flight, Esc does, with the
 #    report line and status 0;
 #  - the flight recorded in the window (--record) replays headless to its
 #    last frame exactly.
@@ -79,7 +80,11 @@ for fps in 30 0 70; do
         ends_ok "Esc at --fps $fps"
         continue
     }
-    xdotool key Up Down Left Right F1 F1 p p x 1 Home Tab
+    xdotool key F1
+    sleep 0.3
+    heading=$("$text" "$(screenshot)" 103 36 19 1)
+    [ "$heading" = "The explorer's keys" ] || fail "no help in the F12 screenshot after F1: $heading"
+    xdotool key Up Down Left Right F1 p p x 1 Home Tab
     sleep 4 # the hint of the first seconds is gone
     kill -0 "$app" 2>/dev/null || fail "arrows, F1, P or letters ended the flight"
     last=$(screenshot)
