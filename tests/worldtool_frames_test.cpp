@@ -122,9 +122,15 @@ TEST_F(SplitTerrain, NoFrameOfTheCastleFlightShowsAHole) {
 }
 
 // Every shape statement, hidden faces and a plate that starts in the middle
-// of an edge among them, over a split terrain: both paths draw the same
-// frames from cameras all around and among them.
+// of an edge among them, and a model, over a split terrain: both paths draw
+// the same frames from cameras all around and among them.
 TEST_F(SplitTerrain, ShapesLookTheSameThroughBothPaths) {
+    std::ofstream(dir + "house.obj")
+        << "v -2 0 1\nv 2 0 1\nv 2 2 1\nv -2 2 1\nv -2 0 -1\nv 2 0 -1\nv 2 2 -1\nv -2 2 -1\n"
+           "v 0 3 1\nv 0 3 -1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl wall\n"
+           "f 1/1 2/2 3/3\nf 1/1 3/3 4/4\nf 6/1 5/2 8/3\nf 6/1 8/3 7/4\nf 2/1 6/2 7/3 3/4\n"
+           "f 5/1 1/2 4/3 8/4\nf 4/1 3/2 9/3\nf 7/1 8/2 10/3\nusemtl roof\n"
+           "f 3/1 7/2 10/3 9/4\nf 8/1 4/2 9/3 10/4\n";
     std::ofstream(dir + "shapes.scene")
         << "terrain castle.txt points 33 33 spacing 50 split at 0 300 0\n"
            "cube 0 at -60 0 0 scale 2 2 2 hide top\n"
@@ -134,13 +140,17 @@ TEST_F(SplitTerrain, ShapesLookTheSameThroughBothPaths) {
            "pyramid 12 at 60 -10 0 scale 2 1 2 bottom 0\n"
            "prism 0 sides 8 at 120 -10 0 scale 2 1 2 top 3 repeat 3 0 0 40\n"
            "prism 2 sides 3 at 180 -10 0 scale 2 1 2 angle 10 20 30\n"
-           "plate 11 points -50 0 60  0 0 60  50 0 60  50 -40 60  -50 -40 60\n";
+           "plate 11 points -50 0 60  0 0 60  50 0 60  50 -40 60  -50 -40 60\n"
+           "model house.obj at 40 10 80 scale 15 15 15 angle 128 40 0\n"
+           "material wall 2\nmaterial roof 3\n";
     WtScene_t scene;
     std::string error;
     ASSERT_EQ(1, WT_ReadScene((dir + "shapes.scene").c_str(), &scene, error)) << error;
-    std::remove((dir + "shapes.scene").c_str());
     W3D_Free(&world);
-    ASSERT_EQ(1, WT_BuildWorld(&scene, &world, error)) << error;
+    int built = WT_BuildWorld(&scene, &world, error);
+    std::remove((dir + "shapes.scene").c_str());
+    std::remove((dir + "house.obj").c_str());
+    ASSERT_EQ(1, built) << error;
     W3D_Update(&world);
     std::mt19937 rng(30);
     std::uniform_real_distribution<float> x(-150, 250), y(-150, 0), z(-250, 100), a(0, 256);

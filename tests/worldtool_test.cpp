@@ -290,6 +290,135 @@ TEST_F(WorldToolTest, ShapeFacesStartWhereTheirTileStandsUpright) {
     W3D_Free(&world);
 }
 
+// OBJ models: a cube as twelve triangles of two materials, the same cube
+// as six quads, a pyramid and a house of three materials (walls, roof and
+// a door of several triangles in the wall's plane), as info tells them:
+// coplanar neighbours of one material merged, the others apart, and no
+// polygon starting with three corners on one line.
+const char *const CubeVertices = "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
+                                 "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n";
+TEST_F(WorldToolTest, ModelsMergeCoplanarFacesOfOneMaterial) {
+    Write("triangles.obj", std::string(CubeVertices) +
+                               "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl stone\n"
+                               "f 5/1 6/2 7/3\nf 5/1 7/3 8/4\nf 2/1 1/2 4/3\nf 2/1 4/3 3/4\n"
+                               "f 6/1 2/2 3/3\nf 6/1 3/3 7/4\nf 1/1 5/2 8/3\nf 1/1 8/3 4/4\n"
+                               "usemtl roof\nf 8/1 7/2 3/3\nf 8/1 3/3 4/4\n"
+                               "f 1/1 2/2 6/3\nf 1/1 6/3 5/4\n");
+    Write("quads.obj", std::string("mtllib /etc/passwd\n") + CubeVertices +
+                           "f 5 6 7 8\nf 2 1 4 3\nf 6 2 3 7\nf 1 5 8 4\nf 8 7 3 4\nf 1 2 6 5\n");
+    Write("pyramid.obj", "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv 0 2 0\n"
+                         "f 4 3 2 1\nf 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\n");
+    // A house 4 wide: its front wall (z = 1) of four triangles around a
+    // door of two, the gable roof of two quads.
+    Write("house.obj", "v -2 0 1\nv 2 0 1\nv 2 2 1\nv -2 2 1\nv -0.5 0 1\nv 0.5 0 1\n"
+                       "v 0.5 1.5 1\nv -0.5 1.5 1\nv -2 2 -1\nv 2 2 -1\nv 0 3 1\nv 0 3 -1\n"
+                       "usemtl wall\nf 1 5 8\nf 1 8 4\nf 8 7 3 4\nf 7 6 2\nf 7 2 3\n"
+                       "usemtl door\nf 5 6 7\nf 5 7 8\n"
+                       "usemtl roof\nf 4 3 11\nf 3 10 12 11\nf 9 4 11 12\n");
+    struct {
+        const char *scene;
+        const char *counts;
+        const char *textures;
+    } cases[] = {
+        {"model triangles.obj\nmaterial stone 0\nmaterial roof 12", "8 vertices, 6 polygons",
+         "0:4 12:2"},
+        {"model triangles.obj texture 7\nmaterial roof 12", "8 vertices, 6 polygons", "7:4 12:2"},
+        {"model quads.obj texture 2", "8 vertices, 6 polygons", "2:6"},
+        {"model pyramid.obj texture 12", "5 vertices, 5 polygons", "12:5"},
+        {"model house.obj\nmaterial wall 2\nmaterial door 4\nmaterial roof 3",
+         "12 vertices, 7 polygons", "2:3 3:3 4:1"},
+    };
+    for (const auto &c : cases) {
+        World_t world;
+        ASSERT_EQ("", Build(c.scene, &world)) << c.scene;
+        EXPECT_GT(SmallestTileCornerSine(world), 0.05) << c.scene;
+        std::string text = WT_DescribeWorld("w", 0, &world);
+        W3D_Free(&world);
+        EXPECT_NE(std::string::npos, text.find(std::string("object 0: ") + c.counts + "\n"))
+            << c.scene << "\n" << text;
+        EXPECT_NE(std::string::npos, text.find(std::string("  textures ") + c.textures + "\n"))
+            << c.scene << "\n" << text;
+    }
+    // The model's winding is kept: with its half turn (its up the world's
+    // up), every face of the cube points away from its centre as the
+    // engine's cube's do.
+    World_t world;
+    ASSERT_EQ("", Build("model quads.obj", &world));
+    const Object_t &cube = world.Object[0];
+    for (int p = 0; p < cube.PolygonCount; p++) {
+        const int *k = cube.Polygon[p].Vertex;
+        _3D a = cube.Vertex[k[0]].Local, b = cube.Vertex[k[1]].Local, d = cube.Vertex[k[2]].Local;
+        double nx = (b.y - a.y) * (d.z - b.z) - (b.z - a.z) * (d.y - b.y);
+        double ny = (b.z - a.z) * (d.x - b.x) - (b.x - a.x) * (d.z - b.z);
+        double nz = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+        EXPECT_GT(nx * a.x + ny * a.y + nz * a.z, 0) << "face " << p;
+    }
+    EXPECT_EQ(128, cube.Angle.x);
+    W3D_Free(&world);
+}
+
+// A model's texture points choose where each face's tile starts: the
+// corner at (0, 0) of the picture's lower left is the tile's corner, u
+// runs along its columns and v up its rows.
+TEST_F(WorldToolTest, ModelFacesStartWhereTheirTexturePointsSay) {
+    // One square face whose texture points are turned a quarter: u runs
+    // along +y, v against +x, so the picture's top left (0, 1) lies at
+    // vertex 1, its top right (1, 1) at vertex 4, its lower left at 2.
+    Write("square.obj", "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\n"
+                        "vt 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3 4/4\n");
+    World_t world;
+    ASSERT_EQ("", Build("model square.obj angle 0 0 0", &world));
+    const Polygon_t &face = world.Object[0].Polygon[0];
+    // The anchoring's tile corner is the second corner, column 64 the
+    // first, row 64 the third.
+    EXPECT_EQ(0, face.Vertex[1]);
+    EXPECT_EQ(3, face.Vertex[0]);
+    EXPECT_EQ(1, face.Vertex[2]);
+    W3D_Free(&world);
+}
+
+// A model's faults are told by the model line and the line of the OBJ,
+// and nothing is built.
+TEST_F(WorldToolTest, RefusesMalformedModels) {
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    struct {
+        std::string obj;
+        const char *message; // behind "scene.txt:1: "
+    } cases[] = {
+        {"v 1 2\n", "m.obj:1: a vertex takes three finite numbers (and a weight)"},
+        {tri + "v 1 2 nan\n", "m.obj:4: a vertex takes three finite numbers (and a weight)"},
+        {tri + "v 1 2 3 4 5\n", "m.obj:4: a vertex takes three finite numbers (and a weight)"},
+        {tri + "vt x\n", "m.obj:4: a texture point takes one to three finite numbers"},
+        {tri + "vn 0 1\n", "m.obj:4: a normal takes three finite numbers"},
+        {tri + "f 1 2\n", "m.obj:4: a face takes 3 to 255 corners, not 2"},
+        {"v 0 0 0\nv 1 0 0\nf 1 2 3\nv 0 1 0\n",
+         "m.obj:3: face corner '3' names no vertex given (2 vertices, 0 texture points so far)"},
+        {tri + "f 1 2 -4\n",
+         "m.obj:4: face corner '-4' names no vertex given (3 vertices, 0 texture points so far)"},
+        {tri + "vt 0 0\nf 1/1 2/2 3/1\n",
+         "m.obj:5: face corner '2/2' names no vertex given (3 vertices, 1 texture points so far)"},
+        {tri + "f 1//1 2 3\n",
+         "m.obj:4: face corner '1//1' names no vertex given (3 vertices, 0 texture points so far)"},
+        {tri + "f 1 2 x\n",
+         "m.obj:4: face corner 'x' names no vertex given (3 vertices, 0 texture points so far)"},
+        {tri + "usemtl\nf 1 2 3\n", "m.obj:4: usemtl takes one material name"},
+        {tri + std::string("f 1 2 3\0\n", 9), "m.obj:4: a NUL byte"},
+        {tri, "m.obj: the model has no face"},
+        {"v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n", "m.obj: every face of the model is without area"},
+        {tri + "usemtl wood\nf 1 2 3\n", "material 'roof' (line 2) is used by no face of m.obj"},
+    };
+    for (const auto &c : cases) {
+        Write("m.obj", c.obj);
+        World_t world;
+        std::string material = c.obj.find("wood") != std::string::npos ? "material roof 3\n" : "";
+        EXPECT_EQ(dir + "scene.txt:1: " + c.message, Build("model m.obj\n" + material, &world))
+            << c.obj;
+    }
+    World_t world;
+    EXPECT_EQ(dir + "scene.txt:1: " + dir + "none.obj: No such file or directory",
+              Build("model none.obj\n", &world));
+}
+
 // Every malformed line is refused with its file, its line and the fault;
 // the lines before it do not matter.
 TEST_F(WorldToolTest, RefusesMalformedLines) {
@@ -299,9 +428,9 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         const char *message; // behind "FILE:LINE: "
         int line;
     } cases[] = {
-        {"hill 3", "unknown statement 'hill' (a line starts with terrain, paint, cube, wedge, pyramid, prism or plate)", 1},
-        {"\n\n  Cube 3", "unknown statement 'Cube' (a line starts with terrain, paint, cube, wedge, pyramid, prism or plate)", 3},
-        {"\x89PNG\r\n", "unknown statement '\\x89PNG' (a line starts with terrain, paint, cube, wedge, pyramid, prism or plate)",
+        {"hill 3", "unknown statement 'hill' (a line starts with terrain, paint, cube, wedge, pyramid, prism, plate, model or material)", 1},
+        {"\n\n  Cube 3", "unknown statement 'Cube' (a line starts with terrain, paint, cube, wedge, pyramid, prism, plate, model or material)", 3},
+        {"\x89PNG\r\n", "unknown statement '\\x89PNG' (a line starts with terrain, paint, cube, wedge, pyramid, prism, plate, model or material)",
          1},
         {"terrain", "terrain needs a height map file", 1},
         {"terrain map.txt points 3 3", "terrain needs 'points NX NY' and 'spacing C'", 1},
@@ -407,6 +536,16 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
          1},
         {"plate 3 points 0 0 0 1 0 0 1 0 1 top 2", "unknown word 'top' for plate (it takes "
                                                    "points, at, scale, angle, repeat)", 1},
+        {"model", "model needs an OBJ file", 1},
+        {"model m.obj texture 15", "texture 15 is outside 0 to 14", 1},
+        {"model m.obj top 1", "unknown word 'top' for model (it takes texture, at, scale, angle)",
+         1},
+        {"material roof 3", "material must follow a model line or a material line", 1},
+        {"model m.obj\nmaterial roof", "material takes a material name and a texture number", 2},
+        {"model m.obj\nmaterial roof 3\nmaterial roof 4", "material 'roof' is given twice", 3},
+        {"model m.obj\nmaterial roof 30", "texture 30 is outside 0 to 14", 2},
+        {"model m.obj\ncube 1\nmaterial roof 3",
+         "material must follow a model line or a material line", 3},
         {"cube 3 at 1 2 --3", "'at' takes 3 numbers: '--3' is not a finite number", 1},
         {"cube 3 at 1 2 +-3", "'at' takes 3 numbers: '+-3' is not a finite number", 1},
         {"cube 3 at 1 2 3,", "'at' takes 3 numbers: '3,' is not a finite number", 1},

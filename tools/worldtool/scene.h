@@ -37,7 +37,13 @@ struct WtPaint_t {
     int CellX0, CellY0, CellX1, CellY1; // lies in these, both included
 };
 
-enum WtKind_t { WT_TERRAIN, WT_CUBE, WT_SHAPE };
+enum WtKind_t { WT_TERRAIN, WT_CUBE, WT_SHAPE, WT_MODEL };
+
+// A model's material and the tile its faces take; Line is its scene line.
+struct WtMaterial_t {
+    std::string Name;
+    int Texture, Line;
+};
 
 // Faces of a solid whose texture a scene may set apart from the solid's
 // own: those turned up (toward -y), down, and the upright ones.
@@ -72,7 +78,8 @@ struct WtObject_t {
     WtKind_t Kind;
     int Line; // the scene line that made it
     _3D Position, Scaling, Angle;
-    // Terrain: the height map (as the scene names it, and the path to open)
+    // Terrain: the height map (as the scene names it, and the path to open;
+    // for a model, its OBJ file)
     // and its grid, then the painting rules in the order given. A height
     // picture (Picture) gives its grid and its heights from black at
     // HeightLow to white at HeightHigh; Split cuts every cell into two flat
@@ -89,6 +96,8 @@ struct WtObject_t {
     int Face[WT_FACES];
     int Hide;
     WtShape_t Shape;
+    // Model: the tiles of its materials (others take Texture).
+    std::vector<WtMaterial_t> Materials;
 };
 
 struct WtScene_t {
@@ -175,3 +184,11 @@ WtVec3_t WT_Normal(const std::vector<_3D> &P);
 // never on one line, the second the squarest corner (the tile's corner),
 // the rows running down a wall.
 int WT_FaceStart(const std::vector<_3D> &P);
+
+// The model of a model line from its OBJ file (unset slot): the OBJ's
+// triangles, coplanar neighbours of one material merged into convex
+// polygons of up to 20 corners, in the model's winding, each started where
+// its texture points put the tile's corner; each material's tile from the
+// line's material lines, Texture for the others. Returns 1, or 0 with Error
+// set ("OBJ:LINE: message" for a fault of a line of the OBJ).
+int WT_BuildModel(const WtObject_t &Scene, Object_t *Object, std::string &Error);

@@ -130,6 +130,7 @@ int WT_BuildWorld(const WtScene_t *Scene, World_t *World, std::string &Error) {
         const WtObject_t &scene = Scene->Objects[i];
         bool built = scene.Kind == WT_TERRAIN ? WT_BuildTerrain(scene, &World->Object[i], Error)
                      : scene.Kind == WT_CUBE  ? WT_BuildCube(scene, World, i, Error)
+                     : scene.Kind == WT_MODEL ? WT_BuildModel(scene, &World->Object[i], Error)
                                               : WT_BuildShape(scene, &World->Object[i]);
         if (!built && scene.Kind == WT_SHAPE) Error = "not enough memory for the shape";
         Object_t *object = &World->Object[i];

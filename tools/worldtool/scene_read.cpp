@@ -70,6 +70,7 @@ const WtOptionShape_t WedgeOptions[] = {{"at", 3},     {"scale", 3},          {"
 const WtOptionShape_t PrismOptions[] = {{"sides", 1}, {"at", 3},     {"scale", 3},
                                         {"angle", 3}, {"top", 1},    {"bottom", 1},
                                         {"repeat", 4}, {"hide", WT_ONE_WORD}};
+const WtOptionShape_t ModelOptions[] = {{"texture", 1}, {"at", 3}, {"scale", 3}, {"angle", 3}};
 const WtOptionShape_t PlateOptions[] = {
     {"points", WT_NUMBERS}, {"at", 3}, {"scale", 3}, {"angle", 3}, {"repeat", 4}};
 
@@ -463,15 +464,53 @@ int WT_ReadSolid(const WtLine_t &Line, const WtSolidStatement_t &Statement, WtSc
     return 1;
 }
 
-int WT_ReadLine(const WtLine_t &Line, WtScene_t *Scene, bool AfterTerrain) {
+// model FILE.obj [texture T] [at X Y Z] [scale X Y Z] [angle X Y Z]
+// Without an angle a model is turned half a turn about x: a modeller's up
+// (+y) becomes the world's (-y), its faces' winding kept.
+int WT_ReadModel(const WtLine_t &Line, WtScene_t *Scene) {
+    if (Line.Words.size() < 2) return WT_Fail(Line, "model needs an OBJ file");
+    WtObject_t object = {};
+    object.Kind = WT_MODEL;
+    object.Line = Line.Number;
+    object.Map = Line.Words[1];
+    object.MapPath = object.Map[0] == '/' ? object.Map : WT_Folder(Scene->FileName) + object.Map;
+    WtOptions_t options;
+    if (!WT_ReadOptions(Line, 2, ModelOptions, 4, &options)) return 0;
+    if (options.count("texture") &&
+        !WT_GetTexture(Line, options["texture"][0], "texture", &object.Texture))
+        return 0;
+    WT_GetTransform(options, &object);
+    if (!options.count("angle")) object.Angle = {128, 0, 0};
+    Scene->Objects.push_back(object);
+    return 1;
+}
+
+// material NAME T, after a model line or a material line.
+int WT_ReadMaterial(const WtLine_t &Line, WtScene_t *Scene, bool AfterModel) {
+    if (!AfterModel) return WT_Fail(Line, "material must follow a model line or a material line");
+    if (Line.Words.size() != 3)
+        return WT_Fail(Line, "material takes a material name and a texture number");
+    WtMaterial_t m = {Line.Words[1], 0, Line.Number};
+    if (!WT_GetTexture(Line, Line.Words[2], "texture", &m.Texture)) return 0;
+    std::vector<WtMaterial_t> &list = Scene->Objects.back().Materials;
+    for (const WtMaterial_t &other : list)
+        if (other.Name == m.Name)
+            return WT_Fail(Line, "material %s is given twice", WT_Quote(m.Name).c_str());
+    list.push_back(m);
+    return 1;
+}
+
+int WT_ReadLine(const WtLine_t &Line, WtScene_t *Scene, bool AfterTerrain, bool AfterModel) {
     const std::string &statement = Line.Words[0];
     if (statement == "terrain") return WT_ReadTerrain(Line, Scene);
     if (statement == "paint") return WT_ReadPaint(Line, Scene, AfterTerrain);
+    if (statement == "model") return WT_ReadModel(Line, Scene);
+    if (statement == "material") return WT_ReadMaterial(Line, Scene, AfterModel);
     for (const WtSolidStatement_t &solid : SolidStatements)
         if (statement == solid.Name) return WT_ReadSolid(Line, solid, Scene);
     return WT_Fail(Line,
                    "unknown statement %s (a line starts with terrain, paint, cube, wedge, "
-                   "pyramid, prism or plate)",
+                   "pyramid, prism, plate, model or material)",
                    WT_Quote(statement).c_str());
 }
 
@@ -524,10 +563,14 @@ struct WtTotals_t {
 int WT_CheckTotals(const WtLine_t &Line, const WtScene_t *Scene, WtTotals_t *Totals) {
     for (; Totals->Objects < Scene->Objects.size(); Totals->Objects++) {
         const WtObject_t &object = Scene->Objects[Totals->Objects];
-        bool terrain = object.Kind == WT_TERRAIN;
-        Totals->Vertices += terrain ? (long long)object.PointsX * object.PointsY : 8;
+        bool terrain = object.Kind == WT_TERRAIN, shape = object.Kind == WT_SHAPE;
+        // (A model's counts are known once its file is read.)
+        long long corners = shape ? (long long)object.Shape.Corners.size() : 8;
+        long long faces = shape ? (long long)object.Shape.Faces.size() : 6;
+        if (object.Kind == WT_MODEL) corners = faces = 0;
+        Totals->Vertices += terrain ? (long long)object.PointsX * object.PointsY : corners;
         long long cells = (long long)(object.PointsX - 1) * (object.PointsY - 1);
-        Totals->Polygons += terrain ? cells * (object.Split ? 2 : 1) : 6;
+        Totals->Polygons += terrain ? cells * (object.Split ? 2 : 1) : faces;
     }
     if (Totals->Objects > (size_t)WT_MAX_OBJECTS)
         return WT_Fail(Line, "more than %d objects, the most a world may hold", WT_MAX_OBJECTS);
@@ -549,7 +592,7 @@ int WT_ReadLines(WtText_t *In, WtScene_t *Scene, std::string &Error) {
     }
     WtLine_t line = {&Scene->FileName, 1, {}, &Error};
     WtTotals_t totals;
-    bool afterTerrain = false;
+    bool afterTerrain = false, afterModel = false;
     std::string text;
     for (int c = WT_NextByte(In);; c = WT_NextByte(In)) {
         if (c >= 0 && line.Number > WT_MAX_LINES)
@@ -570,11 +613,12 @@ int WT_ReadLines(WtText_t *In, WtScene_t *Scene, std::string &Error) {
         line.Words = WT_SplitWords(text);
         text.clear();
         if (!line.Words.empty()) {
-            if (!WT_ReadLine(line, Scene, afterTerrain) ||
+            if (!WT_ReadLine(line, Scene, afterTerrain, afterModel) ||
                 !WT_CheckTotals(line, Scene, &totals))
                 return 0;
             afterTerrain =
                 line.Words[0] == "terrain" || (line.Words[0] == "paint" && afterTerrain);
+            afterModel = line.Words[0] == "model" || (line.Words[0] == "material" && afterModel);
         }
         if (c < 0) return 1;
         line.Number++;

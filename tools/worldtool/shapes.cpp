@@ -179,16 +179,11 @@ int WT_BuildShape(const WtObject_t &Scene, Object_t *Object) {
         kept.push_back(turned);
         roles.push_back(mask);
     }
-    W3D_InitObject(Object, (int)shape.Corners.size(), (int)kept.size());
-    if (!Object->Vertex || (!Object->Polygon && !kept.empty())) {
-        std::free(Object->Vertex), std::free(Object->Polygon);
-        return 0;
-    }
+    if (!W3D_InitObject(Object, (int)shape.Corners.size(), (int)kept.size())) return 0;
     for (size_t v = 0; v < shape.Corners.size(); v++) Object->Vertex[v].Local = shape.Corners[v];
     for (size_t p = 0; p < kept.size(); p++) {
         Polygon_t *poly = &Object->Polygon[p];
-        W3D_InitPolygon(poly, (int)kept[p].size());
-        if (!poly->Vertex) {
+        if (!W3D_InitPolygon(poly, (int)kept[p].size())) {
             Object->PolygonCount = (int)p;
             World_t alone = {1, Object};
             W3D_Free(&alone);
