@@ -175,6 +175,74 @@ TEST_F(TextureToolTest, PhotographIsReducedAndFlown) {
     EXPECT_GT(drawn, 3000);
 }
 
+// A paletted 8-bit PNG of w x h pixels: a palette of `entries` grey
+// colours, every pixel index 1 but pixel (3, 2), which is `odd`. libpng's
+// own check of the indexes is turned off, so that the file can hold one
+// beyond the palette.
+void WritePalettePng(const std::string &path, int w, int h, int entries, int odd) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_check_for_invalid_index(png, 0);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette(entries);
+    for (int i = 0; i < entries; i++) palette[i] = {(png_byte)(40 * i), (png_byte)(40 * i), 90};
+    png_set_PLTE(png, info, palette.data(), entries);
+    png_write_info(png, info);
+    std::vector<png_byte> row(w, 1);
+    for (int y = 0; y < h; y++) {
+        row[3] = y == 2 ? (png_byte)odd : 1;
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+// A PNG in a tile folder whose name is no tile number is refused, not
+// skipped; other files and hidden ones are left alone. A paletted picture
+// whose pixels index past its palette is refused (libpng would read them
+// as black), one within it read.
+TEST_F(TextureToolTest, RefusesStrayTileNamesAndIndexesPastThePalette) {
+    std::vector<uint8_t> tile(64 * 64 * 4, 200);
+    static TtSheet_t read;
+    std::string error;
+    for (const char *stray : {"0000001.png", "+1.png", " 1.png", "tile1.PNG", "1.5.png"}) {
+        std::string folder = dir + "tiles" + std::to_string(std::strlen(stray)) + stray[0];
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755)) << stray;
+        WritePng(folder + "/0.png", tile, 64, 64);
+        WritePng(folder + "/" + stray, tile, 64, 64);
+        EXPECT_EQ(0, TT_ReadInput(folder.c_str(), &read, error)) << stray;
+        EXPECT_EQ(folder + "/" + stray + ": not a tile name (tiles are 0.png, 1.png, ... up to "
+                                         "14.png)",
+                  error);
+    }
+    ASSERT_EQ(0, mkdir((dir + "good").c_str(), 0755));
+    WritePng(dir + "good/0.png", tile, 64, 64);
+    WritePng(dir + "good/000001.png", tile, 64, 64);
+    WritePng(dir + "good/.hidden.png", tile, 64, 64);
+    std::ofstream(dir + "good/notes.txt") << "not a tile\n";
+    ASSERT_EQ(1, TT_ReadInput((dir + "good").c_str(), &read, error)) << error;
+    EXPECT_EQ(2, read.Tiles);
+
+    WritePalettePng(dir + "good/2.png", 64, 64, 4, 3);
+    ASSERT_EQ(1, TT_ReadInput((dir + "good").c_str(), &read, error)) << error;
+    EXPECT_EQ(3, read.Tiles);
+    WritePalettePng(dir + "good/2.png", 64, 64, 4, 5);
+    EXPECT_EQ(0, TT_ReadInput((dir + "good").c_str(), &read, error));
+    EXPECT_EQ(dir + "good/2.png: pixel (3, 2) has palette index 5, beyond the picture's 4 "
+                    "palette entries",
+              error);
+    WritePalettePng(dir + "sheet.png", W, H, 2, 255);
+    EXPECT_EQ(0, TT_ReadInput((dir + "sheet.png").c_str(), &read, error));
+    EXPECT_EQ(dir + "sheet.png: pixel (3, 2) has palette index 255, beyond the picture's 2 "
+                    "palette entries",
+              error);
+}
+
 // Bad input: one line naming the file and the cause.
 TEST_F(TextureToolTest, RefusesBadInput) {
     std::vector<uint8_t> tile(64 * 64 * 4, 200), small(32 * 32 * 4, 200);

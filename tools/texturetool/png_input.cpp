@@ -31,6 +31,70 @@ bool TT_IsPng(const std::string &Path, std::string &Error) {
     return Error.empty();
 }
 
+// libpng's errors end a read through its jump buffer, with the message.
+struct TtPngRead_t {
+    char Message[200];
+};
+
+void TT_PngError(png_structp Png, png_const_charp Message) {
+    TtPngRead_t *read = (TtPngRead_t *)png_get_error_ptr(Png);
+    std::snprintf(read->Message, sizeof read->Message, "%s", Message);
+    png_longjmp(Png, 1);
+}
+
+void TT_PngWarning(png_structp, png_const_charp) {}
+
+// A paletted PNG's pixels must index its palette: libpng reads an index
+// beyond it as opaque black without a word. Returns 1 for a PNG without a
+// palette or whose every index has an entry, or 0 with Error naming the
+// first pixel that has none.
+int TT_CheckPaletteIndexes(const std::string &Path, std::string &Error) {
+    FILE *f = std::fopen(Path.c_str(), "rb");
+    if (!f) {
+        Error = Path + ": " + std::strerror(errno);
+        return 0;
+    }
+    TtPngRead_t read = {};
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, TT_PngError, TT_PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row;
+    std::string fault;
+    if (!png || !info) {
+        fault = "out of memory";
+    } else if (setjmp(png_jmpbuf(png))) {
+        fault = std::string("the picture cannot be read (") + read.Message + ")";
+    } else {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        png_colorp palette = nullptr;
+        int entries = 0;
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+            png_get_PLTE(png, info, &palette, &entries)) {
+            png_set_packing(png); // one byte a pixel, the index itself
+            int passes = png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            png_uint_32 width = png_get_image_width(png, info);
+            png_uint_32 height = png_get_image_height(png, info);
+            row.resize(png_get_rowbytes(png, info));
+            for (int pass = 0; pass < passes && fault.empty(); pass++)
+                for (png_uint_32 y = 0; y < height && fault.empty(); y++) {
+                    png_read_row(png, row.data(), nullptr);
+                    for (png_uint_32 x = 0; x < width && fault.empty(); x++)
+                        if (row[x] >= entries)
+                            fault = "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                                    ") has palette index " + std::to_string(row[x]) +
+                                    ", beyond the picture's " + std::to_string(entries) +
+                                    " palette entries";
+                }
+        }
+    }
+    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    std::fclose(f);
+    if (!fault.empty()) Error = Path + ": " + fault;
+    return fault.empty();
+}
+
 // Reads a whole PNG as 8-bit RGBA of the given size. Returns 1, or 0 with
 // Error naming the file and the cause.
 int TT_ReadPng(const std::string &Path, int Width, int Height, const char *What,
@@ -48,6 +112,10 @@ int TT_ReadPng(const std::string &Path, int Width, int Height, const char *What,
     if ((int)image.width != Width || (int)image.height != Height) {
         Error = Path + ": " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                 " pixels, " + What + " is " + std::to_string(Width) + "x" + std::to_string(Height);
+        png_image_free(&image);
+        return 0;
+    }
+    if (!TT_CheckPaletteIndexes(Path, Error)) {
         png_image_free(&image);
         return 0;
     }
@@ -69,12 +137,16 @@ void TT_PlaceTile(const std::vector<uint8_t> &Tile, int t, TtSheet_t *Sheet) {
                     Tile.data() + y * GEN_TILE * 4, GEN_TILE * 4);
 }
 
-// The tile number of a file name "N.png" (any case, leading zeros allowed),
-// or -1 for any other name.
+// Whether a file name ends in ".png", in any case.
+bool TT_IsPngName(const std::string &Name) {
+    return Name.size() >= 4 && !strcasecmp(Name.c_str() + Name.size() - 4, ".png");
+}
+
+// The tile number of a file name "N.png" (any case, N of one to six
+// digits, leading zeros allowed), or -1 for any other name.
 int TT_TileNumber(const std::string &Name) {
-    size_t dot = Name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot > 6 || strcasecmp(Name.c_str() + dot, ".png"))
-        return -1;
+    size_t dot = Name.size() - 4;
+    if (!TT_IsPngName(Name) || dot == 0 || dot > 6) return -1;
     int n = 0;
     for (size_t i = 0; i < dot; i++) {
         if (Name[i] < '0' || Name[i] > '9') return -1;
@@ -83,8 +155,9 @@ int TT_TileNumber(const std::string &Name) {
     return n;
 }
 
-// The tiles of a folder: every "N.png", numbered from 0 without a gap; other
-// files are not looked at.
+// The tiles of a folder: every "N.png", numbered from 0 without a gap. A
+// PNG file of another name is refused (it may be a tile named wrongly);
+// other files and hidden ones are not looked at.
 int TT_ReadFolder(const std::string &Folder, TtSheet_t *Sheet, std::string &Error) {
     DIR *d = opendir(Folder.c_str());
     if (!d) {
@@ -92,9 +165,11 @@ int TT_ReadFolder(const std::string &Folder, TtSheet_t *Sheet, std::string &Erro
         return 0;
     }
     std::map<int, std::string> names;
-    std::string clash;
+    std::string clash, stray;
     while (dirent *e = readdir(d)) {
         int t = TT_TileNumber(e->d_name);
+        if (t < 0 && stray.empty() && e->d_name[0] != '.' && TT_IsPngName(e->d_name))
+            stray = e->d_name;
         if (t < 0) continue;
         if (names.count(t))
             clash = names[t] + " and " + e->d_name + " both name tile " + std::to_string(t);
@@ -102,6 +177,11 @@ int TT_ReadFolder(const std::string &Folder, TtSheet_t *Sheet, std::string &Erro
     }
     closedir(d);
     std::string prefix = Folder + (Folder.back() == '/' ? "" : "/");
+    if (!stray.empty()) {
+        Error = prefix + stray + ": not a tile name (tiles are 0.png, 1.png, ... up to " +
+                std::to_string(GEN_TILES - 1) + ".png)";
+        return 0;
+    }
     if (!clash.empty()) {
         Error = Folder + ": " + clash;
         return 0;
