@@ -9,6 +9,20 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/bootstrap.sh"
 "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release
+# --help needs no display: the flythrough answers it (or refuses what
+# stands beside it) before it opens one.
+for arg in "$@"; do
+  [ "$arg" = --help ] || continue
+  [ "$1" != --classic ] || shift
+  usage=$("$root/build/flyarnd" --data "$root/build" "$@") || exit $?
+  echo "usage: scripts/run.sh [--classic] [OPTION...]"
+  echo "Builds everything, then flies in a window with the data files of build/: without"
+  echo "arguments the demo world in the explorer (--explore --world build/demo.w3d); with"
+  echo "--classic first, or with options, the flythrough with those options:"
+  echo
+  printf '%s\n' "$usage"
+  exit 0
+done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display (DISPLAY is not set); see README.md for a headless flight to PNG" >&2
   exit 1

@@ -9,16 +9,40 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# serve check|serve PORT: binds 127.0.0.1:PORT (check: only that), or fails
+# with one line, such as a port that another program serves; serve then
+# says so and serves the page until Ctrl+C.
+serve() {
+  python3 -c '
+import functools, http.server, sys
+how, port = sys.argv[1], int(sys.argv[2])
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory="build-web/page")
+try:
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+except OSError as e:
+    sys.exit("web.sh: cannot serve on port %d: %s" % (port, e.strerror))
+if how == "serve":
+    print("web.sh: serving it at http://127.0.0.1:%d/ (Ctrl+C stops)" % port, flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+' "$@"
+}
+
 serve=0 port=8000
 case "${1:-}" in
   "") ;;
   --serve)
     serve=1
     if [ $# -ge 2 ]; then port=$2; fi
-    if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+    # At most five digits first: a longer number is no integer to test.
+    if ! [[ "$port" =~ ^[0-9]{1,5}$ ]] || [ $((10#$port)) -lt 1 ] || [ $((10#$port)) -gt 65535 ]; then
       echo "web.sh: port '$port' is not a number from 1 to 65535" >&2
       exit 2
-    fi ;;
+    fi
+    port=$((10#$port))
+    serve check "$port" || exit 1 ;;
   *)
     echo "web.sh: unknown option '$1'; usage: scripts/web.sh [--serve [PORT]]" >&2
     exit 2 ;;
@@ -44,6 +68,5 @@ cmake --build build-web
 echo "web.sh: the page is in build-web/page/"
 
 if [ "$serve" = 1 ]; then
-  echo "web.sh: serving it at http://127.0.0.1:$port/ (Ctrl+C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/page
+  serve serve "$port"
 fi

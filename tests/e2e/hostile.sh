@@ -105,6 +105,10 @@ cases=(
     "data: a missing height map under --data|mkdir d; cp porsh.pcx porsh.tab d/; FLY_SCRIPT=two.txt \$prog --data d >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd-headless: d/castle.txt: No such file or directory; the data files are read from the folder of --data: name the one that holds them, or fly with scripts/run.sh|no report"
     "data: a world file needs no height map|rm castle.txt; FLY_SCRIPT=two.txt \$prog --world \$demo|0|-|2 frames"
     "window: a missing light table, no prompt|rm porsh.tab; with_x \$sdl </dev/null >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd: porsh.tab: No such file or directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh|no report"
+    # The scripts, in a copy whose bootstrap and build do nothing (fake_root).
+    "window: scripts/run.sh --help without a display|fake_root; env -u DISPLAY -u WAYLAND_DISPLAY root/scripts/run.sh --help >o; s=\$?; grep -q '^usage: scripts/run.sh' o \&\& grep -q -- '--record FILE' o \|\| exit 98; exit \$s|0|-|no report"
+    "web.sh: a port of 20 digits|fake_root; STUB_STATUS=97 root/scripts/web.sh --serve 99999999999999999999|2|web.sh: port '99999999999999999999' is not a number from 1 to 65535|no report"
+    "web.sh: a port in use|fake_root; exec 3< <(exec python3 -c 'import socket, time; s = socket.socket(); s.bind((\"127.0.0.1\", 0)); s.listen(); print(s.getsockname()[1], flush=True); time.sleep(9)'); read -r port <\&3; STUB_STATUS=97 root/scripts/web.sh --serve \$port; s=\$?; kill \$!; exit \$s|1|web.sh: cannot serve on port [0-9]+: Address already in use|no report"
     # The replay line of --record, pasted into bash where the flight was flown.
     "replay: names with blanks and quotes, the program by a relative path|replayed relative \"my 'flight' .txt\"|0|-|2 frames"
     "replay: a record name with a line break|replayed relative \$'new\\\\nline.txt'|0|-|2 frames"
@@ -136,6 +140,17 @@ replayed() {
     cmp -s flown/frame_00001.raw replayed/frame_00001.raw || return 93
 }
 export -f replayed
+
+# fake_root: ./root, a copy of scripts/run.sh and scripts/web.sh whose
+# bootstrap and build steps only end with STUB_STATUS (0 unless set), and
+# whose build/ is the build under test.
+fake_root() {
+    mkdir -p root/scripts && cp "$root/scripts/run.sh" "$root/scripts/web.sh" root/scripts/ &&
+        printf '#!/bin/sh\nexit ${STUB_STATUS:-0}\n' >root/scripts/bootstrap.sh &&
+        cp root/scripts/bootstrap.sh root/scripts/build.sh && chmod +x root/scripts/*.sh &&
+        ln -s "$build" root/build
+}
+export -f fake_root
 export build root
 
 failed=0
