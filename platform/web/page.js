@@ -317,6 +317,22 @@ const FlyPage = (() => {
   // ---- the program
 
 
+  // A link may name only the page's own files: a world packed beside the
+  // data files (a plain name, as demo.w3d) and the page's own folder for
+  // the data. Another path could reach what the browser's file system keeps
+  // in /dev: reading /dev/tty asks for input in a modal prompt, again and
+  // again. The refusal, or '' when the arguments name only such files.
+  function notOwnFile(args) {
+    for (let i = 0; i + 1 < args.length; i++) {
+      const value = args[i + 1], name = value.replace(/^\.?\//, '');
+      if (args[i] === '--world' && (name.includes('/') || ['', '.', '..'].includes(name)))
+        return '--world: "' + value + '" is not a file of this page (a name such as demo.w3d)';
+      if (args[i] === '--data' && !['', '.'].includes(name))
+        return '--data: "' + value + '" is not this page\'s folder of data files (".")';
+    }
+    return '';
+  }
+
   // The module's settings for one run of the program.
   const moduleOf = () => ({
     arguments: args,
@@ -348,8 +364,13 @@ const FlyPage = (() => {
     page.exitStatus = null;
     page.flights++;
     showConsole();
+    const refusal = notOwnFile(args);
+    if (refusal) {
+      page.exitStatus = 2;
+      print('flyarnd: ' + refusal, true);
+    }
     showStatus();
-    createFlyarnd(moduleOf()).catch((e) => print('flyarnd: ' + e, true));
+    if (!refusal) createFlyarnd(moduleOf()).catch((e) => print('flyarnd: ' + e, true));
   };
 
   // A click on the cover answers the prompt and takes the pointer.

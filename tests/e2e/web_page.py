@@ -437,9 +437,25 @@ def main():
         if status != 2 or shown != refused:
             fail("?mode=12h: status %s and %r, the command line gives 2 and %r" %
                  (status, shown, refused))
+        # Files in the address that are not the page's own: refused on the
+        # page, never opened (/dev/tty would ask for input in a modal prompt).
+        for search, line in [
+                ("world=/dev/tty", 'flyarnd: --world: "/dev/tty" is not a file of this page '
+                                   '(a name such as demo.w3d)'),
+                ("world=dev/tty&mode=101h", 'flyarnd: --world: "dev/tty" is not a file of this '
+                                            'page (a name such as demo.w3d)'),
+                ("data=/dev", 'flyarnd: --data: "/dev" is not this page\'s folder of data '
+                              'files (".")')]:
+            d.open("http://127.0.0.1:%d/?%s" % (server.server_address[1], search))
+            p.wait("refuse ?" + search, "return FlyPage.exitStatus !== null")
+            shown = p.console().strip().replace("\n", "")
+            status = d.js("return FlyPage.exitStatus")
+            if status != 2 or shown != line:
+                fail("?%s: status %s and %r, expected 2 and %r" % (search, status, shown, line))
         explorer_page(d, p, "http://127.0.0.1:%d/" % server.server_address[1], page_dir)
         print("web_page: prompt, start view, turn, %d steps ahead, the report line (%s), "
-              "the demo world at 640x480, a refused option, the explorer's page and ?help" %
+              "the demo world at 640x480, a refused option, files not the page's own, "
+              "the explorer's page and ?help" %
               (steps[0], report))
     finally:
         d.quit()
