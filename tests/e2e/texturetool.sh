@@ -30,7 +30,17 @@ cp "$tmp/png/frame_00000.png" "$tmp/tiles/0.png"
 refused "$tmp/tiles/0.png: 320x200 pixels, a tile is 64x64" "$tmp/tiles" "$tmp/out.d/a.pcx" "$tmp/out.d/a.tab"
 refused "$build/castle.txt: not a PNG file" "$build/castle.txt" "$tmp/out.d/a.pcx" "$tmp/out.d/a.tab"
 refused "$tmp/none.png: No such file or directory" "$tmp/none.png" "$tmp/out.d/a.pcx" "$tmp/out.d/a.tab"
+refused "$build/castle.txt: not a PCX image" chart "$build/castle.txt" "$tmp/out.d/chart.png"
+refused "$tmp/none/chart.png: cannot create: No such file or directory" \
+    chart "$build/porsh.pcx" "$tmp/none/chart.png"
 [ -z "$(ls "$tmp/out.d")" ] || fail "a refusal left $(ls "$tmp/out.d")"
+
+# The chart in docs/ is the one of the project's texture set.
+"$tool" chart "$build/porsh.pcx" "$tmp/chart.png"
+if command -v compare >/dev/null; then
+    [ "$(compare -metric AE "$tmp/chart.png" "$(dirname "$0")/../../docs/texture-chart.png" null: 2>&1)" = 0 ] ||
+        fail "docs/texture-chart.png is not what 'texturetool chart build/porsh.pcx' draws"
+fi
 status=0
 "$tool" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "no arguments: exit status $status, expected 2"

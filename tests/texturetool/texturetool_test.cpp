@@ -137,6 +137,76 @@ TEST_F(TextureToolTest, FewColoursComeBackExactly) {
         << "the image is readable by others, as a plain create makes it";
 }
 
+// A PNG's pixels as 8-bit RGBA, and its size.
+std::vector<uint8_t> ReadPng(const std::string &path, int *w, int *h) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> rgba;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgba;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
+    *w = (int)image.width, *h = (int)image.height;
+    return rgba;
+}
+
+// The sheet of the generator's texture image, read back by texturetool,
+// gives the same texels (the transparent ones too, as alpha 0); the chart
+// shows each tile at twice its size with its number below it.
+TEST_F(TextureToolTest, SheetComesBackAndChartShowsEveryTile) {
+    static GenImage_t image;
+    GenPalette_t palette;
+    GEN_MakeImage(&image);
+    GEN_MakePalette(&palette);
+    for (int i = 0; i < W * H; i += 97) image.Pixels[i] = 0; // transparent texels
+    uint8_t rgb8[768];
+    for (int k = 0; k < 768; k++) rgb8[k] = (uint8_t)(palette.Rgb[k] << 2 | palette.Rgb[k] >> 4);
+    std::vector<uint8_t> pcx = GEN_EncodePcx8(&image, rgb8);
+    std::ofstream(dir + "in.pcx", std::ios::binary).write((const char *)pcx.data(), pcx.size());
+    std::string error;
+    ASSERT_EQ(1, TT_WriteSheet((dir + "in.pcx").c_str(), (dir + "sheet.png").c_str(), error))
+        << error;
+    static TtSheet_t sheet;
+    static TtTextures_t out;
+    ASSERT_EQ(1, TT_ReadInput((dir + "sheet.png").c_str(), &sheet, error)) << error;
+    ASSERT_EQ(1, TT_Reduce(&sheet, &out, error)) << error;
+    ASSERT_EQ(1, TT_WriteFiles(&out, (dir + "t.pcx").c_str(), (dir + "t.tab").c_str(), error));
+    ASSERT_EQ(1, TT_WriteSheet((dir + "t.pcx").c_str(), (dir + "again.png").c_str(), error));
+    int w, h, w2, h2;
+    std::vector<uint8_t> first = ReadPng(dir + "sheet.png", &w, &h);
+    EXPECT_EQ(W, w);
+    EXPECT_EQ(H, h);
+    EXPECT_TRUE(first == ReadPng(dir + "again.png", &w2, &h2));
+    EXPECT_EQ(0, first[3]);     // texel 0 is transparent
+    EXPECT_EQ(255, first[7]);   // texel 1 is not
+    EXPECT_EQ(0, first[97 * 4 + 3]);
+
+    ASSERT_EQ(1, TT_WriteChart((dir + "in.pcx").c_str(), (dir + "chart.png").c_str(), error));
+    std::vector<uint8_t> chart = ReadPng(dir + "chart.png", &w, &h);
+    ASSERT_EQ(5 * 136 + 8, w);
+    ASSERT_EQ(3 * 156 + 8, h);
+    for (int t = 0; t < GEN_TILES; t++) {
+        int left = 8 + t % 5 * 136, top = 8 + t / 5 * 156;
+        // Texel (1, 1) of tile t at twice its size, and ink in its label.
+        int texel = image.Pixels[(t / 5 * 64 + 1) * W + t % 5 * 64 + 1];
+        const uint8_t *c = &chart[((top + 2) * w + left + 3) * 4];
+        for (int k = 0; k < 3; k++) EXPECT_EQ(rgb8[3 * texel + k], c[k]) << "tile " << t;
+        int ink = 0;
+        for (int y = top + 128; y < top + 144; y++)
+            for (int x = left; x < left + 128; x++) ink += chart[(y * w + x) * 4] == 235;
+        EXPECT_GT(ink, 20) << "tile " << t;
+    }
+    // A picture too small for the grid, and a folder that is not there.
+    std::vector<uint8_t> wrong = pcx; // its header made to say 64x64
+    wrong[8] = 63, wrong[9] = 0, wrong[10] = 63, wrong[11] = 0, wrong[66] = 64, wrong[67] = 0;
+    std::ofstream(dir + "small.pcx", std::ios::binary).write((const char *)wrong.data(), wrong.size());
+    EXPECT_EQ(0, TT_WriteChart((dir + "small.pcx").c_str(), (dir + "c.png").c_str(), error));
+    EXPECT_EQ(dir + "small.pcx: image is 64x64 pixels, the texture grid needs 320x192", error);
+    EXPECT_EQ(0, TT_WriteSheet((dir + "in.pcx").c_str(), (dir + "none/c.png").c_str(), error));
+    EXPECT_EQ(dir + "none/c.png: cannot create: No such file or directory", error);
+}
+
 // A photograph-like picture of many thousands of colours is reduced to 255
 // entries with a small mean error, and the flythrough flies with the result.
 TEST_F(TextureToolTest, PhotographIsReducedAndFlown) {

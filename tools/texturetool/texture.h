@@ -49,3 +49,12 @@ void TT_MakeLightTable(const TtTextures_t *Textures, GenLightTable_t *Light);
 // or 0 with Error naming the file.
 int TT_WriteFiles(const TtTextures_t *Textures, const char *PcxFile, const char *TableFile,
                   std::string &Error);
+
+// The texture image PcxFile (a 320x192 grid at least, as the engine cuts
+// it) as pictures, each written through a temporary file: the sheet itself
+// as an RGBA PNG (the transparent texel 0 with alpha 0), which texturetool
+// reads back to the same tiles; the chart of its fifteen tiles at twice
+// their size, each with its number, transparent texels as a checker.
+// Return 1, or 0 with Error naming the file and the fault.
+int TT_WriteSheet(const char *PcxFile, const char *PngFile, std::string &Error);
+int TT_WriteChart(const char *PcxFile, const char *PngFile, std::string &Error);

@@ -1,6 +1,8 @@
 // texturetool.cpp: a person's own textures for the engine.
 //
 //   texturetool SHEET.png|TILE_FOLDER OUT.pcx OUT.tab
+//   texturetool chart PCX OUT.png    the fifteen tiles with their numbers
+//   texturetool sheet PCX OUT.png    the texture image as a PNG sheet
 //
 // Reads a 320x192 PNG sheet of fifteen 64x64 tiles in rows of five, or a
 // folder of 64x64 PNG tiles 0.png, 1.png, ..., and writes the texture image
@@ -18,10 +20,18 @@ static int Refuse(const std::string &what) {
 }
 
 int main(int argc, char **argv) {
-    const char *usage = "usage: texturetool SHEET.png|TILE_FOLDER OUT.pcx OUT.tab\n";
+    const char *usage = "usage: texturetool SHEET.png|TILE_FOLDER OUT.pcx OUT.tab\n"
+                        "       texturetool chart|sheet PCX OUT.png\n";
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::fputs(usage, stdout);
         return 0;
+    }
+    bool chart = argc == 4 && !std::strcmp(argv[1], "chart");
+    if (chart || (argc == 4 && !std::strcmp(argv[1], "sheet"))) {
+        std::string error;
+        int ok = chart ? TT_WriteChart(argv[2], argv[3], error)
+                       : TT_WriteSheet(argv[2], argv[3], error);
+        return ok ? 0 : Refuse(error);
     }
     if (argc != 4) {
         std::fprintf(stderr, "texturetool: %s", usage);
