@@ -5,7 +5,9 @@
 #include "platform/host.h"
 
 #include <gtest/gtest.h>
+#if !ENGINE_NO_IMAGE_LIBS
 #include <png.h>
+#endif
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -327,7 +329,9 @@ TEST_F(VideoTest, HeadlessCaptureWritesOneFramePerPresentation) {
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string dir = folder;
     setenv("FLY_CAPTURE", folder, 1);
+#if !ENGINE_NO_IMAGE_LIBS
     setenv("FLY_PNG", folder, 1);
+#endif
 
     ASSERT_EQ(Start(0x13), 1);
     BACKEND_Poll();
@@ -351,6 +355,7 @@ TEST_F(VideoTest, HeadlessCaptureWritesOneFramePerPresentation) {
     EXPECT_FALSE(Exists(dir + "/frame_00002.raw"));
     EXPECT_EQ(ReadAll(dir + "/palette.raw"), std::vector<uint8_t>(palette, palette + 768));
 
+#if !ENGINE_NO_IMAGE_LIBS
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -363,6 +368,7 @@ TEST_F(VideoTest, HeadlessCaptureWritesOneFramePerPresentation) {
     for (int i = 0; i < 64000; i++)
         for (int c = 0; c < 3; c++)
             ASSERT_EQ(rgb[i * 3 + c], HOST_DacTo8(palette[SCREENBUFFER[i] * 3 + c])) << i;
+#endif
 
     for (const char *name : {"frame_00000.raw", "frame_00001.raw", "frame_00000.png",
                              "frame_00001.png", "palette.raw"})

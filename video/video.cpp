@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 uint8_t *SCREENBUFFER = nullptr;
 ModeInfoBlock MODEINFO;
@@ -31,6 +32,35 @@ static const uint32_t BankBytes = 65536;
 // ---------------------------------------------------------------------------
 // Platform services
 
+// The adapter's blocks are little-endian, as a PC's memory is: on a
+// big-endian host their 16- and 32-bit fields are turned to the host's order
+// once read.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+static void VidHostOrder(uint16_t &v) {
+    v = __builtin_bswap16(v);
+}
+static void VidHostOrder(uint32_t &v) {
+    v = __builtin_bswap32(v);
+}
+#else
+static void VidHostOrder(uint16_t &) {}
+static void VidHostOrder(uint32_t &) {}
+#endif
+
+static void VidHostOrder(VbeInfoBlock *b) {
+    for (uint16_t *f : {&b->VbeVersion, &b->OemStringPtrOff, &b->OemStringPtrSeg,
+                        &b->VideoModePtrOff, &b->VideoModePtrSeg, &b->TotalMemory})
+        VidHostOrder(*f);
+}
+
+static void VidHostOrder(ModeInfoBlock *m) {
+    for (uint16_t *f :
+         {&m->ModeAttributes, &m->WinGranularity, &m->WinSize, &m->WinASegment, &m->WinBSegment,
+          &m->BytesPerScanLine, &m->XResolution, &m->YResolution, &m->OffScreenMemSize})
+        VidHostOrder(*f);
+    for (uint32_t *f : {&m->WinFuncPtr, &m->PhysBasePtr, &m->OffScreenMemOffset}) VidHostOrder(*f);
+}
+
 void VID_GetVbeInfo(VbeInfoBlock *info) {
     HOST_Regs regs = {};
     regs.eax = 0x4F00;
@@ -38,6 +68,7 @@ void VID_GetVbeInfo(VbeInfoBlock *info) {
     regs.edi = 0;
     HOST_RealModeInt(0x10, &regs);
     HOST_ReadConventional((uint32_t)regs.es * 16, info, sizeof *info);
+    VidHostOrder(info);
 }
 
 void VID_GetModeInfo(int mode, ModeInfoBlock *info) {
@@ -48,6 +79,7 @@ void VID_GetModeInfo(int mode, ModeInfoBlock *info) {
     regs.edi = 0;
     HOST_RealModeInt(0x10, &regs);
     HOST_ReadConventional((uint32_t)regs.es * 16, info, sizeof *info);
+    VidHostOrder(info);
 }
 
 void VID_SetMode(int mode) {

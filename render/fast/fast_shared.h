@@ -58,6 +58,25 @@
 
 #define FORCE_INLINE inline __attribute__((always_inline))
 
+// The drawers pack four pixels into a 32-bit value, pixel k in bits 8 k to
+// 8 k + 7; in memory that is the little-endian order. On a big-endian
+// machine the lanes of the four-lane road's SIMDe vectors are native-endian
+// views of one byte array, so the low 16 bits of 32-bit lane k are 16-bit
+// lane 2 k + 1 there, not 2 k.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define FAST_BIG_ENDIAN 1
+#else
+#define FAST_BIG_ENDIAN 0
+#endif
+
+// A packed value to or from the order of its bytes in memory.
+FORCE_INLINE uint32_t FAST_PixelBytes(uint32_t v) {
+    return FAST_BIG_ENDIAN ? __builtin_bswap32(v) : v;
+}
+
+// The 16-bit lane holding the low half of 32-bit lane k.
+#define FAST_LOW16(k) (2 * (k) + FAST_BIG_ENDIAN)
+
 // ---------------------------------------------------------------------------
 // The frame (frame.cpp)
 

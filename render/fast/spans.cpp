@@ -140,14 +140,17 @@ static FORCE_INLINE void SpanGroup(const FAST_SpanContext_t &ctx, const SpanLane
     __m128i m63 = _mm_set1_epi32(63);
     __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, m63), 6), _mm_and_si128(u, m63));
     const uint8_t *map = ctx.Mapping, *shade = ctx.Shade;
-    uint32_t t0 = map[_mm_extract_epi16(index, 0)], t1 = map[_mm_extract_epi16(index, 2)];
-    uint32_t t2 = map[_mm_extract_epi16(index, 4)], t3 = map[_mm_extract_epi16(index, 6)];
+    uint32_t t0 = map[_mm_extract_epi16(index, FAST_LOW16(0))];
+    uint32_t t1 = map[_mm_extract_epi16(index, FAST_LOW16(1))];
+    uint32_t t2 = map[_mm_extract_epi16(index, FAST_LOW16(2))];
+    uint32_t t3 = map[_mm_extract_epi16(index, FAST_LOW16(3))];
     uint32_t lit = shade[t0] | (uint32_t)shade[t1] << 8 | (uint32_t)shade[t2] << 16 |
                    (uint32_t)shade[t3] << 24;
     // Texel 0 is transparent: some texel - 1 wraps negative.
     if (mask == 15 && (int32_t)((t0 - 1) | (t1 - 1) | (t2 - 1) | (t3 - 1)) >= 0) {
         _mm_storeu_si128((__m128i *)zb, l.z);
-        std::memcpy(screen, &lit, 4);
+        uint32_t bytes = FAST_PixelBytes(lit);
+        std::memcpy(screen, &bytes, 4);
         return;
     }
     mask &= (t0 != 0) | (t1 != 0) << 1 | (t2 != 0) << 2 | (t3 != 0) << 3;
@@ -158,7 +161,7 @@ static FORCE_INLINE void SpanGroup(const FAST_SpanContext_t &ctx, const SpanLane
                          _mm_or_si128(_mm_and_si128(keep, l.z), _mm_andnot_si128(keep, old)));
         uint32_t was, bytes = ByteMask[mask];
         std::memcpy(&was, screen, 4);
-        uint32_t now = (lit & bytes) | (was & ~bytes);
+        uint32_t now = FAST_PixelBytes((lit & bytes) | (FAST_PixelBytes(was) & ~bytes));
         std::memcpy(screen, &now, 4);
         return;
     }

@@ -2,7 +2,8 @@
 # the headless flythrough, the data files and the unit tests, run under
 # qemu-user through CMAKE_CROSSCOMPILING_EMULATOR. The target has no SDL,
 # libpng or giflib here, so the headless backend writes no PNG or GIF
-# (tests/cross/no_images.cpp) and the tests of those writers are left out;
+# (tests/cross/no_images.cpp) and the tests of those writers are left out
+# (ENGINE_NO_IMAGE_LIBS);
 # GoogleTest is built from the sources Debian ships.
 set_property(DIRECTORY APPEND PROPERTY INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR})
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -26,16 +27,20 @@ add_library(worldtool_lib STATIC ${WORLDTOOL_SOURCES})
 target_link_libraries(worldtool_lib PUBLIC engine)
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
-list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/(capture_gif|video)_test\\.cpp$")
+list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/capture_gif_test\\.cpp$")
 add_executable(engine_tests ${UNIT_TEST_SOURCES})
 target_link_libraries(engine_tests PRIVATE backend_headless flyarnd_app datagen_lib worldtool_lib
                                            GTest::gtest_main)
-target_compile_definitions(engine_tests PRIVATE ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_definitions(engine_tests PRIVATE ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                ENGINE_NO_IMAGE_LIBS=1)
 
 enable_testing()
 include(GoogleTest)
-# qemu-user keeps no address-space limit of the guest's own, so the tests
-# that set one are left to the native builds.
-set(ADDRESS_LIMIT_TESTS *OutOfMemory*:*UnderAMemoryLimit*:WorldMemory.FailedAllocationsReportZero)
+# Left to the native builds: under qemu-user a guest keeps no address-space
+# limit of its own, and a death test in the "threadsafe" style cannot run
+# the test program again.
+set(QEMU_UNFIT_TESTS *OutOfMemory*:*UnderAMemoryLimit*:*CannotBeAllocated*
+                     WorldMemory.FailedAllocationsReportZero *CaptureIntoMissingFolder*)
+list(JOIN QEMU_UNFIT_TESTS : QEMU_UNFIT_FILTER)
 gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                     TEST_FILTER -${ADDRESS_LIMIT_TESTS} PROPERTIES LABELS unit)
+                     TEST_FILTER -${QEMU_UNFIT_FILTER} PROPERTIES LABELS unit)
