@@ -45,7 +45,7 @@ void FAST_Choose(unsigned roads);
 
 // The road's short name, as the test summary prints it ("avx2"; the
 // four-lane road by what it is built on: "sse2", "neon", "simd128" or
-// "lanes4").
+// "portable", plain code through SIMDe).
 const char *FAST_RoadName(unsigned road);
 
 // FAST_Roads as it is now, put back when the scope ends: tests and

@@ -2,8 +2,9 @@
 # Builds everything and runs every test: the unit and end-to-end tests in a
 # release build (the web page in headless Chromium among them), the same
 # tests again with AddressSanitizer and UndefinedBehaviorSanitizer, the unit
-# tests built for 64-bit ARM under qemu-user, then every fuzz target for a
-# short fixed run.
+# tests built for 64-bit ARM and the readers' tests and frame sums built for
+# big-endian s390x under qemu-user, every fuzz target for a short fixed run,
+# then which vector roads of the fast renderer ran and which could not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -20,6 +21,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== aarch64 under qemu-user (unit tests, frame sums)"
 scripts/test-arch.sh aarch64
+echo "== s390x (big-endian) under qemu-user (readers and writers, frame sums)"
+scripts/test-arch.sh s390x -R '^(Pcx|WorldFileTest|RenderTexSet|FlightScript|DataFiles|AltitudeTest|FlyWorld|VideoTest|Video/)|^CastleFlight.FramesMatch|^DemoWorld.FramesOfBoth'
 
 echo "== the same frames from both builds"
 # Frames must not depend on the compiler's optimisations: the soak flight's
@@ -37,3 +40,9 @@ if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz targets (short runs)"
   scripts/fuzz.sh
 fi
+
+echo "== vector roads of the fast renderer"
+echo "$(uname -m), this machine: $(build/tests/vector_roads)"
+for arch in aarch64 s390x; do
+  echo "$arch under qemu-user: $(qemu-$arch -L /usr/$arch-linux-gnu build-$arch/vector_roads)"
+done

@@ -53,7 +53,7 @@
 #elif defined(__wasm_simd128__)
 #define FAST_LANES4_NAME "simd128"
 #else
-#define FAST_LANES4_NAME "lanes4"
+#define FAST_LANES4_NAME "portable"
 #endif
 
 #define FORCE_INLINE inline __attribute__((always_inline))

@@ -1,38 +1,39 @@
 # The tree built for another processor (scripts/test-arch.sh): the engine,
 # the headless flythrough, the data files and the unit tests, run under
 # qemu-user through CMAKE_CROSSCOMPILING_EMULATOR. The target has no SDL,
-# libpng or giflib here, so the headless backend writes no PNG or GIF
-# (tests/cross/no_images.cpp) and the tests of those writers are left out
-# (ENGINE_NO_IMAGE_LIBS);
-# GoogleTest is built from the sources Debian ships.
+# libpng or giflib here, so the headless backend writes no PNG or GIF and
+# the world builder reads no height picture (tests/cross/no_images.cpp);
+# the tests of those are left out (ENGINE_NO_IMAGE_LIBS). GoogleTest is
+# built from the sources Debian ships.
 set_property(DIRECTORY APPEND PROPERTY INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR})
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-file(GLOB HEADLESS_SOURCES CONFIGURE_DEPENDS platform/headless/*.cpp)
-add_library(backend_headless OBJECT ${HEADLESS_SOURCES} platform/capture/record.cpp
-                                    tests/cross/no_images.cpp)
-target_link_libraries(backend_headless PUBLIC engine)
+set(NO_IMAGES ${CMAKE_SOURCE_DIR}/tests/cross/no_images.cpp)
+engine_layer(capture DIRS platform/capture EXCLUDE platform/capture/png.cpp
+             platform/capture/gif.cpp LINKS flyarnd_platform)
+target_sources(flyarnd_capture PRIVATE ${NO_IMAGES})
+engine_backend(headless DIRS platform/headless LINKS flyarnd_capture)
 
 add_executable(flyarnd-headless app/flyarnd.cpp)
 target_link_libraries(flyarnd-headless PRIVATE backend_headless flyarnd_app)
 
 file(GLOB DATAGEN_SOURCES CONFIGURE_DEPENDS tools/datagen/*.cpp)
 add_library(datagen_lib STATIC ${DATAGEN_SOURCES})
-target_include_directories(datagen_lib PUBLIC ${CMAKE_SOURCE_DIR})
-add_executable(datagen tools/datagen.cpp)
-target_link_libraries(datagen PRIVATE datagen_lib)
 file(GLOB WORLDTOOL_SOURCES CONFIGURE_DEPENDS tools/worldtool/*.cpp)
-list(FILTER WORLDTOOL_SOURCES EXCLUDE REGEX "worldtool/worldtool\\.cpp$")
+list(FILTER WORLDTOOL_SOURCES EXCLUDE REGEX "worldtool/(worldtool|picture)\\.cpp$")
 add_library(worldtool_lib STATIC ${WORLDTOOL_SOURCES})
-target_link_libraries(worldtool_lib PUBLIC engine)
+target_link_libraries(worldtool_lib PUBLIC flyarnd_world flyarnd_render flyarnd_capture)
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
-list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/capture_gif_test\\.cpp$")
+list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/(capture_gif|worldtool)_test\\.cpp$")
 add_executable(engine_tests ${UNIT_TEST_SOURCES})
 target_link_libraries(engine_tests PRIVATE backend_headless flyarnd_app datagen_lib worldtool_lib
                                            GTest::gtest_main)
 target_compile_definitions(engine_tests PRIVATE ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                 ENGINE_NO_IMAGE_LIBS=1)
+
+add_executable(vector_roads tests/vector_roads.cpp)
+target_link_libraries(vector_roads PRIVATE backend_headless engine)
 
 enable_testing()
 include(GoogleTest)

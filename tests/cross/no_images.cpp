@@ -1,11 +1,13 @@
-// no_images.cpp: the capture layer's PNG and GIF writers for a build without
-// libpng and giflib (the builds for other processors, scripts/test-arch.sh):
-// each refuses with one reason, so FLY_PNG, --gif and screenshots fail as a
-// file that cannot be written fails, and everything else runs as it does.
+// no_images.cpp: the PNG and GIF writers of the capture layer and the world
+// builder's PNG height pictures, for a build without libpng and giflib (the
+// builds for other processors, scripts/test-arch.sh): each refuses with one
+// reason, so FLY_PNG, --gif, screenshots and height pictures fail as a file
+// that cannot be written or read fails, and everything else runs as it does.
 #include <sys/stat.h>
 
 #include "platform/capture/capture.h"
 #include "platform/capture/gif.h"
+#include "tools/worldtool/scene.h"
 
 static const char NoImages[] = "not built with PNG and GIF support";
 
@@ -35,4 +37,15 @@ bool GIF_AddFrame(GifWriter_t *, const HOST_Display &, double) {
 
 bool GIF_Close(GifWriter_t *) {
     return true;
+}
+
+// The world builder's height pictures: refused as a picture it cannot read.
+int WT_PictureSize(const std::string &Path, int *, int *, std::string &Error) {
+    Error = Path + ": " + NoImages;
+    return 0;
+}
+
+int WT_PictureHeights(const WtObject_t &Scene, std::vector<float> &, std::string &Error) {
+    Error = Scene.MapPath + ": " + NoImages;
+    return 0;
 }
