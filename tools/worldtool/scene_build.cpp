@@ -102,6 +102,23 @@ int WT_CheckPlacement(const Object_t *Object, std::string &Error) {
     return 1;
 }
 
+// The world's totals with the object built, against the limits a scene
+// reader checks before building (a model's counts are known only now).
+int WT_CheckSize(const Object_t *Object, long long *Vertices, long long *Polygons,
+                 std::string &Error) {
+    *Vertices += Object->VertexCount;
+    *Polygons += Object->PolygonCount;
+    if (*Vertices > WT_MAX_VERTICES)
+        Error = "more than " + std::to_string(WT_MAX_VERTICES) + " vertices, the most a world " +
+                "may hold";
+    else if (*Polygons > WT_MAX_POLYGONS)
+        Error = "more than " + std::to_string(WT_MAX_POLYGONS) + " polygons, the most a world " +
+                "may hold";
+    else
+        return 1;
+    return 0;
+}
+
 } // namespace
 
 void WT_PaintTerrain(const WtObject_t *Scene, Object_t *Terrain) {
@@ -126,6 +143,7 @@ int WT_BuildWorld(const WtScene_t *Scene, World_t *World, std::string &Error) {
         World->Count = 0, World->Object = nullptr;
         return 0;
     }
+    long long vertices = 0, polygons = 0;
     for (int i = 0; i < count; i++) {
         const WtObject_t &scene = Scene->Objects[i];
         bool built = scene.Kind == WT_TERRAIN ? WT_BuildTerrain(scene, &World->Object[i], Error)
@@ -144,7 +162,8 @@ int WT_BuildWorld(const WtScene_t *Scene, World_t *World, std::string &Error) {
             object->Angle = scene.Angle;
             object->Position = scene.Position;
         }
-        if (!built || !WT_CheckPlacement(object, Error)) {
+        if (!built || !WT_CheckPlacement(object, Error) ||
+            !WT_CheckSize(object, &vertices, &polygons, Error)) {
             Error = Scene->FileName + ":" + std::to_string(scene.Line) + ": " + Error;
             World->Count = built ? i + 1 : i; // the objects built so far
             W3D_Free(World);
