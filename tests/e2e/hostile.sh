@@ -56,6 +56,37 @@ mkdir folder full-raw full-png
 ln -s /dev/full full-raw/frame_00001.raw
 ln -s /dev/full full-png/frame_00000.png
 
+# The world builder's and the texture tool's inputs, read (never written)
+# by their cases from $inputs: height maps that the engine's reader would
+# misread, tile folders with names that are no tile numbers, a paletted
+# PNG whose pixel (3, 2) indexes past its four palette entries.
+export wt=$build/tools/worldtool tt=$build/tools/texturetool inputs=$tmp/in
+mkdir in
+head -n 17 castle.txt | cut -d' ' -f1-17 >in/small.txt
+sed 's/$/\r/' castle.txt >in/crlf.txt
+sed '1s/ /  /' castle.txt >in/blanks.txt
+sed '1s/^[0-9]*/4.5/' castle.txt >in/decimal.txt
+head -c 100 castle.txt >in/short.txt
+printf '\211PNG\r\n\032\n' >in/sig.png
+python3 - in <<'EOF'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+def png(path, width, height, odd):
+    rows = b"".join(b"\0" + bytes(odd if (x, y) == (3, 2) else 1 for x in range(width))
+                    for y in range(height))
+    head = struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"PLTE", bytes(range(12))) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+png(sys.argv[1] + "/0.png", 64, 64, 1)
+png(sys.argv[1] + "/pal.png", 64, 64, 9)
+EOF
+for stray in 0000001.png +1.png ' 1.png'; do
+    mkdir "in/tiles$stray" && cp in/0.png "in/tiles$stray/" && cp in/0.png "in/tiles$stray/$stray"
+done
+mkdir in/paltiles && cp in/0.png in/paltiles/ && cp in/pal.png in/paltiles/1.png
+
 # Case table: NAME | COMMAND (evaluated in the case's folder $d; $prog is the
 # program) | EXIT STATUS | STANDARD ERROR: "-" for none, else the one line
 # (an extended regular expression) | STANDARD OUTPUT: "N frames" for the
@@ -114,6 +145,35 @@ cases=(
     "replay: a record name with a line break|replayed relative \$'new\\\\nline.txt'|0|-|2 frames"
     "replay: the program found on the PATH|replayed path flight.txt|0|-|2 frames"
     "replay: read by flight-gif.sh|replayed absolute \"my flight.txt\" \&\& \$root/scripts/flight-gif.sh \"my flight.txt\" out.gif \$build >/dev/null \&\& identify out.gif >/dev/null|0|-|2 frames"
+    # The world builder: scenes past its bounds, placed coordinates out of
+    # range, height maps read strictly, files of the wrong kind (wt_build
+    # fails the case when a refused build leaves its output behind); the
+    # texture tool: tile names that are no tile numbers, palette indexes.
+    "worldtool: a million cubes|yes 'cube 0 repeat 1000 0 0 0' \| head -n 1000 >s; wt_build s|1|worldtool: s:66: more than 65536 objects, the most a world may hold|no report"
+    "worldtool: a scene from /dev/zero|wt_build /dev/zero|1|worldtool: /dev/zero:1: a NUL byte at column 1: a scene is text|no report"
+    "worldtool: an endless line|wt_build <(yes \| tr -d '[:space:]')|1|worldtool: /dev/fd/[0-9]+:1: the line is longer than 4096 bytes|no report"
+    "worldtool: endless comment lines|wt_build <(yes '#')|1|worldtool: /dev/fd/[0-9]+:1048577: the scene goes on beyond 1048576 lines|no report"
+    "worldtool: a NUL byte in a scene|printf 'cube 1\\\\ncube\\\\0 2\\\\n' >s; wt_build s|1|worldtool: s:2: a NUL byte at column 5: a scene is text|no report"
+    "worldtool: infinite positions|echo 'cube 0 at 3e38 0 0 repeat 3 2e38 0 0' >s; wt_build s|1|worldtool: s:1: a vertex lands at x = 3e[+]38, outside the coordinates -1000000 to 1000000 of a world|no report"
+    "worldtool: an infinite scale|echo 'cube 0 scale 3.4e38 1 1' >s; wt_build s|1|worldtool: s:1: a vertex lands at x = -inf, outside the coordinates -1000000 to 1000000 of a world|no report"
+    "worldtool: a cube beyond the range --view takes|echo 'cube 0 at 2000000 0 0' >s; wt_build s|1|worldtool: s:1: a vertex lands at x = 1999990, outside the coordinates -1000000 to 1000000 of a world|no report"
+    "worldtool: points 33 33 for a 17 x 17 map|echo \"terrain \$inputs/small.txt points 33 33 spacing 50\" >s; wt_build s|1|worldtool: s:1: .*/small.txt:18:1: height 290 of 1089 [(]points 33 33[)]: the file ends|no report"
+    "worldtool: points 17 17 for a 33 x 33 map|echo 'terrain castle.txt points 17 17 spacing 50' >s; wt_build s|1|worldtool: s:1: castle.txt:9:94: more than the 289 heights of points 17 17|no report"
+    "worldtool: a map with CRLF line ends|echo \"terrain \$inputs/crlf.txt points 33 33 spacing 50\" >s; wt_build s|1|worldtool: s:1: .*/crlf.txt:1:[0-9]+: height 33 of 1089 [(]points 33 33[)]: a carriage return [(]line ends are a line feed alone[)]|no report"
+    "worldtool: a map with two blanks|echo \"terrain \$inputs/blanks.txt points 33 33 spacing 50\" >s; wt_build s|1|worldtool: s:1: .*/blanks.txt:1:5: height 2 of 1089 [(]points 33 33[)]: two blanks in a row [(]heights are one space or one line feed apart[)]|no report"
+    "worldtool: a map with a decimal|echo \"terrain \$inputs/decimal.txt points 33 33 spacing 50\" >s; wt_build s|1|worldtool: s:1: .*/decimal.txt:1:1: height 1 of 1089 [(]points 33 33[)]: '4.5' is not a whole number|no report"
+    "worldtool: a short map|echo \"terrain \$inputs/short.txt points 33 33 spacing 50\" >s; wt_build s|1|worldtool: s:1: .*/short.txt:1:101: height 29 of 1089 [(]points 33 33[)]: the file ends|no report"
+    "worldtool: /dev/zero as a map|echo 'terrain /dev/zero points 33 33 spacing 50' >s; wt_build s|1|worldtool: s:1: /dev/zero:1:1: height 1 of 1089 [(]points 33 33[)]: a NUL byte: a height map is text|no report"
+    "worldtool: the scene as its own map|echo 'terrain s points 33 33 spacing 50' >s; wt_build s|1|worldtool: s:1: s:1:1: height 1 of 1089 [(]points 33 33[)]: 'terrain' is not a whole number|no report"
+    "worldtool: a world file as a scene|wt_build \$demo|1|worldtool: .*/demo.w3d: a world file, not a scene [(]a scene is a text file of statements, one a line[)]|no report"
+    "worldtool: a PCX image as a scene|wt_build porsh.pcx|1|worldtool: porsh.pcx: a PCX image, not a scene [(]a scene is a text file of statements, one a line[)]|no report"
+    "worldtool: a PNG picture as a scene|wt_build \$inputs/sig.png|1|worldtool: .*/sig.png: a PNG picture, not a scene [(]a scene is a text file of statements, one a line[)]|no report"
+    "worldtool: two builds of the demo scene are one file|cp \$build/demo.scene s; \$wt build s a.w3d \&\& \$wt build s b.w3d \&\& cmp a.w3d b.w3d|0|-|no report"
+    "world file that is a scene|echo 'cube 1' >s.scene; FLY_SCRIPT=two.txt \$prog --world s.scene|1|flyarnd-headless: s.scene: a text file, not a world file [(]worldtool build makes one from a scene[)]|no report"
+    "texturetool: a tile named 0000001.png|\$tt \"\$inputs/tiles0000001.png\" o.pcx o.tab; s=\$?; [ -e o.pcx ] \&\& exit 99; exit \$s|1|texturetool: .*/tiles0000001.png/0000001.png: not a tile name [(]tiles are 0.png, 1.png, ... up to 14.png[)]|no report"
+    "texturetool: a tile named +1.png|\$tt \"\$inputs/tiles+1.png\" o.pcx o.tab|1|texturetool: .*/tiles[+]1.png/[+]1.png: not a tile name [(]tiles are 0.png, 1.png, ... up to 14.png[)]|no report"
+    "texturetool: a tile named ' 1.png'|\$tt \"\$inputs/tiles 1.png\" o.pcx o.tab|1|texturetool: .*/tiles 1.png/ 1.png: not a tile name [(]tiles are 0.png, 1.png, ... up to 14.png[)]|no report"
+    "texturetool: a palette index past the palette|\$tt \$inputs/paltiles o.pcx o.tab|1|texturetool: .*/paltiles/1.png: pixel [(]3, 2[)] has palette index 9, beyond the picture's 4 palette entries|no report"
 )
 
 # replayed relative|path|absolute RECORD: from a folder "in flight", flies
@@ -152,6 +212,16 @@ fake_root() {
 }
 export -f fake_root
 export build root
+
+# wt_build SCENE: worldtool builds SCENE into o.w3d; a refused build must
+# leave no o.w3d behind (status 99 if it does).
+wt_build() {
+    local s=0
+    "$wt" build "$1" o.w3d || s=$?
+    [ "$s" = 0 ] || [ ! -e o.w3d ] || return 99
+    return $s
+}
+export -f wt_build
 
 failed=0
 fail() { echo "hostile: $name: $*"; failed=1; }
