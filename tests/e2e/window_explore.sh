@@ -4,7 +4,8 @@
 #  - before the first key the window shows the text screen with the prompt;
 #  - W held for two seconds flies --speed x 2 units within 5 % at --fps 30,
 #    70 and 0 (read from the status line of an F12 screenshot);
-#  - F1's help shows in an F12 screenshot; arrows, F1, P and letters do
+#  - F1's help shows in an F12 screenshot; after Ctrl+F10 a click takes
+#    the pointer back; arrows, F1, P and letters do
 #    not end the flight, Esc does, with the
 #    report line and status 0;
 #  - the flight recorded in the window (--record) replays headless to its
@@ -84,6 +85,15 @@ for fps in 30 0 70; do
     sleep 0.3
     heading=$("$text" "$(screenshot)" 103 36 19 1)
     [ "$heading" = "The explorer's keys" ] || fail "no help in the F12 screenshot after F1: $heading"
+    # Ctrl+F10 lets the pointer go; a click in the window takes it back.
+    xdotool key ctrl+F10
+    sleep 0.3
+    xdotool mousemove 1270 1010
+    xdotool getmouselocation --shell | grep -qx "WINDOW=$wid" && fail "Ctrl+F10 kept the pointer"
+    xdotool mousemove --window "$wid" 300 300 click 1
+    sleep 0.3
+    xdotool mousemove 1270 1010
+    xdotool getmouselocation --shell | grep -qx "WINDOW=$wid" || fail "a click did not take the pointer back"
     xdotool key Up Down Left Right F1 p p x 1 Home Tab
     sleep 4 # the hint of the first seconds is gone
     kill -0 "$app" 2>/dev/null || fail "arrows, F1, P or letters ended the flight"
