@@ -18,8 +18,8 @@ const double Pi = 3.141592653589793;
 struct Rgb {
     double R, G, B;
 };
-const Rgb Horizon = {36, 42, 50}, Zenith = {6, 26, 42}; // sky, 6-bit components
-const Rgb Haze = {28, 30, 26}, Ground = {8, 10, 6};     // below the horizon
+const Rgb Horizon = {42, 50, 62}, Zenith = {4, 18, 30}; // sky, 6-bit components
+const Rgb Haze = {30, 32, 28}, Ground = {6, 7, 4};       // below the horizon
 
 uint8_t Colour[2 * Bands + 1]; // band -Bands (straight down) to Bands (straight up)
 
@@ -41,7 +41,7 @@ uint8_t SKY_Nearest(const uint8_t *palette, int r, int g, int b) {
 
 void SKY_Start() {
     for (int band = -Bands; band <= Bands; band++) {
-        double t = std::sqrt(std::abs(band) / (double)Bands); // changes fastest near the horizon
+        double t = std::abs(band) / (double)Bands;
         Rgb c = band >= 0 ? Mix(Horizon, Zenith, t) : Mix(Haze, Ground, t);
         Colour[band + Bands] = SKY_Nearest(TEXTURESPAL, (int)std::lround(c.R),
                                            (int)std::lround(c.G), (int)std::lround(c.B));

@@ -95,11 +95,16 @@ fly "$tmp/f1.txt" "$tmp/help" >/dev/null
 heading=$("$text" "$(last "$tmp/help")" 103 36 19 1)
 [ "$heading" = "The explorer's keys" ] || fail "F1 shows no help: \"$heading\""
 
-# --- Up and away, off the map: never a frame of one colour.
+# --- Up and away, off the map and off the demo world: never a frame of
+# one colour.
 { lines 140 "h 114 119 298"; lines 70 "h 119"; } >"$tmp/up.txt"
+{ lines 70 "h 298 114"; echo "0 -200 0"; lines 100 "h 298 119"; echo "0 400 0"; lines 70 "h 119"; } >"$tmp/off.txt"
 fly "$tmp/up.txt" "$tmp/up" --no-floor >/dev/null
-for png in "$tmp"/up/frame_*0.png; do
-    [ "$("$text" --colours "$png")" -gt 1 ] || fail "$(basename "$png") is one colour"
+fly "$tmp/off.txt" "$tmp/off" --world demo.w3d >/dev/null
+# (The rows above the hint of the first seconds, which has colours of its own.)
+for png in "$tmp"/up/frame_*0.png "$tmp"/off/frame_*0.png; do
+    colours=$(convert "$png" -crop 320x176+0+0 +repage -format %k info:)
+    [ "$colours" -gt 1 ] || fail "$(basename "$png") is one colour"
 done
 
 # --- The floor: 3 s of F from 600 above the ground stops above it.
