@@ -195,3 +195,33 @@ TEST(Options, RefusedWithOneLineNamingIt) {
     }
 }
 } // namespace
+
+namespace {
+// The explorer's options, and --version.
+TEST(ExplorerOptions, StoredRefusedAndReplayed) {
+    Parsed p = Parse({"--explore", "--speed", "250.5", "--sensitivity", "0.5", "--invert-y",
+                      "--no-floor"});
+    ASSERT_EQ(p.Result, OPT_Run) << p.Message;
+    EXPECT_TRUE(p.Options.Explore);
+    EXPECT_EQ(p.Options.Speed, 250.5f);
+    EXPECT_EQ(p.Options.Sensitivity, 0.5f);
+    EXPECT_TRUE(p.Options.InvertY);
+    EXPECT_TRUE(p.Options.NoFloor);
+    std::string replay = OPT_ReplayArguments(&p.Options);
+    EXPECT_NE(replay.find(" --explore --speed 250.5 --sensitivity 0.5 --invert-y --no-floor"),
+              std::string::npos)
+        << replay;
+    Parsed none = Parse({});
+    EXPECT_EQ(OPT_ReplayArguments(&none.Options).find("--explore"), std::string::npos);
+    for (const char *bad : {"0", "-3", "fast", "1e7"}) {
+        Parsed r = Parse({"--speed", bad});
+        EXPECT_EQ(r.Result, OPT_Refused) << bad;
+        EXPECT_EQ(r.Message, std::string("--speed: \"") + bad +
+                                 "\" is not a number above 0 and up to 1000000; see --help");
+    }
+    Parsed v = Parse({"--version"});
+    EXPECT_EQ(v.Result, OPT_Help);
+    EXPECT_EQ(v.Message, std::string("flyarnd ") + OPT_Version + "\n");
+    EXPECT_EQ(Parse({"--version", "--help"}).Message.rfind("usage: ", 0), 0u) << "--help wins";
+}
+} // namespace
