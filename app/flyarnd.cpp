@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/datadir.h"
 #include "app/explore.h"
 #include "app/flyworld.h"
 #include "app/mouse.h"
@@ -164,6 +165,13 @@ int main(int argc, char **argv) {
     World_t THE_MAP;
     View_t THE_VIEW;
     Options_t options = ParseOptions(argc, argv);
+    // Installed, the data files come from the installed folder, unless
+    // --data names one or the current folder holds them.
+    std::string installedData;
+    if (!options.DataDir && access(TextureFile, F_OK) != 0) {
+        installedData = DATADIR_Installed(TextureFile);
+        if (!installedData.empty()) options.DataDir = installedData.c_str();
+    }
     if (options.Fps != HOST_DisplayRate) HOST_SetFrameRate(options.Fps);
 
     CheckDataFiles(options);

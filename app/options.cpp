@@ -16,9 +16,8 @@
 #include <cstring>
 #include <vector>
 
-#ifndef FLYARND_VERSION
-#define FLYARND_VERSION "0.1.0"
-#endif
+#include "flyarnd/version.h"
+
 const char *const OPT_Version = FLYARND_VERSION;
 
 namespace {

@@ -1,10 +1,16 @@
 // datagen.cpp: writes the flythrough's data files "porsh.pcx", "porsh.tab"
 // and "castle.txt" into the folder named on the command line.
 #include <cstdio>
+#include <cstring>
 
+#include "flyarnd/version.h"
 #include "tools/datagen/datagen.h"
 
 int main(int argc, char **argv) {
+    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+        std::printf("datagen %s\n", FLYARND_VERSION);
+        return 0;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "datagen: usage: datagen FOLDER\n");
         return 2;

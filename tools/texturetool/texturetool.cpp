@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "flyarnd/version.h"
 #include "tools/texturetool/texture.h"
 
 static int Refuse(const std::string &what) {
@@ -24,6 +25,10 @@ int main(int argc, char **argv) {
                         "       texturetool chart|sheet PCX OUT.png\n";
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+        std::printf("texturetool %s\n", FLYARND_VERSION);
         return 0;
     }
     bool chart = argc == 4 && !std::strcmp(argv[1], "chart");

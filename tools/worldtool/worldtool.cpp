@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "flyarnd/version.h"
 #include "tools/worldtool/scene.h"
 
 static const char *const Usage = "usage: worldtool build SCENE OUT | worldtool info FILE\n";
@@ -47,6 +48,10 @@ int main(int argc, char **argv) {
     if (argc == 3 && !std::strcmp(argv[1], "info")) return Info(argv[2]);
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+        std::printf("worldtool %s\n", FLYARND_VERSION);
         return 0;
     }
     std::fprintf(stderr, "worldtool: %s", Usage);
