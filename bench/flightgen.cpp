@@ -131,7 +131,7 @@ static const Segment Demo[] = {
     {"down over the hill", 45, 0, 0, 2, 1},
     {"look round over the village", 64, -2, 0, 0, 0},
 };
-static const View_t DemoStart = {{-25, -1442.78125f, -2665.04785f}, {240, 0, 0}};
+static const View_t DemoStart = {{-25, -1445.81836f, -2666.40967f}, {240, 0, 0}};
 
 struct Flight {
     const char *Name;

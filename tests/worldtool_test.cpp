@@ -240,6 +240,7 @@ TEST_F(WorldToolTest, ShapesHaveTheirFacesAndTextures) {
         const char *textures; // and of its textures
     } cases[] = {
         {"cube 3 hide top,north", "8 vertices, 4 polygons", "3:4"},
+        {"cube 3 upright top 5 hide bottom", "8 vertices, 5 polygons", "3:4 5:1"},
         {"cube 3 top 5 hide sides", "8 vertices, 2 polygons", "3:1 5:1"},
         {"wedge 3 bottom 0 sides 2", "6 vertices, 5 polygons", "0:1 2:2 3:2"},
         {"wedge 3 ramp sides 2 hide bottom", "6 vertices, 4 polygons", "2:3 3:1"},
@@ -270,8 +271,8 @@ TEST_F(WorldToolTest, ShapesHaveTheirFacesAndTextures) {
 // the facing fixes, so its tile stands as the square corner allows.)
 TEST_F(WorldToolTest, ShapeFacesStartWhereTheirTileStandsUpright) {
     World_t world;
-    ASSERT_EQ("", Build("prism 0 sides 6\nwedge 1 ramp", &world));
-    for (int o = 0; o < 2; o++) {
+    ASSERT_EQ("", Build("prism 0 sides 6\nwedge 1 ramp\ncube 2 upright", &world));
+    for (int o = 0; o < 3; o++) {
         const Object_t &obj = world.Object[o];
         for (int p = 0; p < obj.PolygonCount; p++) {
             const Polygon_t &poly = obj.Polygon[p];
@@ -507,7 +508,7 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         {"cube 3 repeat 2 1 1", "'repeat' takes 4 numbers: the line ends", 1},
         {"cube 3 at 1 2 3 4",
          "unknown word '4' for cube (it takes at, scale, angle, top, bottom, "
-         "sides, repeat, hide)",
+         "sides, repeat, hide, upright)",
          1},
         {"cube 3 hide", "'hide' takes a word: the line ends", 1},
         {"cube 3 hide top,roof",

@@ -14,7 +14,7 @@ fail() { echo "worldtool: $*"; exit 1; }
 # The demo world: the terrain and its buildings, at least ten textures.
 "$tool" info "$build/demo.w3d" >"$tmp/info"
 head -n 1 "$tmp/info"
-grep -qE '^object 0: 1089 vertices, 1024 polygons$' "$tmp/info" || fail "demo: no terrain first"
+grep -qE '^object 0: 1089 vertices, 2048 polygons$' "$tmp/info" || fail "demo: no terrain first"
 textures=$(grep -E '^  textures' "$tmp/info" | tr ' ' '\n' | grep : | cut -d: -f1 | sort -un | wc -l)
 [ "$textures" -ge 10 ] || fail "demo: $textures textures"
 echo "demo world: $(grep -c '^object' "$tmp/info") objects, $textures textures"

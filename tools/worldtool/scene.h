@@ -159,6 +159,9 @@ std::string WT_FloatText(float f);
 // along x (a gable, its ridge over the middle, or a ramp rising north), a
 // pyramid on a square floor, an upright prism of 3 to 20 sides.
 WtShape_t WT_WedgeShape(bool Ramp);
+// The engine's cube (its corners and faces), for a cube line with upright:
+// built as a shape, so that its faces start where their tiles stand upright.
+WtShape_t WT_CubeShape();
 WtShape_t WT_PyramidShape();
 WtShape_t WT_PrismShape(int Sides);
 

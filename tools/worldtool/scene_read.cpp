@@ -59,9 +59,12 @@ const WtOptionShape_t TerrainOptions[] = {{"points", 2}, {"spacing", 1}, {"heigh
                                           {"at", 3},     {"scale", 3},   {"angle", 3},
                                           {"split", 0}};
 const WtOptionShape_t PaintOptions[] = {{"height", 2}, {"slope", 2}, {"cells", 4}};
-const WtOptionShape_t CubeOptions[] = {{"at", 3},     {"scale", 3}, {"angle", 3},
-                                       {"top", 1},    {"bottom", 1}, {"sides", 1},
-                                       {"repeat", 4}, {"hide", WT_ONE_WORD}};
+const WtOptionShape_t PyramidOptions[] = {{"at", 3},     {"scale", 3}, {"angle", 3},
+                                          {"top", 1},    {"bottom", 1}, {"sides", 1},
+                                          {"repeat", 4}, {"hide", WT_ONE_WORD}};
+const WtOptionShape_t CubeOptions[] = {{"at", 3},     {"scale", 3},          {"angle", 3},
+                                       {"top", 1},    {"bottom", 1},         {"sides", 1},
+                                       {"repeat", 4}, {"hide", WT_ONE_WORD}, {"upright", 0}};
 const WtOptionShape_t WedgeOptions[] = {{"at", 3},     {"scale", 3},          {"angle", 3},
                                         {"top", 1},    {"bottom", 1},         {"sides", 1},
                                         {"repeat", 4}, {"hide", WT_ONE_WORD}, {"ramp", 0}};
@@ -82,7 +85,7 @@ struct WtSolidStatement_t {
     int Count;
 };
 const WtSolidStatement_t SolidStatements[] = {
-    {"cube", CubeOptions, 8},      {"wedge", WedgeOptions, 9}, {"pyramid", CubeOptions, 8},
+    {"cube", CubeOptions, 9},      {"wedge", WedgeOptions, 9}, {"pyramid", PyramidOptions, 8},
     {"prism", PrismOptions, 8},    {"plate", PlateOptions, 5}};
 
 // The faces that hide may name, with their bits.
@@ -410,6 +413,10 @@ int WT_GetPlate(const WtLine_t &Line, const WtOptions_t &Options, WtObject_t *Ob
 // The geometry of a shape statement.
 int WT_GetShape(const WtLine_t &Line, const WtOptions_t &Options, WtObject_t *Object) {
     const std::string &statement = Line.Words[0];
+    if (statement == "cube" && Options.count("upright")) {
+        Object->Kind = WT_SHAPE;
+        Object->Shape = WT_CubeShape();
+    }
     if (statement == "wedge") Object->Shape = WT_WedgeShape(Options.count("ramp") > 0);
     if (statement == "pyramid") Object->Shape = WT_PyramidShape();
     if (statement == "plate") return WT_GetPlate(Line, Options, Object);

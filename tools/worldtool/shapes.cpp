@@ -114,6 +114,14 @@ WtShape_t WT_WedgeShape(bool Ramp) {
     return s;
 }
 
+WtShape_t WT_CubeShape() {
+    WtShape_t s;
+    s.Corners = {{-10, -10, -10}, {10, -10, -10}, {10, 10, -10}, {-10, 10, -10},
+                 {-10, -10, 10},  {10, -10, 10},  {10, 10, 10},  {-10, 10, 10}};
+    s.Faces = {{0, 1, 5, 4}, {5, 6, 7, 4}, {6, 2, 3, 7}, {2, 1, 0, 3}, {2, 6, 5, 1}, {4, 7, 3, 0}};
+    return s;
+}
+
 WtShape_t WT_PyramidShape() {
     WtShape_t s;
     s.Corners = {{-10, 10, -10}, {10, 10, -10}, {10, 10, 10}, {-10, 10, 10}, {0, -10, 0}};
