@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "address_space.h"
 #include "math/maths3d.h"
 #include "math/transfrm.h"
 #include "world/altitude.h"
@@ -176,15 +177,6 @@ TEST_F(WorldTest, BuildersLeaveWorldAndAlignedZero) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__) // the sanitizer ends the program when memory runs out
-// Process address space in bytes.
-size_t AddressSpace() {
-    FILE *f = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (f && std::fscanf(f, "%lu", &pages) != 1) pages = 0;
-    if (f) std::fclose(f);
-    return pages * (size_t)sysconf(_SC_PAGESIZE);
-}
-
 // Takes every block of `size` bytes the allocator still has.
 void UseUpMemory(std::vector<void *> &held, size_t size) {
     while (void *p = std::malloc(size)) held.push_back(p);
@@ -196,7 +188,7 @@ void UseUpMemory(std::vector<void *> &held, size_t size) {
 TEST(WorldMemory, FailedAllocationsReportZero) {
     pid_t child = fork();
     if (child == 0) {
-        rlimit limit = {AddressSpace() + (16u << 20), RLIM_INFINITY};
+        rlimit limit = {TEST_AddressSpace() + (16u << 20), RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &limit);
         World_t big;
         if (W3D_Init(&big, 1 << 30) != 0 || big.Count != 0) _exit(1);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "address_space.h"
 #include "math/maths3d.h"
 #include "world/altitude.h"
 #include "world/world3d.h"
@@ -470,15 +471,6 @@ TEST_F(WorldFileTest, SaveKeepsWhatTheFileIs) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__) // the sanitizer's shadow memory needs no limit of ours
-// Process address space in bytes.
-size_t AddressSpace() {
-    FILE *f = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (f && std::fscanf(f, "%lu", &pages) != 1) pages = 0;
-    if (f) std::fclose(f);
-    return pages * (size_t)sysconf(_SC_PAGESIZE);
-}
-
 // Under a memory limit neither saving nor loading a large world may end
 // the program: a save needs no memory that grows with the world, and a load
 // whose arrays cannot be had is refused.
@@ -491,7 +483,7 @@ TEST_F(WorldFileTest, LargeWorldUnderAMemoryLimit) {
         W3D_InitObject(&world.Object[0], vertices, 0);
         std::memset(world.Object[0].Vertex, 0, vertices * sizeof(Vertex_t));
         world.Object[0].Scaling = world.Object[0].Angle = world.Object[0].Position = {0, 0, 0};
-        rlimit limit = {AddressSpace() + (32u << 20), RLIM_INFINITY};
+        rlimit limit = {TEST_AddressSpace() + (32u << 20), RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &limit);
         if (W3D_Save(path.c_str(), &world) != 1) _exit(1);
         World_t again;
