@@ -25,6 +25,7 @@
 #include "platform/host.h"
 #include "render/clipping.h"
 #include "render/eng3d.h"
+#include "render/mapping.h"
 #include "video/video.h"
 #include "world/altitude.h"
 #include "world/world3d.h"
@@ -141,6 +142,18 @@ static Explorer_t ExplorerOf(const Options_t &options, const View_t &start) {
     return explorer;
 }
 
+// Polygons whose tile the texture set lacks are never drawn: one line says
+// how many and which tiles, and the flight goes on as it would.
+static void WarnMissingTiles(const Options_t &options, const World_t *world) {
+    bool empty[TEX_SLOTS];
+    TEX_FindEmptyTiles(empty);
+    std::string texture = OPT_DataFile(&options, TextureFile);
+    std::string missing = TEX_MissingTiles(world, empty, texture.c_str());
+    if (missing.empty()) return;
+    std::string subject = options.World ? options.World : OPT_DataFile(&options, MapFile);
+    Say((subject + ": warning: " + missing).c_str());
+}
+
 // Creates the files of --record and --gif, which the host fills as the
 // frames are presented; false when one cannot be created.
 static bool StartRecords(const Options_t &options) {
@@ -197,6 +210,7 @@ int main(int argc, char **argv) {
     } else {
         BuildTerrain(options, &THE_MAP);
     }
+    WarnMissingTiles(options, &THE_MAP);
     THE_VIEW.Position = options.View.Position; // (0, -600, 0) unless --view or --world
     THE_VIEW.Angle = options.View.Angle;       // (0, 0, 0) unless --view or --world
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "image/bitmap.h"
 #include "world/anchor.h"
@@ -45,6 +46,18 @@ const char *TEX_Error();
 
 // 1 when texture number t has a loaded tile.
 uint16_t TEX_Loaded(int t);
+
+// Marks in Empty[0..TEX_SLOTS-1] the tiles that the loaded texture set
+// lacks: those whose texels are all 0, transparent (as the cells of a set
+// made from fewer tiles are), and the slots past TexturesNumber.
+void TEX_FindEmptyTiles(bool Empty[TEX_SLOTS]);
+
+// One line on the polygons of World whose texture is a tile that the set
+// named SetName lacks (Empty, or a number past TexturesNumber), which are
+// never drawn: "12 polygons use tiles that porsh.pcx lacks: 5, 9"; empty
+// when there are none. Needs no engine start (render/texcount.cpp).
+std::string TEX_MissingTiles(const World_t *World, const bool Empty[TEX_SLOTS],
+                             const char *SetName);
 
 // Sets every depth-buffer entry to TEX_ZEMPTY. Once per frame.
 void TEX_ClearZBuffer();

@@ -1,5 +1,6 @@
 // texset.cpp: the texture set, its palette, the light table and the depth
 // buffer, loaded at engine start and released at engine stop.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,14 @@ void TEX_Free() {
 
 const char *TEX_Error() {
     return TexErrorText;
+}
+
+void TEX_FindEmptyTiles(bool Empty[TEX_SLOTS]) {
+    for (int t = 0; t < TEX_SLOTS; t++) {
+        const bitmap_t &tile = Textures[t];
+        Empty[t] = !TEX_Loaded(t) || std::all_of(tile.Picture, tile.Picture + tile.Size,
+                                                 [](uint8_t texel) { return texel == 0; });
+    }
 }
 
 uint16_t TEX_Loaded(int t) {

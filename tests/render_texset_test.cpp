@@ -127,3 +127,31 @@ TEST_F(RenderTexSet, UnreadableTableAndCutPaletteAreRefused) {
     EXPECT_EQ(Textures[0].Picture, nullptr);
     EXPECT_EQ(TEXTURESPAL[767], 0);
 }
+
+// A cell of zeros is a tile that the set lacks, as the cells of a set made
+// from fewer tiles are; one texel other than 0 makes a tile.
+TEST_F(RenderTexSet, EmptyTilesAndThePolygonsThatUseThem) {
+    auto pixel = [](int x, int y) {
+        int t = y / 64 * 5 + x / 64;
+        if (t == 6 || t == 14) return 0;
+        if (t == 0) return x == 63 && y == 63 ? 9 : 0;
+        return ImagePixel(x, y) | 1;
+    };
+    renderfix::TempFile sparse{"texset_sparse.pcx", renderfix::Pcx(320, 192, pixel)};
+    ASSERT_EQ(TEX_Init(sparse.c_str(), tab.c_str()), 1);
+    bool empty[TEX_SLOTS];
+    TEX_FindEmptyTiles(empty);
+    for (int t = 0; t < TEX_SLOTS; t++) EXPECT_EQ(empty[t], t == 6 || t == 14 || t == 15) << t;
+
+    World_t world;
+    ASSERT_EQ(W3D_Init(&world, 1), 1);
+    ASSERT_EQ(W3D_AddCube(&world, 0, 2), 1);
+    Polygon_t *faces = world.Object[0].Polygon;
+    EXPECT_EQ(TEX_MissingTiles(&world, empty, "s.pcx"), "");
+    faces[3].Texture = 6;
+    EXPECT_EQ(TEX_MissingTiles(&world, empty, "s.pcx"), "1 polygon uses a tile that s.pcx lacks: 6");
+    faces[0].Texture = 20, faces[1].Texture = 14, faces[2].Texture = 0, faces[4].Texture = 6;
+    EXPECT_EQ(TEX_MissingTiles(&world, empty, "s.pcx"),
+              "4 polygons use tiles that s.pcx lacks: 6, 14, 20");
+    W3D_Free(&world);
+}

@@ -136,6 +136,10 @@ cases=(
     "data: a missing height map under --data|mkdir d; cp porsh.pcx porsh.tab d/; FLY_SCRIPT=two.txt \$prog --data d >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd-headless: d/castle.txt: No such file or directory; the data files are read from the folder of --data: name the one that holds them, or fly with scripts/run.sh|no report"
     "data: a world file needs no height map|rm castle.txt; FLY_SCRIPT=two.txt \$prog --world \$demo|0|-|2 frames"
     "window: a missing light table, no prompt|rm porsh.tab; with_x \$sdl </dev/null >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd: porsh.tab: No such file or directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh|no report"
+    # Polygons whose tile the texture set lacks: one warning line, the flight as ever.
+    "tiles: a world over a set of five tiles|FLY_SCRIPT=two.txt \$prog --data \$five --world \$demo|0|flyarnd-headless: .+/demo.w3d: warning: [0-9]+ polygons use tiles that .+/five/porsh.pcx lacks: 5, 6, 7, 9, 10, 11, 12, 13|2 frames"
+    "tiles: the height map over a set of one tile|FLY_SCRIPT=two.txt \$prog --data \$one|0|flyarnd-headless: .+/one/castle.txt: warning: 1024 polygons use tiles that .+/one/porsh.pcx lacks: 1|2 frames"
+    "tiles: worldtool info of a texture past the set|printf 'cube 3\\\\n' >c.scene; \$build/tools/worldtool build c.scene c.w3d; printf '\\\\x14' \| dd of=c.w3d bs=1 seek=461 conv=notrunc status=none; \$build/tools/worldtool info c.w3d \| grep -x '  textures 3:5 20:1'|0|worldtool: c.w3d: warning: 1 polygon uses a tile that the texture set lacks: 20 [(]it has 0 to 14[)]|no report"
     # The scripts, in a copy whose bootstrap and build do nothing (fake_root).
     "window: scripts/run.sh --help without a display|fake_root; env -u DISPLAY -u WAYLAND_DISPLAY root/scripts/run.sh --help >o; s=\$?; grep -q '^usage: scripts/run.sh' o \&\& grep -q -- '--record FILE' o \|\| exit 98; exit \$s|0|-|no report"
     "web.sh: a port of 20 digits|fake_root; STUB_STATUS=97 root/scripts/web.sh --serve 99999999999999999999|2|web.sh: port '99999999999999999999' is not a number from 1 to 65535|no report"
@@ -211,6 +215,19 @@ fake_root() {
         ln -s "$build" root/build
 }
 export -f fake_root
+
+# Texture sets of five tiles and of one, made as a person would make them:
+# PNG tiles through texturetool; the other cells stay empty.
+export five=$tmp/five one=$tmp/one
+for set in five:5 one:1; do
+    mkdir "$tmp/${set%:*}" "$tmp/${set%:*}-tiles"
+    for ((t = 0; t < ${set#*:}; t++)); do
+        convert -size 64x64 "xc:rgb(200,$((t * 40)),30)" "$tmp/${set%:*}-tiles/$t.png"
+    done
+    "$build/tools/texturetool" "$tmp/${set%:*}-tiles" "$tmp/${set%:*}/porsh.pcx" \
+        "$tmp/${set%:*}/porsh.tab" >/dev/null
+    cp "$build/castle.txt" "$tmp/${set%:*}/"
+done
 export build root
 
 # wt_build SCENE: worldtool builds SCENE into o.w3d; a refused build must

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "flyarnd/version.h"
+#include "render/mapping.h"
 #include "tools/worldtool/scene.h"
 
 static const char *const Usage = "usage: worldtool build SCENE OUT | worldtool info FILE\n";
@@ -32,14 +33,22 @@ static int Build(const char *SceneFile, const char *OutFile) {
     return 0;
 }
 
+// The description on standard output, and on standard error one warning
+// line when polygons use tiles that the texture set lacks (its numbers are
+// 0 to TexturesNumber - 1), which the flythrough refuses to fly.
 static int Info(const char *FileName) {
     World_t world;
     if (!W3D_Load(FileName, &world)) return Refuse(W3D_Error());
     struct stat st;
     long bytes = stat(FileName, &st) == 0 ? (long)st.st_size : -1;
     std::string text = WT_DescribeWorld(FileName, bytes, &world);
+    bool empty[TEX_SLOTS] = {};
+    std::string missing = TEX_MissingTiles(&world, empty, "the texture set");
     W3D_Free(&world);
     std::fputs(text.c_str(), stdout);
+    if (!missing.empty())
+        std::fprintf(stderr, "worldtool: %s: warning: %s (it has 0 to %d)\n", FileName,
+                     missing.c_str(), TexturesNumber - 1);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : Refuse("cannot write the output");
 }
 
