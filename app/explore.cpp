@@ -17,9 +17,9 @@
 #include "video/video.h"
 
 namespace {
-const double MaxPitch = 60;    // angle steps up or down from level (a turn is 256)
-const double MaxStep = 0.25;   // seconds: a longer frame (a stall) moves no further
-const double FastFactor = 4;   // Shift
+const double MaxPitch = 60;      // angle steps up or down from level (a turn is 256)
+const double MaxStep = 0.25;     // seconds: a longer frame (a stall) moves no further
+const double FastFactor = 4;     // Shift
 const double SpeedFactor = 1.25; // one press of + or -
 const double MinSpeed = 10, MaxSpeed = 100000;
 const double Pi = 3.141592653589793;
@@ -130,7 +130,8 @@ int32_t EXPLORE_Fly(Explorer_t *Explorer, World_t *World, View_t *View) {
         if (TakeKeys(Explorer, View)) break;
         double seconds = HOST_StepSeconds();
         if (seconds > 0)
-            Explorer->Rate = Explorer->Rate > 0 ? 0.9 * Explorer->Rate + 0.1 / seconds : 1 / seconds;
+            Explorer->Rate =
+                Explorer->Rate > 0 ? 0.9 * Explorer->Rate + 0.1 / seconds : 1 / seconds;
         MOUSE_Get(&mx, &my, &buttons);
         MOUSE_Relative(&mx, &my);
         EXPLORE_Wheel(Explorer, (int8_t)(buttons >> 8));

@@ -164,10 +164,11 @@ static bool StartRecords(const Options_t &options) {
 // Heads the recorded flight with how to replay it: the options that give
 // the same start, now that the start view is known.
 static void NoteReplay(const Options_t &options, const char *argv0) {
-    HOST_RecordComment(options.Explore ? "a flight of flyarnd's explorer, one line \"mx my buttons\" "
-                                         "a frame, then the keys and the time step; replay it with"
-                                       : "a flight of flyarnd, one line \"mx my buttons\" a frame; "
-                                         "replay it with");
+    HOST_RecordComment(options.Explore
+                           ? "a flight of flyarnd's explorer, one line \"mx my buttons\" "
+                             "a frame, then the keys and the time step; replay it with"
+                           : "a flight of flyarnd, one line \"mx my buttons\" a frame; "
+                             "replay it with");
     HOST_RecordComment(OPT_ReplayCommand(&options, argv0).c_str());
 }
 

@@ -22,14 +22,14 @@ const char *const OPT_Version = FLYARND_VERSION;
 
 namespace {
 enum ValueKind {
-    HelpFlag,   // no value: asks for the usage text
-    Folder,     // an existing folder (const char *)
-    FileName,   // a file to read or write (const char *)
-    ModeName,   // a display mode by its name (int)
-    ViewValues, // X Y Z AX AY AZ (View_t)
-    FrameRate,  // frames a second, 0 for unpaced (int)
-    Flag,       // no value: sets a bool
-    Amount,     // a number above 0 (float)
+    HelpFlag,    // no value: asks for the usage text
+    Folder,      // an existing folder (const char *)
+    FileName,    // a file to read or write (const char *)
+    ModeName,    // a display mode by its name (int)
+    ViewValues,  // X Y Z AX AY AZ (View_t)
+    FrameRate,   // frames a second, 0 for unpaced (int)
+    Flag,        // no value: sets a bool
+    Amount,      // a number above 0 (float)
     VersionFlag, // no value: asks for the version line
 };
 
@@ -218,10 +218,11 @@ bool StoreValue(const OptionRow &row, char **values, std::string &why) {
 
 std::string Usage(const char *program) {
     Options_t scratch;
-    std::string text = std::string("usage: ") + program + " [OPTION...]\n" +
-                       "The flythrough: the mouse turns the camera, the right button flies "
-                       "forward, the left one back, any key ends the flight (with --explore, Esc or q "
-                       "does).\n\n";
+    std::string text =
+        std::string("usage: ") + program + " [OPTION...]\n" +
+        "The flythrough: the mouse turns the camera, the right button flies "
+        "forward, the left one back, any key ends the flight (with --explore, Esc or q "
+        "does).\n\n";
     for (const OptionRow &row : OptionRows(&scratch)) {
         std::string head = std::string("  ") + row.Name + (*row.Values ? " " : "") + row.Values;
         text += head + "\n      " + row.Help + "\n";
@@ -238,7 +239,8 @@ std::string ExplorerArguments(const Options_t *o) {
     char text[128];
     std::snprintf(text, sizeof text, " --explore --speed %.9g --sensitivity %.9g", o->Speed,
                   o->Sensitivity);
-    return std::string(text) + (o->InvertY ? " --invert-y" : "") + (o->NoFloor ? " --no-floor" : "");
+    return std::string(text) + (o->InvertY ? " --invert-y" : "") +
+           (o->NoFloor ? " --no-floor" : "");
 }
 
 const char *BaseName(const char *path) {

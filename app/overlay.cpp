@@ -11,21 +11,20 @@
 #include "video/video.h"
 
 namespace {
-const int Margin = 4;    // pixels between a panel's edge and its text
+const int Margin = 4;     // pixels between a panel's edge and its text
 const int PanelLight = 7; // the light level a panel darkens the picture to
 
-const char *const HelpText =
-    "W S, Up Down     forward, back\n"
-    "A D, Left Right  sideways\n"
-    "R F, PgUp PgDn   up, down\n"
-    "Shift            four times as fast\n"
-    "+ -, wheel       speed\n"
-    "mouse            look; buttons fly\n"
-    "Tab, F2          status line\n"
-    "P, Pause         pause\n"
-    "Home             back to the start\n"
-    "Esc, q           end the flight\n"
-    "F1               this help";
+const char *const HelpText = "W S, Up Down     forward, back\n"
+                             "A D, Left Right  sideways\n"
+                             "R F, PgUp PgDn   up, down\n"
+                             "Shift            four times as fast\n"
+                             "+ -, wheel       speed\n"
+                             "mouse            look; buttons fly\n"
+                             "Tab, F2          status line\n"
+                             "P, Pause         pause\n"
+                             "Home             back to the start\n"
+                             "Esc, q           end the flight\n"
+                             "F1               this help";
 
 struct Colours {
     int Text, Heading, Edge;

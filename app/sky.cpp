@@ -11,7 +11,7 @@
 #include "video/video.h"
 
 namespace {
-const int Bands = 16;             // bands from the horizon to straight up (and down)
+const int Bands = 16; // bands from the horizon to straight up (and down)
 const double BandDegrees = 90.0 / Bands;
 const double Pi = 3.141592653589793;
 
@@ -19,7 +19,7 @@ struct Rgb {
     double R, G, B;
 };
 const Rgb Horizon = {42, 50, 62}, Zenith = {4, 18, 30}; // sky, 6-bit components
-const Rgb Haze = {30, 32, 28}, Ground = {6, 7, 4};       // below the horizon
+const Rgb Haze = {30, 32, 28}, Ground = {6, 7, 4};      // below the horizon
 
 uint8_t Colour[2 * Bands + 1]; // band -Bands (straight down) to Bands (straight up)
 

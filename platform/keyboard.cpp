@@ -90,7 +90,8 @@ double HOST_StepSeconds() {
     static bool started = false;
     static Clock::time_point last;
     Clock::time_point now = Clock::now();
-    int64_t micros = started ? std::chrono::duration_cast<std::chrono::microseconds>(now - last).count() : 0;
+    int64_t micros =
+        started ? std::chrono::duration_cast<std::chrono::microseconds>(now - last).count() : 0;
     started = true;
     last = now;
     if (NextStep >= 0) micros = NextStep;

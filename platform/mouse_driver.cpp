@@ -57,6 +57,13 @@ static void SetLow16(uint32_t &reg, int value) {
     reg = (reg & 0xFFFF0000u) | ((uint32_t)value & 0xFFFFu);
 }
 
+// The wheel's notches since the last 03h as BH shows them, 0 until 11h.
+static int TakeWheel() {
+    int wheel = Mouse.WheelOn ? Mouse.Wheel & 0xFF : 0;
+    Mouse.Wheel = 0;
+    return wheel;
+}
+
 void MOUSEDRV_Interrupt(HOST_Regs *regs) {
     BACKEND_Poll();
     switch (regs->eax & 0xFFFF) {
@@ -69,13 +76,9 @@ void MOUSEDRV_Interrupt(HOST_Regs *regs) {
     case 0x03:
         SetLow16(regs->ecx, Mouse.X);
         SetLow16(regs->edx, Mouse.Y);
-    {
-        int wheel = Mouse.WheelOn ? Mouse.Wheel & 0xFF : 0;
-        Mouse.Wheel = 0;
-        SetLow16(regs->ebx, Mouse.Buttons | wheel << 8);
-        Readings.Buttons = Mouse.Buttons | wheel << 8;
+        SetLow16(regs->ebx, Mouse.Buttons | TakeWheel() << 8);
+        Readings.Buttons = (int)(regs->ebx & 0xFFFF);
         break;
-    }
     case 0x11: // the wheel extension: on, with one wheel
         Mouse.WheelOn = true;
         Mouse.Wheel = 0;

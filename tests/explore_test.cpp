@@ -13,7 +13,7 @@
 namespace {
 
 class Explore : public testing::Test {
-protected:
+  protected:
     void SetUp() override { HOST_TestClearKeys(); }
     void TearDown() override { HOST_TestClearKeys(); }
 };
@@ -43,8 +43,12 @@ TEST_F(Explore, EachKeyItsDirection) {
         int Key;
         float Dx, Dy, Dz;
     } cases[] = {
-        {'w', 0, 0, 100},  {HOST_KEY_UP, 0, 0, 100},   {'s', 0, 0, -100},
-        {'d', 100, 0, 0},  {HOST_KEY_LEFT, -100, 0, 0}, {'r', 0, -100, 0},
+        {'w', 0, 0, 100},
+        {HOST_KEY_UP, 0, 0, 100},
+        {'s', 0, 0, -100},
+        {'d', 100, 0, 0},
+        {HOST_KEY_LEFT, -100, 0, 0},
+        {'r', 0, -100, 0},
         {HOST_KEY_PAGEDOWN, 0, 100, 0},
     };
     for (const Case &c : cases) {
@@ -122,9 +126,9 @@ struct Fixture {
     Fixture() {
         W3D_Init(&World, 1);
         Object_t &o = World.Object[0];
-        const _3D corners[] = {{-100, 0, -100}, {100, 0, -100}, {100, 0, 100}, {-100, 0, 100},
+        const _3D corners[] = {{-100, 0, -100}, {100, 0, -100},    {100, 0, 100},    {-100, 0, 100},
                                {0, -200, -100}, {100, -200, -100}, {100, -200, 100}, {0, -200, 100},
-                               {0, 0, 0},       {0, -500, 0},       {0, -500, 50}};
+                               {0, 0, 0},       {0, -500, 0},      {0, -500, 50}};
         o.VertexCount = 11;
         o.PolygonCount = 3;
         o.Vertex = (Vertex_t *)std::calloc(11, sizeof(Vertex_t));
@@ -173,9 +177,11 @@ TEST(ExploreView, StatusNumbersReadBackExactly) {
         char text[200];
         EXPLORE_ViewText(&v, text, sizeof text);
         float n[6];
-        ASSERT_EQ(6, std::sscanf(text, "--view %f %f %f %f %f %f", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]))
+        ASSERT_EQ(6, std::sscanf(text, "--view %f %f %f %f %f %f", &n[0], &n[1], &n[2], &n[3],
+                                 &n[4], &n[5]))
             << text;
-        const float want[6] = {v.Position.x, v.Position.y, v.Position.z, v.Angle.x, v.Angle.y, v.Angle.z};
+        const float want[6] = {v.Position.x, v.Position.y, v.Position.z,
+                               v.Angle.x,    v.Angle.y,    v.Angle.z};
         for (int i = 0; i < 6; i++) EXPECT_EQ(want[i], n[i]) << text;
     }
     View_t start = {{0, -600, 0}, {0, 0, 0}};

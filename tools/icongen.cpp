@@ -63,8 +63,9 @@ void Draw(Icon &icon) {
         for (int x = 0; x < Size; x++) {
             if (!Inside(x, y)) continue;
             int hill = Hill(x);
-            icon.Set(x, y, y < hill ? Mix(zenith, horizon, y / 90.0)
-                                    : Mix(grass, deep, (y - hill) / 44.0));
+            icon.Set(x, y,
+                     y < hill ? Mix(zenith, horizon, y / 90.0)
+                              : Mix(grass, deep, (y - hill) / 44.0));
         }
     // The curtain wall with its battlements, two towers and the keep.
     const Rgba wall = {136, 132, 124, 255};

@@ -8,11 +8,12 @@
 // motion and buttons reach the mouse driver and the answer is "no key";
 // after the last line a key press is queued, so a script of N lines draws
 // exactly N frames. A line's keyboard fields (script.h) hold keys, queue
-// key presses and give the frame's time step. The first line is read at start, so that a script that
-// cannot be read is refused before the display mode changes. With FLY_MODES
-// naming a file, every video mode set is appended to it as one line of its
-// hexadecimal number (13 for the graphics mode, 3 for text), so that a test
-// can see which mode the program left the display in.
+// key presses and give the frame's time step. The first line is read at
+// start, so that a script that cannot be read is refused before the display
+// mode changes. With FLY_MODES naming a file, every video mode set is
+// appended to it as one line of its hexadecimal number (13 for the graphics
+// mode, 3 for text), so that a test can see which mode the program left the
+// display in.
 #include "platform/capture/capture.h"
 #include "platform/headless/headless.h"
 #include "platform/host.h"

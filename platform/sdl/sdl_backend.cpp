@@ -5,15 +5,17 @@
 // 4:3 aspect of the screens these modes were made for, letterboxed, in a
 // resizable window. It opens at the first graphics mode and hides at mode
 // 3; while no terminal can give a key, a key wait in text mode shows it too,
-// with the text screen (the prompt), so the key can come from the window. In graphics modes the
-// pointer is captured and its motion becomes mickeys; while another window
-// has the focus, the mouse is ignored and its buttons count as released.
-// Keys pressed in the window or (when standard input is a terminal) in the
-// terminal are queued; closing the window counts as a key press. The host
+// with the text screen (the prompt), so the key can come from the window.
+// In graphics modes the pointer is captured and its motion becomes mickeys;
+// while another window has the focus, the mouse is ignored and its buttons
+// count as released. Keys pressed in the window or (when standard input is
+// a terminal) in the terminal are queued, and the window's keys are also
+// held until released; closing the window counts as a key press. The host
 // keeps a few keys of its own, never queued: F12 writes a screenshot,
 // Alt+Enter toggles full screen, Ctrl+F10 releases and captures the
-// pointer (a click in the window captures it too); and as a PC keyboard's BIOS does, it queues nothing for a
-// modifier key (Shift, Ctrl, Alt, the system key) pressed alone.
+// pointer (a click in the window captures it too); and as a PC keyboard's
+// BIOS does, it queues nothing for a modifier key (Shift, Ctrl, Alt, the
+// system key) pressed alone.
 #include "platform/capture/capture.h"
 #include "platform/host.h"
 #include "platform/pace.h"
@@ -176,9 +178,11 @@ static HOST_Display TextPicture(std::vector<uint8_t> &pixels, uint8_t *dac) {
             for (int y = 0; y < 2 * FONT_GlyphHeight; y++)
                 for (int x = 0; x < FONT_GlyphWidth; x++)
                     if (glyph[y / 2] & (1 << (FONT_GlyphWidth - 1 - x)))
-                        pixels[(size_t)(row * cellHeight + 1 + y) * d.Width + col * cellWidth + 1 + x] = 1;
+                        pixels[(size_t)(row * cellHeight + 1 + y) * d.Width + col * cellWidth + 1 +
+                               x] = 1;
         }
-    uint8_t *cursor = &pixels[(size_t)(t.CursorRow * cellHeight + 14) * d.Width + t.CursorColumn * cellWidth];
+    uint8_t *cursor =
+        &pixels[(size_t)(t.CursorRow * cellHeight + 14) * d.Width + t.CursorColumn * cellWidth];
     std::fill(cursor, cursor + cellWidth - 1, 1);
     std::fill(cursor + d.Width, cursor + d.Width + cellWidth - 1, 1);
     std::memset(dac, 0, 768);
@@ -269,20 +273,35 @@ static bool HostKey(const SDL_Keysym &key) {
 static int BiosKey(SDL_Keycode sym) {
     if (sym > 0 && sym < 128) return sym;
     switch (sym) {
-    case SDLK_F1: return HOST_KEY_F1;
-    case SDLK_F2: return HOST_KEY_F2;
-    case SDLK_HOME: return HOST_KEY_HOME;
-    case SDLK_UP: return HOST_KEY_UP;
-    case SDLK_PAGEUP: return HOST_KEY_PAGEUP;
-    case SDLK_LEFT: return HOST_KEY_LEFT;
-    case SDLK_RIGHT: return HOST_KEY_RIGHT;
-    case SDLK_DOWN: return HOST_KEY_DOWN;
-    case SDLK_PAGEDOWN: return HOST_KEY_PAGEDOWN;
-    case SDLK_PAUSE: return HOST_KEY_PAUSE;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return HOST_KEY_SHIFT;
-    case SDLK_KP_PLUS: return '+';
-    case SDLK_KP_MINUS: return '-';
-    default: return 0;
+    case SDLK_F1:
+        return HOST_KEY_F1;
+    case SDLK_F2:
+        return HOST_KEY_F2;
+    case SDLK_HOME:
+        return HOST_KEY_HOME;
+    case SDLK_UP:
+        return HOST_KEY_UP;
+    case SDLK_PAGEUP:
+        return HOST_KEY_PAGEUP;
+    case SDLK_LEFT:
+        return HOST_KEY_LEFT;
+    case SDLK_RIGHT:
+        return HOST_KEY_RIGHT;
+    case SDLK_DOWN:
+        return HOST_KEY_DOWN;
+    case SDLK_PAGEDOWN:
+        return HOST_KEY_PAGEDOWN;
+    case SDLK_PAUSE:
+        return HOST_KEY_PAUSE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return HOST_KEY_SHIFT;
+    case SDLK_KP_PLUS:
+        return '+';
+    case SDLK_KP_MINUS:
+        return '-';
+    default:
+        return 0;
     }
 }
 
@@ -320,7 +339,8 @@ static void TakeEvents() {
             break;
         case SDL_MOUSEWHEEL: // away from the user is up: negative notches
             if (Steering())
-                HOST_MouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y);
+                HOST_MouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y
+                                                                            : -e.wheel.y);
             break;
         case SDL_MOUSEMOTION: // captured motion comes even while another window has the focus
             if (Steering())

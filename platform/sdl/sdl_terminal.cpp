@@ -46,11 +46,20 @@ void SDLTERM_ReadKeys() {
     // codes, other such keys count as a key without one.
     if (bytes[0] == 27 && n >= 3 && bytes[1] == '[') {
         switch (bytes[2]) {
-        case 'A': HOST_PushKey(HOST_KEY_UP); return;
-        case 'B': HOST_PushKey(HOST_KEY_DOWN); return;
-        case 'C': HOST_PushKey(HOST_KEY_RIGHT); return;
-        case 'D': HOST_PushKey(HOST_KEY_LEFT); return;
-        default: break;
+        case 'A':
+            HOST_PushKey(HOST_KEY_UP);
+            return;
+        case 'B':
+            HOST_PushKey(HOST_KEY_DOWN);
+            return;
+        case 'C':
+            HOST_PushKey(HOST_KEY_RIGHT);
+            return;
+        case 'D':
+            HOST_PushKey(HOST_KEY_LEFT);
+            return;
+        default:
+            break;
         }
     }
     HOST_PushKey(bytes[0] == 27 && n > 1 ? 0x100 : bytes[0]);

@@ -63,12 +63,15 @@ char Cell(const Rgb &p, int x, int y, uint32_t ink) {
 int main(int argc, char **argv) {
     Rgb picture;
     if (argc == 3 && !std::strcmp(argv[1], "--colours")) {
-        if (!ReadPng(argv[2], picture)) return std::fprintf(stderr, "frametext: %s: no PNG\n", argv[2]), 2;
-        std::printf("%zu\n", std::set<uint32_t>(picture.Pixels.begin(), picture.Pixels.end()).size());
+        if (!ReadPng(argv[2], picture))
+            return std::fprintf(stderr, "frametext: %s: no PNG\n", argv[2]), 2;
+        std::printf("%zu\n",
+                    std::set<uint32_t>(picture.Pixels.begin(), picture.Pixels.end()).size());
         return 0;
     }
     if (argc != 6) return std::fputs("usage: frametext FILE.png X Y COLUMNS ROWS\n", stderr), 2;
-    if (!ReadPng(argv[1], picture)) return std::fprintf(stderr, "frametext: %s: no PNG\n", argv[1]), 2;
+    if (!ReadPng(argv[1], picture))
+        return std::fprintf(stderr, "frametext: %s: no PNG\n", argv[1]), 2;
     int x0 = std::atoi(argv[2]), y0 = std::atoi(argv[3]);
     int columns = std::atoi(argv[4]), lines = std::atoi(argv[5]);
     uint32_t ink = 0;
