@@ -355,9 +355,8 @@ int WT_MakeModelObject(const WtObject_t &Scene, const WtModel_t &Model,
         Polygon_t *poly = &Object->Polygon[p];
         int n = (int)Merged[p].Corner.size(), start = WT_ModelStart(Model, Merged[p]);
         if (!W3D_InitPolygon(poly, n)) {
-            Object->PolygonCount = (int)p;
-            World_t alone = {1, Object};
-            W3D_Free(&alone);
+            Object->PolygonCount = (int)p; // the polygons given corners so far
+            W3D_FreeObject(Object);
             return 0;
         }
         for (int c = 0; c < n; c++) poly->Vertex[c] = Merged[p].Corner[(start + c) % n];

@@ -192,9 +192,8 @@ int WT_BuildShape(const WtObject_t &Scene, Object_t *Object) {
     for (size_t p = 0; p < kept.size(); p++) {
         Polygon_t *poly = &Object->Polygon[p];
         if (!W3D_InitPolygon(poly, (int)kept[p].size())) {
-            Object->PolygonCount = (int)p;
-            World_t alone = {1, Object};
-            W3D_Free(&alone);
+            Object->PolygonCount = (int)p; // the polygons given corners so far
+            W3D_FreeObject(Object);
             return 0;
         }
         for (size_t c = 0; c < kept[p].size(); c++) poly->Vertex[c] = kept[p][c];

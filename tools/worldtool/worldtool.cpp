@@ -7,6 +7,7 @@
 // scene) and exit status 1; a refused build writes nothing.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
@@ -53,7 +54,13 @@ static int Info(const char *FileName) {
 }
 
 int main(int argc, char **argv) {
-    if (argc == 4 && !std::strcmp(argv[1], "build")) return Build(argv[2], argv[3]);
+    if (argc == 4 && !std::strcmp(argv[1], "build")) {
+        try {
+            return Build(argv[2], argv[3]);
+        } catch (const std::bad_alloc &) { // a scene within the limits, beyond the memory
+            return Refuse(std::string(argv[2]) + ": not enough memory to build its world");
+        }
+    }
     if (argc == 3 && !std::strcmp(argv[1], "info")) return Info(argv[2]);
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::fputs(Usage, stdout);
