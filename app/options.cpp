@@ -133,8 +133,10 @@ bool ParseView(char **values, View_t &view, std::string &why) {
         bool angle = i >= 3;
         if (!ParseNumber(values[i], v[i]) ||
             (angle ? v[i] < 0 || v[i] >= 256 : std::fabs(v[i]) > MaxCoordinate)) {
-            why = Quoted(values[i]) + (angle ? " is not an angle from 0 to 256 (exclusive)"
-                                             : " is not a coordinate from -1000000 to 1000000");
+            char range[64];
+            std::snprintf(range, sizeof range, " is not a coordinate from %.0f to %.0f",
+                          -MaxCoordinate, MaxCoordinate);
+            why = Quoted(values[i]) + (angle ? " is not an angle from 0 to 256 (exclusive)" : range);
             return false;
         }
     }
