@@ -136,7 +136,8 @@ bool ParseView(char **values, View_t &view, std::string &why) {
             char range[64];
             std::snprintf(range, sizeof range, " is not a coordinate from %.0f to %.0f",
                           -MaxCoordinate, MaxCoordinate);
-            why = Quoted(values[i]) + (angle ? " is not an angle from 0 to 256 (exclusive)" : range);
+            why =
+                Quoted(values[i]) + (angle ? " is not an angle from 0 to 256 (exclusive)" : range);
             return false;
         }
     }

@@ -21,8 +21,8 @@ std::string TEX_MissingTiles(const World_t *World, const bool Empty[TEX_SLOTS],
         }
     if (polygons == 0) return "";
     std::string text = std::to_string(polygons) +
-                       (polygons == 1 ? " polygon uses a tile" : " polygons use tiles") +
-                       " that " + SetName + " lacks:";
+                       (polygons == 1 ? " polygon uses a tile" : " polygons use tiles") + " that " +
+                       SetName + " lacks:";
     for (int t : tiles) text += (t == *tiles.begin() ? " " : ", ") + std::to_string(t);
     return text;
 }

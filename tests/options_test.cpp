@@ -96,9 +96,23 @@ std::string ReadByBash(const std::string &word) {
 }
 
 TEST(Options, ShellWordsReadBackAsGiven) {
-    const char *const words[] = {"demo.w3d", "../build/flyarnd-headless", "my flight.txt",
-                                 "it's", "'", "\\", "~/x", "#x", "a=b", "$HOME", "`id`", "*",
-                                 "new\nline", "tab\tand\x7f", "caf\xc3\xa9", "-x", ""};
+    const char *const words[] = {"demo.w3d",
+                                 "../build/flyarnd-headless",
+                                 "my flight.txt",
+                                 "it's",
+                                 "'",
+                                 "\\",
+                                 "~/x",
+                                 "#x",
+                                 "a=b",
+                                 "$HOME",
+                                 "`id`",
+                                 "*",
+                                 "new\nline",
+                                 "tab\tand\x7f",
+                                 "caf\xc3\xa9",
+                                 "-x",
+                                 ""};
     for (const char *w : words) EXPECT_EQ(ReadByBash(OPT_ShellWord(w)), w) << OPT_ShellWord(w);
     EXPECT_EQ(OPT_ShellWord("../build/flyarnd-headless"), "../build/flyarnd-headless");
     EXPECT_EQ(OPT_ShellWord("my flight.txt"), "'my flight.txt'");
@@ -138,7 +152,8 @@ TEST(Options, HelpGivesTheUsage) {
 TEST(Options, ValuesAtTheEdgesAreTaken) {
     // A coordinate too small for a double is as near 0 as one too small for
     // a float; a file whose name starts with "-" is named through its folder.
-    Parsed p = Parse({"--view", "1e-310", "-1e-50", "+.5", "5.", "1E-310", "0", "--gif", "./--help"});
+    Parsed p =
+        Parse({"--view", "1e-310", "-1e-50", "+.5", "5.", "1E-310", "0", "--gif", "./--help"});
     ASSERT_EQ(p.Result, OPT_Run) << p.Message;
     EXPECT_EQ(p.Options.View.Position.x, 0);
     EXPECT_EQ(p.Options.View.Position.y, 0);
@@ -177,8 +192,9 @@ TEST(Options, RefusedWithOneLineNamingIt) {
         {{"--view", "0", "0", "0", "\t1", "0", "0"}, "--view: \"\t1\" is not an angle"},
         {{"--view", "0", "0", "0", "infinity", "0", "0"}, "--view: \"infinity\" is not an angle"},
         // A value that starts as an option does is a forgotten value.
-        {{"--gif", "--help"}, "--gif: \"--help\" looks like an option, not a file name (write "
-                              "./--help for a file of that name)"},
+        {{"--gif", "--help"},
+         "--gif: \"--help\" looks like an option, not a file name (write "
+         "./--help for a file of that name)"},
         {{"--record", "-"}, "--record: \"-\" looks like an option"},
         {{"--world", "-demo.w3d"}, "--world: \"-demo.w3d\" looks like an option"},
         {{"--data", "--mode"}, "--data: \"--mode\" looks like an option"},
@@ -199,8 +215,8 @@ TEST(Options, RefusedWithOneLineNamingIt) {
 namespace {
 // The explorer's options, and --version.
 TEST(ExplorerOptions, StoredRefusedAndReplayed) {
-    Parsed p = Parse({"--explore", "--speed", "250.5", "--sensitivity", "0.5", "--invert-y",
-                      "--no-floor"});
+    Parsed p = Parse(
+        {"--explore", "--speed", "250.5", "--sensitivity", "0.5", "--invert-y", "--no-floor"});
     ASSERT_EQ(p.Result, OPT_Run) << p.Message;
     EXPECT_TRUE(p.Options.Explore);
     EXPECT_EQ(p.Options.Speed, 250.5f);

@@ -149,7 +149,8 @@ TEST_F(RenderTexSet, EmptyTilesAndThePolygonsThatUseThem) {
     Polygon_t *faces = world.Object[0].Polygon;
     EXPECT_EQ(TEX_MissingTiles(&world, empty, "s.pcx"), "");
     faces[3].Texture = 6;
-    EXPECT_EQ(TEX_MissingTiles(&world, empty, "s.pcx"), "1 polygon uses a tile that s.pcx lacks: 6");
+    EXPECT_EQ(TEX_MissingTiles(&world, empty, "s.pcx"),
+              "1 polygon uses a tile that s.pcx lacks: 6");
     faces[0].Texture = 20, faces[1].Texture = 14, faces[2].Texture = 0, faces[4].Texture = 6;
     EXPECT_EQ(TEX_MissingTiles(&world, empty, "s.pcx"),
               "4 polygons use tiles that s.pcx lacks: 6, 14, 20");
