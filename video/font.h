@@ -2,16 +2,11 @@
 // into the frame buffer with the drawing primitives (text for overlays).
 #pragma once
 
-#include <cstdint>
+#include "platform/glyphs.h"
 
-// A glyph is FONT_GlyphWidth x FONT_GlyphHeight pixels; text is set in
-// cells one pixel wider and taller, so that glyphs never touch.
-const int FONT_GlyphWidth = 5, FONT_GlyphHeight = 7;
+// Text is set in cells one pixel wider and taller than the glyphs, so that
+// glyphs never touch.
 const int FONT_CellWidth = 6, FONT_CellHeight = 8;
-
-// The rows of character c's glyph, top first, bit 4 the leftmost pixel.
-// Characters outside 32..126 give the glyph of '?'.
-const uint8_t *FONT_Glyph(int c);
 
 // Draws `text` with its first cell's top-left corner at (x, y), one cell a
 // character, in colour `Color`; a pixel off the frame buffer is dropped.

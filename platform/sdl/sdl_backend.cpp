@@ -17,12 +17,12 @@
 // BIOS does, it queues nothing for a modifier key (Shift, Ctrl, Alt, the
 // system key) pressed alone.
 #include "platform/capture/capture.h"
+#include "platform/glyphs.h"
 #include "platform/host.h"
 #include "platform/pace.h"
 #include "platform/sdl/sdl_local.h"
 
 #include "math/arith.h"
-#include "video/font.h"
 
 #include <SDL.h>
 
