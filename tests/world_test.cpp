@@ -199,8 +199,7 @@ TEST(WorldMemory, FailedAllocationsReportZero) {
         if (W3D_InitObject(obj, 1 << 28, 4) != 0 || obj->VertexCount != 0 ||
             obj->PolygonCount != 0 || obj->Vertex || obj->Polygon)
             _exit(3);
-        if (W3D_InitObject(obj, 4, 1 << 28) != 0 || obj->VertexCount != 0 || obj->Polygon)
-            _exit(4);
+        if (W3D_InitObject(obj, 4, 1 << 28) != 0 || obj->VertexCount != 0 || obj->Polygon) _exit(4);
         if (W3D_InitObject(obj, 3, 1) != 1) _exit(5);
         Polygon_t *poly = &obj->Polygon[0];
         if (W3D_InitPolygon(poly, 1 << 30) != 0 || poly->Count != 0 || poly->Vertex) _exit(6);

@@ -311,8 +311,7 @@ TEST_F(WorldFileTest, TellsTextAndWorldFilesApart) {
         {"three bytes", Bytes(3, 0), 3, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.world, W3D_LooksLikeWorld(c.head.data(), c.head.size(), c.size) == 1)
-            << c.what;
+        EXPECT_EQ(c.world, W3D_LooksLikeWorld(c.head.data(), c.head.size(), c.size) == 1) << c.what;
 }
 
 // Bytes through a pipe, written by a child process as the loader reads.

@@ -429,9 +429,17 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         const char *message; // behind "FILE:LINE: "
         int line;
     } cases[] = {
-        {"hill 3", "unknown statement 'hill' (a line starts with terrain, paint, cube, wedge, pyramid, prism, plate, model or material)", 1},
-        {"\n\n  Cube 3", "unknown statement 'Cube' (a line starts with terrain, paint, cube, wedge, pyramid, prism, plate, model or material)", 3},
-        {"\x89PNG\r\n", "unknown statement '\\x89PNG' (a line starts with terrain, paint, cube, wedge, pyramid, prism, plate, model or material)",
+        {"hill 3",
+         "unknown statement 'hill' (a line starts with terrain, paint, cube, wedge, pyramid, "
+         "prism, plate, model or material)",
+         1},
+        {"\n\n  Cube 3",
+         "unknown statement 'Cube' (a line starts with terrain, paint, cube, wedge, pyramid, "
+         "prism, plate, model or material)",
+         3},
+        {"\x89PNG\r\n",
+         "unknown statement '\\x89PNG' (a line starts with terrain, paint, cube, wedge, pyramid, "
+         "prism, plate, model or material)",
          1},
         {"terrain", "terrain needs a height map file", 1},
         {"terrain map.txt points 3 3", "terrain needs 'points NX NY' and 'spacing C'", 1},
@@ -467,8 +475,10 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         {"terrain map.txt points 3 3 spacing 40 split 2",
          "unknown word '2' for terrain (it takes points, spacing, height, at, scale, angle, split)",
          1},
-        {"terrain hill.png spacing 40", "terrain from a picture needs 'spacing C' and 'height LOW "
-                                        "HIGH' (the heights of black and white)", 1},
+        {"terrain hill.png spacing 40",
+         "terrain from a picture needs 'spacing C' and 'height LOW "
+         "HIGH' (the heights of black and white)",
+         1},
         {"terrain hill.png points 4 4 spacing 40 height 0 1",
          "a height picture gives its own grid: leave out 'points'", 1},
         {"terrain hill.png spacing 40 height 0 2e6",
@@ -477,7 +487,8 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
          1},
         {"terrain rgb.png spacing 40 height 0 1",
          "DIR/rgb.png: not an 8- or 16-bit grey picture without alpha (colour type 2, 8 bits); "
-         "save it as greyscale", 1},
+         "save it as greyscale",
+         1},
         {"terrain line.png spacing 40 height 0 1",
          "DIR/line.png: 7x1 pixels: a height picture is 2 to 1024 pixels a side", 1},
         {"terrain map.png spacing 40 height 0 1", "DIR/map.png: not a PNG file", 1},
@@ -513,30 +524,39 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
         {"cube 3 hide", "'hide' takes a word: the line ends", 1},
         {"cube 3 hide top,roof",
          "hide: unknown face 'roof' (faces: top, bottom, sides, north, south, east, west, "
-         "joined by commas)", 1},
-        {"cube 3 hide top,", "hide: unknown face '' (faces: top, bottom, sides, north, south, "
-                             "east, west, joined by commas)", 1},
+         "joined by commas)",
+         1},
+        {"cube 3 hide top,",
+         "hide: unknown face '' (faces: top, bottom, sides, north, south, "
+         "east, west, joined by commas)",
+         1},
         {"wedge", "wedge needs a texture number", 1},
-        {"wedge 3 ramp 1", "unknown word '1' for wedge (it takes at, scale, angle, top, bottom, "
-                           "sides, repeat, hide, ramp)", 1},
-        {"pyramid 3 ramp", "unknown word 'ramp' for pyramid (it takes at, scale, angle, top, "
-                           "bottom, sides, repeat, hide)", 1},
+        {"wedge 3 ramp 1",
+         "unknown word '1' for wedge (it takes at, scale, angle, top, bottom, "
+         "sides, repeat, hide, ramp)",
+         1},
+        {"pyramid 3 ramp",
+         "unknown word 'ramp' for pyramid (it takes at, scale, angle, top, "
+         "bottom, sides, repeat, hide)",
+         1},
         {"prism 3", "prism needs 'sides N'", 1},
         {"prism 3 sides 2", "sides 2 is outside 3 to 20", 1},
         {"prism 3 sides 21", "sides 21 is outside 3 to 20", 1},
         {"prism 3 sides 4.5", "sides '4.5' is not a whole number", 1},
         {"plate 3", "plate needs 'points X Y Z X Y Z X Y Z ...'", 1},
         {"plate 3 points", "'points' takes numbers: the line ends", 1},
-        {"plate 3 points 0 0 0 1 0 0 1 0", "plate: 8 numbers after 'points', it takes 3 to 20 "
-                                           "points of 3", 1},
+        {"plate 3 points 0 0 0 1 0 0 1 0",
+         "plate: 8 numbers after 'points', it takes 3 to 20 "
+         "points of 3",
+         1},
         {"plate 3 points 0 0 0 1 0 0 2 0 0", "plate: the points lie on one line", 1},
         {"plate 3 points 0 0 0 0 0 0 0 0 0", "plate: the points lie on one line", 1},
-        {"plate 3 points 0 0 0 1 0 0 1 0 1 0 1 1", "plate: the points do not lie in one plane",
+        {"plate 3 points 0 0 0 1 0 0 1 0 1 0 1 1", "plate: the points do not lie in one plane", 1},
+        {"plate 3 points 0 0 0 4 0 0 1 0 1 0 0 4", "plate: the outline is not convex (point 3)", 1},
+        {"plate 3 points 0 0 0 1 0 0 1 0 1 top 2",
+         "unknown word 'top' for plate (it takes "
+         "points, at, scale, angle, repeat)",
          1},
-        {"plate 3 points 0 0 0 4 0 0 1 0 1 0 0 4", "plate: the outline is not convex (point 3)",
-         1},
-        {"plate 3 points 0 0 0 1 0 0 1 0 1 top 2", "unknown word 'top' for plate (it takes "
-                                                   "points, at, scale, angle, repeat)", 1},
         {"model", "model needs an OBJ file", 1},
         {"model m.obj texture 15", "texture 15 is outside 0 to 14", 1},
         {"model m.obj top 1", "unknown word 'top' for model (it takes texture, at, scale, angle)",
@@ -559,8 +579,7 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
          "a vertex lands at z = 1000005, outside the coordinates -1000000 to 1000000 of a world",
          2},
         {terrain + "paint 2\ncube 1\nterrain map.txt points 3 3 spacing 40 scale 1 1e4 1",
-         "a vertex lands at y = -4e+06, outside the coordinates -1000000 to 1000000 of a world",
-         4},
+         "a vertex lands at y = -4e+06, outside the coordinates -1000000 to 1000000 of a world", 4},
     };
     WritePicture("hill.png", 3, 4, 8, [](int x, int y) { return x + y; });
     WritePicture("line.png", 7, 1, 16, [](int x, int) { return x; });
@@ -591,8 +610,8 @@ TEST_F(WorldToolTest, RefusesScenesPastTheirBounds) {
         std::string message; // behind "FILE:LINE: ", "" when the scene is read
         int line;
     } cases[] = {
-        {"NUL byte", std::string("cube 1\ncube\0 2\n", 14), "a NUL byte at column 5: a scene is text",
-         2},
+        {"NUL byte", std::string("cube 1\ncube\0 2\n", 14),
+         "a NUL byte at column 5: a scene is text", 2},
         {"NUL byte in a comment", std::string("cube 1 #\0\n", 10),
          "a NUL byte at column 9: a scene is text", 1},
         {"line of 4096 bytes", fullLine + "\n", "", 0},
@@ -631,7 +650,7 @@ TEST_F(WorldToolTest, ReadsTextHeightMapsStrictly) {
         {"1  2 3 4", "1:3: height 2 of 4 (points 2 2): two blanks in a row (heights are one "
                      "space or one line feed apart)"},
         {"1 2\r\n3 4", "1:4: height 2 of 4 (points 2 2): a carriage return (line ends are a "
-                        "line feed alone)"},
+                       "line feed alone)"},
         {" 1 2 3 4", "1:1: height 1 of 4 (points 2 2): a blank before the first height"},
         {"1\t2 3 4", "1:2: height 1 of 4 (points 2 2): a tab (heights are one space or one line "
                      "feed apart)"},
@@ -650,7 +669,7 @@ TEST_F(WorldToolTest, ReadsTextHeightMapsStrictly) {
         {"1 2 3 4 5", "1:9: more than the 4 heights of points 2 2"},
         {"1 2 3 4\n\n", "2:1: height 4 of 4 (points 2 2): a second blank behind the last height"},
         {"1 2 3 4\r\n", "1:8: height 4 of 4 (points 2 2): a carriage return (line ends are a "
-                         "line feed alone)"},
+                        "line feed alone)"},
     };
     for (const auto &c : cases) {
         Write("map.txt", c.map);

@@ -347,7 +347,7 @@ uint16_t W3D_LooksLikeWorld(const unsigned char *Head, size_t Length, uint64_t F
     int32_t vertices = (int32_t)word(40), polygons = (int32_t)word(44);
     if (vertices < 0 || polygons < 0) return 0;
     return 4 + ObjectHeaderSize + vertices * (uint64_t)VertexSize +
-                       polygons * (uint64_t)MinPolygonSize <=
+               polygons * (uint64_t)MinPolygonSize <=
            FileSize;
 }
 

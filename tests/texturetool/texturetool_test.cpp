@@ -286,8 +286,9 @@ TEST_F(TextureToolTest, RefusesStrayTileNamesAndIndexesPastThePalette) {
         WritePng(folder + "/0.png", tile, 64, 64);
         WritePng(folder + "/" + stray, tile, 64, 64);
         EXPECT_EQ(0, TT_ReadInput(folder.c_str(), &read, error)) << stray;
-        EXPECT_EQ(folder + "/" + stray + ": not a tile name (tiles are 0.png, 1.png, ... up to "
-                                         "14.png)",
+        EXPECT_EQ(folder + "/" + stray +
+                      ": not a tile name (tiles are 0.png, 1.png, ... up to "
+                      "14.png)",
                   error);
     }
     ASSERT_EQ(0, mkdir((dir + "good").c_str(), 0755));

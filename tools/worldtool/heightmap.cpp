@@ -29,8 +29,10 @@ int WT_MapByte(WtMap_t *Map) {
     int c = getc_unlocked(Map->File);
     if (c < 0) return c;
     Map->Line = Map->NextLine, Map->Column = Map->NextColumn;
-    if (c == '\n') Map->NextLine++, Map->NextColumn = 1;
-    else Map->NextColumn++;
+    if (c == '\n')
+        Map->NextLine++, Map->NextColumn = 1;
+    else
+        Map->NextColumn++;
     return c;
 }
 
@@ -39,8 +41,8 @@ int WT_MapFault(const WtMap_t &Map, long Line, long Column, long Height, const s
                 std::string &Error) {
     const WtObject_t &scene = *Map.Scene;
     Error = scene.Map + ":" + std::to_string(Line) + ":" + std::to_string(Column) + ": ";
-    std::string grid = "points " + std::to_string(scene.PointsX) + " " +
-                       std::to_string(scene.PointsY);
+    std::string grid =
+        "points " + std::to_string(scene.PointsX) + " " + std::to_string(scene.PointsY);
     if (Height > Map.Count)
         Error += "more than the " + std::to_string(Map.Count) + " heights of " + grid;
     else
@@ -105,9 +107,9 @@ int WT_TextHeights(const WtObject_t &Scene, std::vector<float> &Heights, std::st
     int ok = 1, c = WT_MapByte(&map);
     for (long k = 0; ok && k < map.Count; k++) {
         if (c < 0) {
-            ok = std::ferror(map.File)
-                     ? (Error = Scene.Map + ": " + std::strerror(errno), 0)
-                     : WT_MapFault(map, map.NextLine, map.NextColumn, k + 1, "the file ends", Error);
+            ok = std::ferror(map.File) ? (Error = Scene.Map + ": " + std::strerror(errno), 0)
+                                       : WT_MapFault(map, map.NextLine, map.NextColumn, k + 1,
+                                                     "the file ends", Error);
         } else if (c == ' ' || c == '\n') {
             ok = WT_MapFault(map, map.Line, map.Column, k + 1,
                              k ? "two blanks in a row (heights are one space or one line feed "

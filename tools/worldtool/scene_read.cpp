@@ -623,8 +623,7 @@ int WT_ReadLines(WtText_t *In, WtScene_t *Scene, std::string &Error) {
             if (!WT_ReadLine(line, Scene, afterTerrain, afterModel) ||
                 !WT_CheckTotals(line, Scene, &totals))
                 return 0;
-            afterTerrain =
-                line.Words[0] == "terrain" || (line.Words[0] == "paint" && afterTerrain);
+            afterTerrain = line.Words[0] == "terrain" || (line.Words[0] == "paint" && afterTerrain);
             afterModel = line.Words[0] == "model" || (line.Words[0] == "material" && afterModel);
         }
         if (c < 0) return 1;
