@@ -3,10 +3,10 @@
 // (through the flythrough's own steering) goes to standard error, one line
 // per segment, for checking where the flight goes.
 //
-//   bench/flightgen castle|large_low|large_away|demo [HEIGHTS]
+//   bench/flightgen castle|large_low|large_away|demo|harbour [HEIGHTS]
 //
-// The flights over the large world and the demo world start with two
-// comment lines that flybench reads: "# world large" (or "demo") and
+// The flights over the large world and the example worlds start with two
+// comment lines that flybench reads: "# world large" (or "demo", "harbour") and
 // "# start X Y Z AX AY AZ" (the camera's position and angles); the castle
 // flight starts where the flythrough does and has neither.
 #include <cstdio>
@@ -133,6 +133,31 @@ static const Segment Demo[] = {
 };
 static const View_t DemoStart = {{-25, -1445.81836f, -2666.40967f}, {240, 0, 0}};
 
+// Start: where the flythrough starts over the harbour world (build/
+// harbour.w3d) without --view. The flight comes in from the sea, low past
+// the lighthouse toward the quay, turns along the houses, climbs over the
+// terraces to the church, looks round over the town, and backs out over
+// the bay toward the boats.
+static const Segment Harbour[] = {
+    {"the whole harbour from afar", 20, 0, 0, 0, 0},
+    {"tilt down toward the bay", 16, 0, -1, 0, 0},
+    {"dive toward the sea", 112, 0, 0, 2, 1},
+    {"level out", 32, 0, 1, 0, 0},
+    {"low over the sea", 60, 0, 0, 2, 1},
+    {"past the lighthouse", 20, 0, 0, 2, 1},
+    {"turn along the quay", 48, -1, 0, 2, 2},
+    {"turn back toward the town", 96, 1, 0, 2, 3},
+    {"tilt up", 10, 0, 1, 0, 0},
+    {"climb over the terraces", 24, 0, 0, 2, 1},
+    {"tilt down to the church", 40, 0, -1, 0, 0},
+    {"look round over the town", 128, 2, 0, 0, 0},
+    {"ease the tilt", 24, 0, 1, 0, 0},
+    {"turn to the bay", 64, 2, 0, 0, 0},
+    {"back out over the boats", 40, 0, 0, 1, 1},
+    {"pan along the shore", 64, -1, 0, 0, 0},
+};
+static const View_t HarbourStart = {{-25, -1781.71411f, -3914.30640f}, {240, 0, 0}};
+
 struct Flight {
     const char *Name;
     const Segment *Segments;
@@ -146,6 +171,7 @@ static const Flight Flights[] = {
     {"large_low", LargeLow, sizeof LargeLow / sizeof *LargeLow, LargeLowStart, "large"},
     {"large_away", LargeAway, sizeof LargeAway / sizeof *LargeAway, LargeAwayStart, "large"},
     {"demo", Demo, sizeof Demo / sizeof *Demo, DemoStart, "demo"},
+    {"harbour", Harbour, sizeof Harbour / sizeof *Harbour, HarbourStart, "harbour"},
 };
 
 // The ground's height map named by the second argument, for the clearance
@@ -180,7 +206,7 @@ int main(int argc, char **argv) {
     for (const Flight &f : Flights)
         if (argc > 1 && std::strcmp(argv[1], f.Name) == 0) flight = &f;
     if (!flight) {
-        std::fprintf(stderr, "flightgen: usage: flightgen castle|large_low|large_away|demo [HEIGHTS]\n");
+        std::fprintf(stderr, "flightgen: usage: flightgen castle|large_low|large_away|demo|harbour [HEIGHTS]\n");
         return 2;
     }
     if (argc > 2) LoadHeights(argv[2]);

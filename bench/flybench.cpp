@@ -1,8 +1,9 @@
 // flybench.cpp: the flythrough's frame loop, timed. Flies each flight
 // script (one "mx my buttons" line per frame) over its world (the
 // castle's terrain, the large world that bench/largeworld writes or the
-// demo world that tools/worldtool builds, as the flight's "# world large"
-// or "# world demo" line asks) from its start (a
+// demo and harbour worlds that tools/worldtool builds, as the flight's
+// "# world large", "# world demo" or "# world harbour" line asks) from its
+// start (a
 // "# start X Y Z AX AY AZ" line, or the flythrough's own) through the
 // straightforward and the fast renderer side by side, in 320x200 and in VBE modes with the
 // view and the focal distance scaled to the resolution, checks that both
@@ -40,8 +41,8 @@
 namespace {
 
 // The worlds a flight can ask for.
-enum WorldName { CASTLE, LARGE, DEMO, WORLDS };
-const char *const WorldFile[WORLDS] = {"castle.txt", "large.w3d", "demo.w3d"};
+enum WorldName { CASTLE, LARGE, DEMO, HARBOUR, WORLDS };
+const char *const WorldFile[WORLDS] = {"castle.txt", "large.w3d", "demo.w3d", "harbour.w3d"};
 
 struct Flight {
     std::string Name;
@@ -76,9 +77,9 @@ void ReadFlightHeader(const std::string &path, Flight &flight) {
         words >> key;
         if (key == "world") {
             words >> value;
-            if (value != "large" && value != "demo")
-                Fail(path + ": unknown world " + value + " (castle, large or demo)");
-            flight.World = value == "large" ? LARGE : DEMO;
+            if (value != "large" && value != "demo" && value != "harbour")
+                Fail(path + ": unknown world " + value + " (castle, large, demo or harbour)");
+            flight.World = value == "large" ? LARGE : value == "demo" ? DEMO : HARBOUR;
         } else if (key == "start") {
             _3D &p = flight.Start.Position, &a = flight.Start.Angle;
             if (!(words >> p.x >> p.y >> p.z >> a.x >> a.y >> a.z))
@@ -404,7 +405,8 @@ int main(int argc, char **argv) {
             paths.push_back(arg);
     }
     if (paths.empty())
-        for (const char *name : {"castle.txt", "large_low.txt", "large_away.txt", "demo.txt"})
+        for (const char *name :
+             {"castle.txt", "large_low.txt", "large_away.txt", "demo.txt", "harbour.txt"})
             paths.push_back(std::string(FLYBENCH_FLIGHTS) + "/" + name);
     std::vector<Flight> flights;
     for (const std::string &p : paths) flights.push_back(LoadFlight(p));

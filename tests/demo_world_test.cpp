@@ -1,6 +1,7 @@
-// The demo world as the flythrough flies it with --world: built from the
-// committed scene, saved, loaded back with the flythrough's checks, and
-// flown along the committed demo flight through both renderer paths.
+// The example worlds (the demo world and the harbour) as the flythrough
+// flies them with --world: built from their committed scenes, saved, loaded
+// back with the flythrough's checks, and flown along their committed
+// flights through both renderer paths.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,9 +48,9 @@ struct DemoFlight_t {
     View_t Start;
 };
 
-DemoFlight_t ReadFlight() {
+DemoFlight_t ReadFlight(const std::string &Name) {
     DemoFlight_t flight = {};
-    std::istringstream in(ReadText(ENGINE_SOURCE_DIR "/bench/flights/demo.txt"));
+    std::istringstream in(ReadText(ENGINE_SOURCE_DIR "/bench/flights/" + Name + ".txt"));
     std::string line;
     while (std::getline(in, line)) {
         _3D &p = flight.Start.Position, &a = flight.Start.Angle;
@@ -64,25 +65,29 @@ DemoFlight_t ReadFlight() {
     return flight;
 }
 
-class DemoWorld : public ::testing::Test {
+// The example worlds, each built from tools/worldtool/NAME.scene (with the
+// files it names) and flown along bench/flights/NAME.txt.
+class DemoWorld : public ::testing::TestWithParam<const char *> {
   protected:
-    std::string dir;
+    std::string dir, name = GetParam();
     World_t world{};
+    DemoFlight_t ReadFlight() { return ::ReadFlight(name); }
 
     void SetUp() override {
-        dir = ::testing::TempDir() + "demo_world_" + std::to_string(getpid()) + "/";
+        dir = ::testing::TempDir() + name + "_world_" + std::to_string(getpid()) + "/";
         ASSERT_EQ(0, std::system(("mkdir -p " + dir).c_str()));
         ASSERT_EQ(1, GEN_WriteAll(dir.c_str()));
-        std::ofstream(dir + "demo.scene", std::ios::binary)
-            << ReadText(ENGINE_SOURCE_DIR "/tools/worldtool/demo.scene");
+        for (std::string file : {name + ".scene", std::string("harbour.png"), std::string("boat.obj")})
+            std::ofstream(dir + file, std::ios::binary)
+                << ReadText(ENGINE_SOURCE_DIR "/tools/worldtool/" + file);
         WtScene_t scene;
         std::string error;
-        ASSERT_EQ(1, WT_ReadScene((dir + "demo.scene").c_str(), &scene, error)) << error;
+        ASSERT_EQ(1, WT_ReadScene((dir + name + ".scene").c_str(), &scene, error)) << error;
         World_t built;
         ASSERT_EQ(1, WT_BuildWorld(&scene, &built, error)) << error;
-        ASSERT_EQ(1, W3D_Save((dir + "demo.w3d").c_str(), &built));
+        ASSERT_EQ(1, W3D_Save((dir + name + ".w3d").c_str(), &built));
         W3D_Free(&built);
-        ASSERT_EQ(1, FLYWORLD_Load((dir + "demo.w3d").c_str(), &world, error)) << error;
+        ASSERT_EQ(1, FLYWORLD_Load((dir + name + ".w3d").c_str(), &world, error)) << error;
         TopLeft = {0, 0}, DownRight = {0, 0};
         MOUSE_Init();
         ENG3D_Start((dir + "porsh.pcx").c_str(), (dir + "porsh.tab").c_str());
@@ -124,7 +129,7 @@ class DemoWorld : public ::testing::Test {
 // The flight starts where --world puts the camera when no --view is given,
 // and from there the whole world lies inside the frame: something drawn,
 // nothing on its border.
-TEST_F(DemoWorld, FlightStartsAtTheWholeWorld) {
+TEST_P(DemoWorld, FlightStartsAtTheWholeWorld) {
     DemoFlight_t flight = ReadFlight();
     View_t start;
     FLYWORLD_StartView(&world, &start);
@@ -144,10 +149,10 @@ TEST_F(DemoWorld, FlightStartsAtTheWholeWorld) {
 }
 
 // Both paths draw the same frames, and those are the committed ones (one
-// hash a frame, in tests/demo_flight.sums). Where a change of the renderer
-// or of the demo world changes them on purpose, DEMO_SUMS_OUT=FILE writes
-// the new ones.
-TEST_F(DemoWorld, FramesOfBothPathsMatchTheCommittedSums) {
+// hash a frame, in tests/NAME_flight.sums). Where a change of the renderer
+// or of the world changes them on purpose, DEMO_SUMS_OUT=FILE (for the
+// harbour HARBOUR_SUMS_OUT) writes the new ones.
+TEST_P(DemoWorld, FramesOfBothPathsMatchTheCommittedSums) {
     DemoFlight_t flight = ReadFlight();
     ASSERT_GT(flight.Lines.size(), 1500u);
     std::vector<uint64_t> sums[2];
@@ -157,13 +162,15 @@ TEST_F(DemoWorld, FramesOfBothPathsMatchTheCommittedSums) {
     }
     ASSERT_EQ(sums[0].size(), sums[1].size());
     for (size_t f = 0; f < sums[0].size(); f++) ASSERT_EQ(sums[0][f], sums[1][f]) << "frame " << f;
-    if (const char *out = std::getenv("DEMO_SUMS_OUT")) {
+    std::string variable = name == "demo" ? "DEMO_SUMS_OUT" : "HARBOUR_SUMS_OUT";
+    if (const char *out = std::getenv(variable.c_str())) {
         FILE *f = std::fopen(out, "w");
         ASSERT_NE(nullptr, f);
         for (uint64_t h : sums[0]) std::fprintf(f, "%016llx\n", (unsigned long long)h);
         std::fclose(f);
     }
-    std::istringstream committed(ReadText(ENGINE_SOURCE_DIR "/tests/demo_flight.sums"));
+    std::istringstream committed(
+        ReadText(std::string(ENGINE_SOURCE_DIR "/tests/") + name + "_flight.sums"));
     for (size_t f = 0; f < sums[0].size(); f++) {
         std::string word;
         ASSERT_TRUE(committed >> word) << "the committed sums end at frame " << f;
@@ -175,7 +182,7 @@ TEST_F(DemoWorld, FramesOfBothPathsMatchTheCommittedSums) {
 
 // The flight shows most of the texture set: with every tile one flat
 // colour of its own and no lighting, each pixel names the tile it shows.
-TEST_F(DemoWorld, FlightShowsAtLeastTenTextures) {
+TEST_P(DemoWorld, FlightShowsAtLeastTenTextures) {
     for (int t = 0; t < TexturesNumber; t++)
         std::memset(Textures[t].Picture, t + 1, (size_t)Textures[t].Width * Textures[t].Height);
     for (int level = 0; level < TEX_LEVELS; level++)
@@ -190,8 +197,13 @@ TEST_F(DemoWorld, FlightShowsAtLeastTenTextures) {
     std::string list;
     for (int t : seen) list += " " + std::to_string(t);
     EXPECT_GE(seen.size(), 10u) << "textures in view:" << list;
-    std::printf("textures in view along the demo flight:%s\n", list.c_str());
+    std::printf("textures in view along the %s flight:%s\n", name.c_str(), list.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Examples, DemoWorld, ::testing::Values("demo", "harbour"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
 
 // A world whose polygon names a texture without a tile is refused with the
 // object and the polygon; a malformed file with the loader's reason.

@@ -66,4 +66,18 @@ expect_refusal 1 "^worldtool: $tmp/castle.txt: a text file, not a world file \(w
 expect_refusal 1 "^worldtool: $tmp/none.w3d: No such file or directory$" "$tool" info "$tmp/none.w3d"
 expect_refusal 2 "^worldtool: usage: worldtool build SCENE OUT \| worldtool info FILE$" "$tool" make x
 "$tool" --help | grep -q '^usage: ' || fail "--help"
+# The harbour example: its height picture and its boat are what
+# tools/examplegen makes, and its world holds the terrain first, split.
+mkdir "$tmp/made"
+"$build/tools/examplegen" "$tmp/made"
+here=$(cd "$(dirname "$0")" && pwd)
+cmp "$tmp/made/boat.obj" "$here/../../tools/worldtool/boat.obj" ||
+    fail "tools/worldtool/boat.obj is not what tools/examplegen makes"
+if command -v compare >/dev/null; then
+    [ "$(compare -metric AE "$tmp/made/harbour.png" "$here/../../tools/worldtool/harbour.png" null: 2>&1)" = 0 ] ||
+        fail "tools/worldtool/harbour.png is not what tools/examplegen makes"
+fi
+"$tool" info "$build/harbour.w3d" >"$tmp/info"
+head -n 1 "$tmp/info"
+grep -qE '^object 0: 2401 vertices, 4608 polygons$' "$tmp/info" || fail "harbour: no split terrain first"
 echo "worldtool: ok"
