@@ -1,5 +1,6 @@
 // datagen.cpp: writes the flythrough's data files "porsh.pcx", "porsh.tab"
 // and "castle.txt" into the folder named on the command line.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,7 +13,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "datagen: usage: datagen FOLDER\n");
+        std::fprintf(stderr, "%s: usage: datagen FOLDER\n", program_invocation_short_name);
         return 2;
     }
     return GEN_WriteAll(argv[1]) ? 0 : 1;

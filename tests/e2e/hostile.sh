@@ -140,6 +140,9 @@ cases=(
     "tiles: a world over a set of five tiles|FLY_SCRIPT=two.txt \$prog --data \$five --world \$demo|0|flyarnd-headless: .+/demo.w3d: warning: [0-9]+ polygons use tiles that .+/five/porsh.pcx lacks: 5, 6, 7, 9, 10, 11, 12, 13|2 frames"
     "tiles: the height map over a set of one tile|FLY_SCRIPT=two.txt \$prog --data \$one|0|flyarnd-headless: .+/one/castle.txt: warning: 1024 polygons use tiles that .+/one/porsh.pcx lacks: 1|2 frames"
     "tiles: worldtool info of a texture past the set|printf 'cube 3\\\\n' >c.scene; \$build/tools/worldtool build c.scene c.w3d; printf '\\\\x14' \| dd of=c.w3d bs=1 seek=461 conv=notrunc status=none; \$build/tools/worldtool info c.w3d \| grep -x '  textures 3:5 20:1'|0|worldtool: c.w3d: warning: 1 polygon uses a tile that the texture set lacks: 20 [(]it has 0 to 14[)]|no report"
+    # A tool installed under another name says that name.
+    "tools: worldtool installed as flyarnd-worldtool|cp \$build/tools/worldtool flyarnd-worldtool; ./flyarnd-worldtool info none.w3d|1|flyarnd-worldtool: none.w3d: No such file or directory|no report"
+    "tools: texturetool installed as flyarnd-texturetool|cp \$build/tools/texturetool flyarnd-texturetool; ./flyarnd-texturetool none.png a.pcx a.tab|1|flyarnd-texturetool: none.png: No such file or directory|no report"
     # The scripts, in a copy whose bootstrap and build do nothing (fake_root).
     "window: scripts/run.sh --help without a display|fake_root; env -u DISPLAY -u WAYLAND_DISPLAY root/scripts/run.sh --help >o; s=\$?; grep -q '^usage: scripts/run.sh' o \&\& grep -q -- '--record FILE' o \|\| exit 98; exit \$s|0|-|no report"
     "web.sh: a port of 20 digits|fake_root; STUB_STATUS=97 root/scripts/web.sh --serve 99999999999999999999|2|web.sh: port '99999999999999999999' is not a number from 1 to 65535|no report"

@@ -11,14 +11,14 @@ static int GEN_WriteFile(const char *Folder, const char *Name, const void *Data,
     std::string path = std::string(Folder) + "/" + Name;
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        std::fprintf(stderr, "datagen: %s: cannot create: %s\n", path.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: cannot create: %s\n", program_invocation_short_name,
+                     path.c_str(), std::strerror(errno));
         return 0;
     }
     size_t written = std::fwrite(Data, 1, Size, f);
     int closed = std::fclose(f);
     if (written != Size || closed != 0) {
-        std::fprintf(stderr, "datagen: %s: write failed\n", path.c_str());
+        std::fprintf(stderr, "%s: %s: write failed\n", program_invocation_short_name, path.c_str());
         return 0;
     }
     return 1;

@@ -8,6 +8,7 @@
 // folder of 64x64 PNG tiles 0.png, 1.png, ..., and writes the texture image
 // (an 8-bit PCX with its palette) and its light table. Every refusal is one
 // line on standard error and exit status 1; nothing is half-written.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,7 +17,7 @@
 #include "tools/texturetool/texture.h"
 
 static int Refuse(const std::string &what) {
-    std::fprintf(stderr, "texturetool: %s\n", what.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
     return 1;
 }
 
@@ -39,7 +40,7 @@ int main(int argc, char **argv) {
         return ok ? 0 : Refuse(error);
     }
     if (argc != 4) {
-        std::fprintf(stderr, "texturetool: %s", usage);
+        std::fprintf(stderr, "%s: %s", program_invocation_short_name, usage);
         return 2;
     }
     static TtSheet_t sheet;

@@ -5,6 +5,7 @@
 //
 // Every refusal is one line on standard error ("FILE:LINE: message" for a
 // scene) and exit status 1; a refused build writes nothing.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -18,7 +19,7 @@
 static const char *const Usage = "usage: worldtool build SCENE OUT | worldtool info FILE\n";
 
 static int Refuse(const std::string &what) {
-    std::fprintf(stderr, "worldtool: %s\n", what.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
     return 1;
 }
 
@@ -48,8 +49,8 @@ static int Info(const char *FileName) {
     W3D_Free(&world);
     std::fputs(text.c_str(), stdout);
     if (!missing.empty())
-        std::fprintf(stderr, "worldtool: %s: warning: %s (it has 0 to %d)\n", FileName,
-                     missing.c_str(), TexturesNumber - 1);
+        std::fprintf(stderr, "%s: %s: warning: %s (it has 0 to %d)\n",
+                     program_invocation_short_name, FileName, missing.c_str(), TexturesNumber - 1);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : Refuse("cannot write the output");
 }
 
@@ -70,6 +71,6 @@ int main(int argc, char **argv) {
         std::printf("worldtool %s\n", FLYARND_VERSION);
         return 0;
     }
-    std::fprintf(stderr, "worldtool: %s", Usage);
+    std::fprintf(stderr, "%s: %s", program_invocation_short_name, Usage);
     return 2;
 }
