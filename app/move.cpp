@@ -1,18 +1,18 @@
-// move.cpp: the camera step, in double precision with the library's sine and
-// cosine (not the angle tables), so angles with fractions count as they are.
+// move.cpp: the camera step, in double precision with the sine and cosine
+// of the angle (not the float angle tables), so angles with fractions count
+// as they are; at whole steps glibc's values on every platform.
 #include "app/move.h"
 
-#include <cmath>
+#include "math/maths3d.h"
 
 void MOVE_Forward(View_t *view, float howmuch) {
-    const double pi = 3.141592653589793;
     double d = howmuch;
-    double a = view->Angle.y * pi / 128;
-    double b = view->Angle.x * pi / 128;
+    double sinA = M3D_SinOfSteps(view->Angle.y), cosA = M3D_CosOfSteps(view->Angle.y);
+    double sinB = M3D_SinOfSteps(view->Angle.x), cosB = M3D_CosOfSteps(view->Angle.x);
     // Stored in the order x, z, y, each from its old value widened to double.
-    view->Position.x = (float)(view->Position.x + std::cos(b) * (std::sin(a) * d));
-    view->Position.z = (float)(view->Position.z + std::cos(b) * (std::cos(a) * d));
-    view->Position.y = (float)(view->Position.y - std::sin(b) * d);
+    view->Position.x = (float)(view->Position.x + cosB * (sinA * d));
+    view->Position.z = (float)(view->Position.z + cosB * (cosA * d));
+    view->Position.y = (float)(view->Position.y - sinB * d);
 }
 
 void MOVE_Turn(View_t *view, short mx, short my) {

@@ -17,15 +17,30 @@ _3D P3D(float x, float y, float z) {
     return _3D{x, y, z};
 }
 
-// The double nearest i * pi / 128; cos(64) and sin(128) are therefore tiny
-// values, not 0.
+// Of the double nearest i * pi / 128: cos(64) and sin(128) are therefore
+// tiny values, not 0.
 void M3D_Init() {
-    const double pi = 3.141592653589793;
     for (int i = 0; i < 256; i++) {
-        double a = pi * i / 128;
-        SinTable[i] = (float)std::sin(a);
-        CosTable[i] = (float)std::cos(a);
+        SinTable[i] = (float)M3D_SinSteps[i];
+        CosTable[i] = (float)M3D_CosSteps[i];
     }
+}
+
+// The table's index for a whole step from 0 to 255, else -1 (also for -0,
+// whose sine is -0).
+static int M3dWholeStep(double steps) {
+    bool whole = steps >= 0 && steps < 256 && steps == (double)(int)steps && !std::signbit(steps);
+    return whole ? (int)steps : -1;
+}
+
+double M3D_SinOfSteps(double steps) {
+    int i = M3dWholeStep(steps);
+    return i >= 0 ? M3D_SinSteps[i] : std::sin(steps * 3.141592653589793 / 128);
+}
+
+double M3D_CosOfSteps(double steps) {
+    int i = M3dWholeStep(steps);
+    return i >= 0 ? M3D_CosSteps[i] : std::cos(steps * 3.141592653589793 / 128);
 }
 
 void MAT_Identity(Matrix_t mat) {

@@ -16,8 +16,20 @@ _2D P2D(int x, int y);
 // A space point.
 _3D P3D(float x, float y, float z);
 
-// Fills SinTable and CosTable. Called once by the engine start.
+// Fills SinTable and CosTable (from M3D_SinSteps and M3D_CosSteps). Called
+// once by the engine start.
 void M3D_Init();
+
+// sin and cos of pi * i / 128 for the whole steps i = 0 to 255, as glibc
+// gives them (math/steps.cpp).
+extern const double M3D_SinSteps[256];
+extern const double M3D_CosSteps[256];
+
+// std::sin and std::cos of steps * pi / 128: at a whole step from 0 to 255
+// glibc's value from the tables, on every platform; between whole steps and
+// beyond them the C library's.
+double M3D_SinOfSteps(double steps);
+double M3D_CosOfSteps(double steps);
 
 void MAT_Identity(Matrix_t mat);
 // Copies source into dest, bit for bit.

@@ -72,6 +72,30 @@ TEST_F(MathTest, TablesHoldTinyValuesAtQuarterTurns) {
     EXPECT_LT(std::fabs(CosTable[64]), 1e-15f);
 }
 
+// The step tables are glibc's sine and cosine, and the sine and cosine of
+// steps give the C library's values at and between whole steps: checked to
+// the bit where the C library is glibc (the tables' source).
+TEST(MathSteps, TablesAndStepsAreTheCLibrarysValues) {
+#if defined(__GLIBC__)
+    const double pi = 3.141592653589793;
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int i = 0; i < 256; i++) {
+        volatile double a = pi * i / 128; // computed at run time, not folded
+        EXPECT_TRUE(same(std::sin(a), M3D_SinSteps[i])) << i;
+        EXPECT_TRUE(same(std::cos(a), M3D_CosSteps[i])) << i;
+    }
+    for (double steps : {0.0, 1.0, 64.0, 128.0, 255.0, 0.5, 255.5, -1.0, -0.0, 256.0, 300.0, 1e9,
+                         (double)NAN, (double)INFINITY}) {
+        volatile double a = steps * pi / 128;
+        EXPECT_TRUE(same(std::sin(a), M3D_SinOfSteps(steps)) || std::isnan(steps)) << steps;
+        EXPECT_TRUE(same(std::cos(a), M3D_CosOfSteps(steps)) || std::isnan(steps)) << steps;
+    }
+    EXPECT_TRUE(std::isnan(M3D_SinOfSteps(NAN)) && std::isnan(M3D_CosOfSteps(INFINITY)));
+#else
+    GTEST_SKIP() << "the tables hold glibc's values; this C library is another";
+#endif
+}
+
 TEST_F(MathTest, VectorOperations) {
     ExpectNear(VEC_Difference({5, 5, 5}, {1, 2, 3}), {4, 3, 2}, 0);
     ExpectNear(VEC_CrossProduct({1, 0, 0}, {0, 1, 0}), {0, 0, 1}, 0);

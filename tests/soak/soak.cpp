@@ -6,12 +6,14 @@
 // Runs in a folder holding porsh.pcx, porsh.tab and castle.txt. Every frame
 // puts the camera somewhere chosen at random: inside the terrain, on it,
 // below it, far away, at the near plane of a polygon, or steered as the
-// flythrough steers it (jumps of several turns, both buttons held); angles
-// carry fractions and may be huge. Every few hundred frames the scene is a
-// new random world of cubes, terrains and polygons of 3 to 15 corners, with
-// extreme scalings and positions and textures outside the loaded set; it is
-// drawn, saved to a world file, loaded back, checked and drawn again.
-// The run must end without a sanitizer report; it prints one summary line.
+// flythrough steers it (jumps of up to a turn, both buttons held); the
+// angles of cameras placed carry fractions and may be huge. Nothing of it
+// takes the C library's rounding (sines and cosines at whole steps only),
+// so a seed gives the same frames on every platform, the web page's too. Every few hundred frames
+// the scene is a new random world of cubes, terrains and polygons of 3 to 15 corners, with extreme
+// scalings and positions and textures outside the loaded set; it is drawn, saved to a world file,
+// loaded back, checked and drawn again. The run must end without a sanitizer report; it prints one
+// summary line.
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 #include "app/move.h"
+#include "math/maths3d.h"
 #include "render/eng3d.h"
 #include "render/mapping.h"
 #include "render/zclip3d.h"
@@ -65,7 +68,11 @@ static bool Chance(int percent) {
 static float RandExtreme() {
     static const float odd[] = {0.0f, -0.0f, FLT_MAX, -FLT_MAX, INFINITY, -INFINITY, NAN};
     if (Chance(10)) return odd[RandInt(0, 6)];
-    float v = std::pow(10.0f, RandFloat(-30, 38.4f));
+    // A power of two times 1 to 2, about 1e-30 to 2e38: ldexp is exact, where
+    // a power of ten would take the C library's rounding. (Drawn one after
+    // the other: compilers order a call's arguments as they like.)
+    float mantissa = RandFloat(1, 2);
+    float v = std::ldexp(mantissa, RandInt(-100, 126));
     return Chance(50) ? v : -v;
 }
 
@@ -133,13 +140,16 @@ static void RandPolygon(Object_t *obj, Polygon_t *poly, int *next) {
         return;
     }
     float r = RandFloat(5, 400), cx = RandFloat(-500, 500), cy = RandFloat(-500, 500);
-    float cz = RandFloat(-500, 500), tilt = RandFloat(0, 6.3f);
+    float cz = RandFloat(-500, 500);
+    // Corners and tilt at whole angle steps, whose sines and cosines are the
+    // same on every platform (the C library's would round differently).
+    int tilt = RandInt(0, 255);
     for (int c = 0; c < n; c++) {
-        double a = 2 * 3.141592653589793 * c / n;
+        int a = 256 * c / n;
         _3D &v = obj->Vertex[*next].Local;
-        v.x = (float)(cx + r * std::cos(a));
-        v.y = (float)(cy + r * std::sin(a) * std::cos(tilt));
-        v.z = (float)(cz + r * std::sin(a) * std::sin(tilt));
+        v.x = (float)(cx + r * M3D_CosSteps[a]);
+        v.y = (float)(cy + r * M3D_SinSteps[a] * M3D_CosSteps[tilt]);
+        v.z = (float)(cz + r * M3D_SinSteps[a] * M3D_SinSteps[tilt]);
         poly->Vertex[c] = (*next)++;
     }
 }
@@ -212,6 +222,15 @@ static bool RandWorldPoint(const World_t *world, _3D *point) {
     return true;
 }
 
+// The steering's step takes the sine and cosine of the camera's angles,
+// which at whole steps from 0 to 255 are the same on every platform and
+// elsewhere the C library's own rounding: a camera about to be stepped gets
+// whole steps in place of any other angle, as the flythrough's are.
+static void WholeSteps(_3D *angle) {
+    for (float *c : {&angle->x, &angle->y, &angle->z})
+        if (!(*c >= 0 && *c < 256 && *c == (float)(int)*c)) *c = (float)RandInt(0, 255);
+}
+
 // The camera's start values or somewhere random, of the kind given.
 static void PlaceCamera(View_t *view, const World_t *world, int kind) {
     view->Angle = {RandAngle(), RandAngle(), Chance(80) ? 0 : RandAngle()};
@@ -230,16 +249,19 @@ static void PlaceCamera(View_t *view, const World_t *world, int kind) {
     default: // a vertex just before, at or just behind the near plane
         if (!RandWorldPoint(world, &point)) point = {0, 0, 0};
         view->Position = point;
+        WholeSteps(&view->Angle);
         static const float near[] = {0, 1e-3f, -1e-3f, 0.5f, -0.5f, 1, -1};
         MOVE_Forward(view, -(ZMin + near[RandInt(0, 6)]));
         break;
     }
 }
 
-// The flythrough's steering: a frame of motion, up to many turns, buttons.
+// The flythrough's steering: a frame of motion, up to a turn, buttons.
+// Motion of a turn or less keeps whole steps within 0 to 255.
 static void Steer(View_t *view) {
-    short mx = (short)(Chance(20) ? RandInt(-32768, 32767) : RandInt(-40, 40));
-    short my = (short)(Chance(20) ? RandInt(-32768, 32767) : RandInt(-40, 40));
+    WholeSteps(&view->Angle);
+    short mx = (short)(Chance(20) ? RandInt(-256, 255) : RandInt(-40, 40));
+    short my = (short)(Chance(20) ? RandInt(-256, 255) : RandInt(-40, 40));
     int buttons = RandInt(0, 7);
     MOVE_Steer(view, mx, my, buttons);
 }
