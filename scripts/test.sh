@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and end-to-end tests in a
 # release build (the web page in headless Chromium among them), the same
-# tests again with AddressSanitizer and UndefinedBehaviorSanitizer, the unit
-# tests built for 64-bit ARM and the readers' tests and frame sums built for
-# big-endian s390x under qemu-user, every fuzz target for a short fixed run,
-# then which vector roads of the fast renderer ran and which could not.
+# tests again with AddressSanitizer and UndefinedBehaviorSanitizer, the frame
+# sums from a clang build, the unit tests built for 64-bit ARM and the
+# readers' tests and frame sums built for big-endian s390x under qemu-user,
+# every fuzz target for a short fixed run, then which vector roads of the
+# fast renderer ran and which could not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -18,6 +19,16 @@ echo "== sanitizer build (address, undefined)"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== the frame sums from a clang build"
+# The same frames from the other compiler: the castle and demo flights'
+# committed sums (the unit tests' program alone, with clang).
+if [ ! -f build-clang/build.ninja ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build build-clang --target engine_tests
+build-clang/tests/engine_tests --gtest_brief=1 \
+  --gtest_filter='CastleFlight.*:DemoWorld.FramesOfBothPathsMatchTheCommittedSums'
 
 echo "== aarch64 under qemu-user (unit tests, frame sums)"
 scripts/test-arch.sh aarch64
