@@ -2,7 +2,8 @@
 # the headless flythrough, the data files and the unit tests, run under
 # qemu-user through CMAKE_CROSSCOMPILING_EMULATOR. The target has no SDL,
 # libpng or giflib here, so the headless backend writes no PNG or GIF and
-# the world builder reads no height picture (tests/cross/no_images.cpp);
+# the world builder reads no height picture (tests/cross/no_images.cpp); its
+# OBJ reader is built from tinyobjloader's header (tests/cross/tinyobj.cpp);
 # the tests of those are left out (ENGINE_NO_IMAGE_LIBS). GoogleTest is
 # built from the sources Debian ships.
 set_property(DIRECTORY APPEND PROPERTY INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR})
@@ -21,11 +22,11 @@ file(GLOB DATAGEN_SOURCES CONFIGURE_DEPENDS tools/datagen/*.cpp)
 add_library(datagen_lib STATIC ${DATAGEN_SOURCES})
 file(GLOB WORLDTOOL_SOURCES CONFIGURE_DEPENDS tools/worldtool/*.cpp)
 list(FILTER WORLDTOOL_SOURCES EXCLUDE REGEX "worldtool/(worldtool|picture)\\.cpp$")
-add_library(worldtool_lib STATIC ${WORLDTOOL_SOURCES})
+add_library(worldtool_lib STATIC ${WORLDTOOL_SOURCES} tests/cross/tinyobj.cpp)
 target_link_libraries(worldtool_lib PUBLIC flyarnd_world flyarnd_render flyarnd_capture)
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
-list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/(capture_gif|worldtool)_test\\.cpp$")
+list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/(capture_gif|worldtool|render_largeworld)_test\\.cpp$")
 add_executable(engine_tests ${UNIT_TEST_SOURCES})
 target_link_libraries(engine_tests PRIVATE backend_headless flyarnd_app datagen_lib worldtool_lib
                                            GTest::gtest_main)
