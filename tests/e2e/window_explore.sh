@@ -2,8 +2,9 @@
 # The explorer (--explore, sdl build) in a real window under a virtual X
 # server, flown with xdotool, without a terminal:
 #  - before the first key the window shows the text screen with the prompt;
-#  - W held for two seconds flies --speed x 2 units within 5 % at --fps 30,
-#    70 and 0 (read from the status line of an F12 screenshot);
+#  - W held for two seconds flies --speed units a second for as long as the
+#    program saw it held (within 5 %, at --fps 30, 70 and 0; read from the
+#    status line of an F12 screenshot and the flight's record);
 #  - F1's help shows in an F12 screenshot; after Ctrl+F10 a click takes
 #    the pointer back; arrows, F1, P and letters do
 #    not end the flight, Esc does, with the
@@ -69,13 +70,10 @@ held_w() {
     "$text" "$(screenshot)" 4 4 52 2 | sed -n 2p | awk '{print $4}'
 }
 
+declare -A z
 for fps in 30 0 70; do
-    extra=()
-    [ "$fps" = 70 ] && extra=(--record "$work/flight.txt")
-    fly "$fps" "${extra[@]}"
-    z=$(held_w)
-    awk -v z="$z" 'BEGIN { d = z + 700; exit !(d > 950 && d < 1050) }' ||
-        fail "--fps $fps: W held for 2 s at 500 a second flew to z \"$z\", not 300"
+    fly "$fps" --record "$work/flight-$fps.txt"
+    z[$fps]=$(held_w)
     [ "$fps" = 70 ] || {
         xdotool key Escape
         ends_ok "Esc at --fps $fps"
@@ -107,10 +105,27 @@ for fps in 30 0 70; do
     [ -s "$work/err" ] && grep -v 'screenshot' "$work/err" | grep -q . && fail "something on standard error"
 done
 
+# How long the program saw W held: the steps of the recorded frames that
+# found it held (X and the machine's load set that, not the explorer); the
+# distance must be the speed's for that time.
+for fps in 30 0 70; do
+    held=$(awk '!/^#/ { for (i = 4; i < NF; i++) if ($i == "t") t = $(i + 1)
+                        h = 0
+                        for (i = 4; i <= NF; i++)
+                            if ($i == "h") h = 1
+                            else if ($i == "k" || $i == "t") h = 0
+                            else if (h && $i == 119) s += t }
+                END { printf "%.3f", s / 1e6 }' "$work/flight-$fps.txt")
+    awk -v z="${z[$fps]}" -v held="$held" 'BEGIN { d = z + 700; want = 500 * held
+        exit !(held > 1.8 && held < 2.4 && d > 0.95 * want && d < 1.05 * want) }' ||
+        fail "--fps $fps: W held for $held s at 500 a second flew to z \"${z[$fps]}\" from -700"
+    echo "--fps $fps: W held for $held s, flew $(awk -v z="${z[$fps]}" 'BEGIN { print z + 700 }')"
+done
+
 # The recorded flight, replayed headless: its last frame is the last
 # screenshot of the window.
 mkdir "$work/replay"
-replay=$(sed -n 's/^# \(FLY_SCRIPT=.*flyarnd-headless .*\)/\1/p' "$work/flight.txt")
+replay=$(sed -n 's/^# \(FLY_SCRIPT=.*flyarnd-headless .*\)/\1/p' "$work/flight-70.txt")
 [ -n "$replay" ] || fail "the record does not say how to replay it"
 # The replay line as written, pasted where the flight was flown.
 ASAN_OPTIONS=$asan_options FLY_PNG=$work/replay bash -c "$replay" >/dev/null 2>"$work/err" ||
