@@ -4,7 +4,9 @@
 #  - before the first key the window shows the text screen with the prompt;
 #  - W held for two seconds flies --speed units a second for as long as the
 #    program saw it held (within 5 %, at --fps 30, 70 and 0; read from the
-#    status line of an F12 screenshot and the flight's record);
+#    status line of an F12 screenshot and the flight's record); the status
+#    line's numbers, given to the headless build as --view, draw that
+#    frame again;
 #  - F1's help shows in an F12 screenshot; after Ctrl+F10 a click takes
 #    the pointer back; arrows, F1, P and letters do
 #    not end the flight, Esc does, with the
@@ -67,7 +69,10 @@ held_w() {
     xdotool keyup w
     xdotool key Tab
     sleep 0.3
-    "$text" "$(screenshot)" 4 4 52 2 | sed -n 2p | awk '{print $4}'
+    local shot
+    shot=$(screenshot)
+    cp "$shot" "$work/status-$fps.png"
+    "$text" "$shot" 4 4 52 2 | sed -n 2p | awk '{print $4}'
 }
 
 declare -A z
@@ -121,6 +126,22 @@ for fps in 30 0 70; do
         fail "--fps $fps: W held for $held s at 500 a second flew to z \"${z[$fps]}\" from -700"
     echo "--fps $fps: W held for $held s, flew $(awk -v z="${z[$fps]}" 'BEGIN { print z + 700 }')"
 done
+
+# The status line's view, given to the headless build, draws the frame of
+# the screenshot again: all of it below the status line, whose rate is the
+# window's own.
+view=$("$text" "$work/status-70.png" 4 4 52 2 | sed -n 2p)
+echo "0 0 0 k 9" >"$work/tab.txt"
+mkdir "$work/again"
+# shellcheck disable=SC2086 # the view is a list of words
+ASAN_OPTIONS=$asan_options FLY_SCRIPT=$work/tab.txt FLY_PNG=$work/again \
+    "$build/flyarnd-headless" --data "$build" --explore --no-floor --speed 500 $view >/dev/null ||
+    fail "the headless build refused $view"
+below() { convert "$1" -crop 320x176+0+24 +repage "$2"; }
+below "$work/status-70.png" "$work/window-below.png"
+below "$work/again/frame_00000.png" "$work/again-below.png"
+[ "$(compare -metric AE "$work/window-below.png" "$work/again-below.png" null: 2>&1)" = 0 ] ||
+    fail "$view does not draw the window's frame again"
 
 # The recorded flight, replayed headless: its last frame is the last
 # screenshot of the window.
