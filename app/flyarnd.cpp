@@ -28,6 +28,7 @@
 #include "render/mapping.h"
 #include "video/video.h"
 #include "world/altitude.h"
+#include "world/replace.h"
 #include "world/world3d.h"
 
 static const char *const TextureFile = "porsh.pcx";
@@ -154,6 +155,13 @@ static void WarnMissingTiles(const Options_t &options, const World_t *world) {
     Say((subject + ": warning: " + missing).c_str());
 }
 
+// The files the flight reads, which no output may take (world/replace.h).
+static void NoteInputs(const Options_t &options) {
+    for (const char *name : {TextureFile, LightFile, MapFile})
+        REPLACE_NoteInput(OPT_DataFile(&options, name).c_str());
+    REPLACE_NoteInput(options.World);
+}
+
 // Creates the files of --record and --gif, which the host fills as the
 // frames are presented; false when one cannot be created.
 static bool StartRecords(const Options_t &options) {
@@ -195,6 +203,7 @@ int main(int argc, char **argv) {
         Say(refusal.c_str());
         HOST_Exit(1);
     }
+    NoteInputs(options);
     if (!StartRecords(options)) {
         if (options.World) W3D_Free(&THE_MAP);
         Say(HOST_RecordError());

@@ -137,12 +137,15 @@ uint32_t HOST_Ticks();
 // window back. Nothing the program allocated is released.
 [[noreturn]] void HOST_Exit(int status);
 
-// The process around the program; main calls it first. Opens /dev/null on
+// The process around the program; main calls it first. Has the backend note
+// its inputs (BACKEND_NoteInputs). Opens /dev/null on
 // any of descriptors 0, 1 and 2 that is closed, so that no file or
 // connection opened later takes the place of a standard stream; turns
 // SIGTERM, SIGINT and SIGHUP (unless ignored when the program started) into
 // a key press, so that a signal ends the flight as a key would, the program
-// then ending by that signal (status 128 + its number) once main returns;
+// then ending by that signal (status 128 + its number) once main returns
+// (the frame being drawn ends at once, ENG3D_StopRequest, and a call that
+// blocks on a file, a FIFO or a pipe returns EINTR, within 50 ms);
 // and at exit refuses to pass a lost line of standard output (a full
 // device, a closed pipe, a closed descriptor) for success: one line on
 // standard error and status 1. A second call does nothing.
@@ -292,3 +295,8 @@ void BACKEND_ModeChanged(int mode);
 
 // Called by HOST_Exit: gives the terminal and the window back.
 void BACKEND_Shutdown();
+
+// Called by HOST_StartProcess: the backend notes the files that it reads on
+// its own (the headless flight script) as the run's inputs, so that no
+// output of the run is opened onto them (world/replace.h).
+void BACKEND_NoteInputs();

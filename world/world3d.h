@@ -116,7 +116,9 @@ uint16_t W3D_AddCube(World_t *World, int index, int Texture);
 // that replaces FileName only once it is complete, so a failed save leaves
 // the previous file as it was; a symbolic link is followed, the replaced
 // file's mode, owner and group are kept, and its other hard links keep the
-// old content (world/replace.h). Returns 1, or 0 on any failure.
+// old content (world/replace.h); a device or FIFO is written in place, and
+// a file that the run reads is refused. Returns 1, or 0 on any failure,
+// with W3D_Error giving "FILE: cannot write the world file: CAUSE".
 uint16_t W3D_Save(const char *FileName, World_t *World);
 
 // Fills World, which must hold no objects, from the world file FileName,
@@ -138,6 +140,7 @@ uint16_t W3D_Load(const char *FileName, World_t *World);
 // may still be refused by W3D_Load.
 uint16_t W3D_LooksLikeWorld(const unsigned char *Head, size_t Length, uint64_t FileSize);
 
-// Why the last W3D_Load refused its file: one line naming the file and the
-// fault (where in the file, what is wrong), without a newline.
+// Why the last W3D_Load refused its file (or the last W3D_Save failed): one
+// line naming the file and the fault (where in the file, what is wrong),
+// without a newline. A long name is cut in its middle, never the fault.
 const char *W3D_Error();

@@ -35,20 +35,14 @@ static const size_t MinPolygonSize = 17;
 // The bytes of a save on their way to the temporary file, through a buffer
 // of fixed size: a save needs no memory that grows with the world.
 struct FileWriter_t {
-    int Fd;
+    Replace_t *File;
     bool Failed;
     size_t Used;
     unsigned char Buffer[65536];
 };
 
 static void W3D_Flush(FileWriter_t *out) {
-    size_t done = 0;
-    while (!out->Failed && done < out->Used) {
-        ssize_t n = write(out->Fd, out->Buffer + done, out->Used - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) out->Failed = true;
-        else done += (size_t)n;
-    }
+    if (!out->Failed && !REPLACE_Write(out->File, out->Buffer, out->Used)) out->Failed = true;
     out->Used = 0;
 }
 
@@ -92,14 +86,16 @@ static void W3D_PutObject(FileWriter_t *out, const Object_t &object) {
     }
 }
 
+static uint16_t W3D_SaveFailed(const char *FileName, const std::string &cause);
+
 // The bytes go straight to the temporary; only the file names take memory
 // from the allocator, and a save without even that fails with 0.
 uint16_t W3D_Save(const char *FileName, World_t *World) {
     Replace_t file;
     try {
-        if (!REPLACE_Open(FileName, &file)) return 0;
+        if (!REPLACE_Open(FileName, &file)) return W3D_SaveFailed(FileName, file.Error);
         static FileWriter_t out; // 64 KB: kept off the stack
-        out.Fd = file.Fd;
+        out.File = &file;
         out.Failed = false;
         out.Used = 0;
         W3D_PutU32(&out, (uint32_t)World->Count);
@@ -107,12 +103,12 @@ uint16_t W3D_Save(const char *FileName, World_t *World) {
         W3D_Flush(&out);
         if (out.Failed) {
             REPLACE_Abandon(&file);
-            return 0;
+            return W3D_SaveFailed(FileName, file.Error);
         }
-        return REPLACE_Commit(&file) ? 1 : 0;
+        return REPLACE_Commit(&file) ? 1 : W3D_SaveFailed(FileName, file.Error);
     } catch (const std::bad_alloc &) {
         REPLACE_Abandon(&file);
-        return 0;
+        return W3D_SaveFailed(FileName, std::strerror(ENOMEM));
     }
 }
 
@@ -371,13 +367,29 @@ static bool W3D_GetWorld(FileReader_t *in, World_t *loaded) {
     return W3D_AtEnd(in);
 }
 
+// "FILE: fault" as the error text. A name too long for it loses its middle
+// ("...") rather than push the fault out of the line.
+static void W3D_SetError(const char *FileName, const char *fault) {
+    size_t room = sizeof W3dErrorText - 1, name = std::strlen(FileName);
+    size_t faultLength = std::min(std::strlen(fault), room / 2);
+    size_t keep = room - faultLength - 2; // ": "
+    std::string shown = FileName;
+    if (name > keep)
+        shown = shown.substr(0, (keep - 3) / 2) + "..." + shown.substr(name - (keep - 3 + 1) / 2);
+    std::snprintf(W3dErrorText, sizeof W3dErrorText, "%s: %.*s", shown.c_str(), (int)faultLength,
+                  fault);
+}
+
 // Puts the file's name in front of the fault that was recorded.
 static uint16_t W3D_LoadFailed(const char *FileName) {
     char fault[sizeof W3dErrorText];
     std::memcpy(fault, W3dErrorText, sizeof fault);
-    // A long name leaves the end of the line out.
-    if (std::snprintf(W3dErrorText, sizeof W3dErrorText, "%s: %s", FileName, fault) < 0)
-        W3dErrorText[0] = '\0';
+    W3D_SetError(FileName, fault);
+    return 0;
+}
+
+static uint16_t W3D_SaveFailed(const char *FileName, const std::string &cause) {
+    W3D_SetError(FileName, ("cannot write the world file: " + cause).c_str());
     return 0;
 }
 

@@ -12,8 +12,9 @@
 bool CAPTURE_Removable(int fd);
 
 // Writes the visible frame of `display` through its DAC as an 8-bit RGB PNG
-// to `path`. False with `error` ("PATH: cause") otherwise, and nothing is
-// left at `path`.
+// to `path` (a device or FIFO in place). False with `error` ("PATH: cause")
+// otherwise, and nothing is left at `path` (a device or FIFO stays); a path
+// that is one of the run's inputs (REPLACE_NoteInput) is never opened.
 bool CAPTURE_WritePngFile(const std::string &path, const HOST_Display &display, std::string &error);
 
 // Writes the present display as PREFIX-NNNN.png in the current folder, the
@@ -24,14 +25,17 @@ std::string CAPTURE_Screenshot(const char *prefix, std::string &error);
 // The backends' side of the flight records (HOST_RecordFlight,
 // HOST_RecordGif). CAPTURE_ModeChanged: a graphics mode starts the records'
 // frames, text mode finishes them. CAPTURE_Frame: one presented frame of a
-// graphics mode, `time` seconds after the mode's first (PACE_Frame).
+// graphics mode, `time` seconds after the mode's first (PACE_Frame); one
+// that the engine left unfinished (ENG3D_FrameCut) is left out.
 // CAPTURE_Finish: finishes the records at program end, if they still are
-// open. A record that cannot be written ends the program with one line
-// naming it, and is removed.
+// open, and puts each that holds frames in its place (world/replace.h). A
+// record that cannot be written ends the program with one line naming it,
+// and leaves what had its name as it was.
 void CAPTURE_ModeChanged(int mode);
 void CAPTURE_Frame(double time);
 void CAPTURE_Finish();
 
-// Removes the records still open, for a program that ends in an error before
-// its flight has ended (it runs at exit too).
+// Leaves out the records still open, for a program that ends in an error
+// before its flight has ended (it runs at exit too): what had their names
+// stays as it was.
 void CAPTURE_Abandon();

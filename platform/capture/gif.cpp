@@ -26,9 +26,10 @@ bool Fail(GifWriter_t *w, const char *why) {
 }
 
 bool FailGif(GifWriter_t *w, int code) {
-    // A failed write has left its cause in errno; giflib names the others.
-    return Fail(w, code == E_GIF_ERR_WRITE_FAILED && errno ? std::strerror(errno)
-                                                           : GifErrorString(code));
+    // A failed write has left its cause in errno (cleared before each call
+    // into giflib); giflib names the others.
+    bool written = code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL;
+    return Fail(w, written && errno ? std::strerror(errno) : GifErrorString(code));
 }
 
 int Hundredths(double seconds) {
@@ -46,9 +47,14 @@ ColorMapObject *ColourMap(const uint8_t *dac) {
 // Starts the file with the first frame's size and palette, looping forever.
 bool StartFile(GifWriter_t *w) {
     int code = 0;
-    w->File = EGifOpenFileHandle(w->Fd, &code);
-    if (!w->File) return FailGif(w, code);
-    w->Fd = -1; // giflib closes it now
+    int fd = dup(w->Out.Fd); // giflib closes its own; the file's stays for the commit
+    errno = 0;
+    w->File = fd < 0 ? nullptr : EGifOpenFileHandle(fd, &code);
+    if (!w->File) {
+        if (fd >= 0) close(fd);
+        return fd < 0 ? Fail(w, std::strerror(errno)) : FailGif(w, code);
+    }
+    w->GifFd = fd;
     EGifSetGifVersion(w->File, true);
     ColorMapObject *map = ColourMap(w->GlobalDac);
     bool ok = map && EGifPutScreenDesc(w->File, w->Width, w->Height, 8, 0, map) == GIF_OK;
@@ -92,11 +98,13 @@ bool WriteFrame(GifWriter_t *w, const std::vector<uint8_t> &frame, const uint8_t
     GifByteType extension[4];
     size_t size = EGifGCBToExtension(&control, extension);
     bool local = std::memcmp(dac, w->GlobalDac, 768) != 0;
+    errno = 0;
     ColorMapObject *map = local ? ColourMap(dac) : nullptr;
     bool ok = (!local || map) &&
               EGifPutExtension(w->File, GRAPHICS_EXT_FUNC_CODE, (int)size, extension) == GIF_OK &&
               EGifPutImageDesc(w->File, r.Left, r.Top, r.Width, r.Height, false, map) == GIF_OK;
     GifFreeMapObject(map);
+    errno = 0;
     std::vector<GifPixelType> row((size_t)r.Width);
     for (int y = r.Top; ok && y < r.Top + r.Height; y++) {
         std::memcpy(row.data(), &frame[(size_t)y * w->Width + r.Left], (size_t)r.Width);
@@ -121,10 +129,7 @@ bool FlushPending(GifWriter_t *w, double nextTime) {
 bool GIF_Open(GifWriter_t *w, const char *path) {
     *w = GifWriter_t();
     w->Path = path;
-    w->Fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (w->Fd < 0) return Fail(w, std::strerror(errno));
-    w->Removable = CAPTURE_Removable(w->Fd);
-    return true;
+    return REPLACE_Open(path, &w->Out) || Fail(w, w->Out.Error.c_str());
 }
 
 bool GIF_AddFrame(GifWriter_t *w, const HOST_Display &d, double time) {
@@ -159,10 +164,25 @@ bool GIF_Close(GifWriter_t *w) {
         ok = FlushPending(w, w->PendingTime + LastDelay / 100.0);
     }
     int code = 0;
+    errno = 0;
     if (w->File && EGifCloseFile(w->File, &code) != GIF_OK && ok) ok = FailGif(w, code);
-    if (w->Fd >= 0) close(w->Fd);
     w->File = nullptr;
-    w->Fd = -1;
-    if ((!ok || w->FramesWritten == 0) && w->Removable) unlink(w->Path.c_str());
+    if (ok && w->FramesWritten > 0 && !REPLACE_Commit(&w->Out))
+        ok = Fail(w, w->Out.Error.c_str());
+    REPLACE_Abandon(&w->Out); // nothing when committed
     return ok;
+}
+
+void GIF_Abandon(GifWriter_t *w) {
+    if (w->File) {
+        // What giflib still holds goes nowhere: a stalled reader cannot
+        // hold the program, and the file gets no end.
+        int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere >= 0) dup2(nowhere, w->GifFd);
+        if (nowhere >= 0) close(nowhere);
+        int code;
+        EGifCloseFile(w->File, &code);
+    }
+    w->File = nullptr;
+    REPLACE_Abandon(&w->Out);
 }

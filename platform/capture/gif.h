@@ -18,14 +18,16 @@
 
 #include <gif_lib.h>
 
+#include "world/replace.h"
+
 #include <string>
 #include <vector>
 
 struct GifWriter_t {
     std::string Path;
-    int Fd = -1;
-    bool Removable = false;      // a regular file (CAPTURE_Removable)
-    GifFileType *File = nullptr; // from the first frame on
+    Replace_t Out;               // the file's temporary, or a device or FIFO in place
+    GifFileType *File = nullptr; // from the first frame on, writing through GifFd
+    int GifFd = -1;
     int Width = 0, Height = 0;
     uint8_t GlobalDac[768];
     std::vector<uint8_t> Shown; // what a viewer shows after the frames written
@@ -44,7 +46,9 @@ struct GifWriter_t {
     std::string Error; // "PATH: cause" after a failure
 };
 
-// Creates the file at `path`; false with Writer->Error otherwise.
+// Opens the way to the file at `path` (world/replace.h: a temporary beside
+// it, or a device or FIFO in place; an input of the run is refused); false
+// with Writer->Error otherwise.
 bool GIF_Open(GifWriter_t *Writer, const char *path);
 
 // Adds the visible frame of `display`, presented at `time` seconds. Frames of
@@ -52,7 +56,11 @@ bool GIF_Open(GifWriter_t *Writer, const char *path);
 // the file cannot be written.
 bool GIF_AddFrame(GifWriter_t *Writer, const HOST_Display &display, double time);
 
-// Stores what is left and closes the file; a GIF without frames is removed.
-// False with Writer->Error when the file cannot be written (it is removed).
-// Only a regular file is ever removed.
+// Stores what is left and puts the file in its place. A GIF without frames,
+// or one that cannot be written whole (false with Writer->Error), leaves
+// what had the name before as it was.
 bool GIF_Close(GifWriter_t *Writer);
+
+// Leaves the file as it was before GIF_Open (a device or FIFO keeps what was
+// written into it).
+void GIF_Abandon(GifWriter_t *Writer);

@@ -1,5 +1,6 @@
 // png.cpp: PNG pictures of the emulated display, through the DAC.
 #include "platform/capture/capture.h"
+#include "world/replace.h"
 
 #include <png.h>
 
@@ -53,9 +54,11 @@ static bool WriteAndClose(int fd, const std::string &path, const HOST_Display &d
     bool removable = CAPTURE_Removable(fd);
     if (EncodePng(d, bytes, why)) {
         size_t done = 0;
+        // No retry after EINTR: only a signal that ends the program
+        // interrupts a write, and a stalled reader must not hold it.
         while (done < bytes.size() && !cause) {
             ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno != EINTR) cause = errno;
+            if (n < 0) cause = errno;
             if (n > 0) done += (size_t)n;
         }
     }
@@ -68,7 +71,12 @@ static bool WriteAndClose(int fd, const std::string &path, const HOST_Display &d
 }
 
 bool CAPTURE_WritePngFile(const std::string &path, const HOST_Display &d, std::string &error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string taken;
+    if (!REPLACE_CheckOutput(path.c_str(), taken)) {
+        error = path + ": " + taken;
+        return false;
+    }
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return false;

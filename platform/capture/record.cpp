@@ -2,6 +2,7 @@
 #include "platform/capture/capture.h"
 #include "platform/capture/gif.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,29 +13,37 @@
 namespace {
 struct Records {
     FILE *Flight = nullptr;
+    Replace_t FlightOut; // the script's temporary, or a device or FIFO in place
     std::string FlightPath;
-    bool FlightRemovable = false;
     int FlightFrames = 0;
+    int FlightCause = 0; // errno of the first line that could not be written
     bool Gif = false;
     GifWriter_t GifWriter;
     std::string Error;
 };
 Records Rec;
 
-// Finishes the flight script; false with Rec.Error when it was not written
-// whole. A script without frames, or one not written whole, is removed.
+// Notes why a line of the flight script did not reach the file.
+void FlightPrinted(int printed) {
+    if (printed < 0 && !Rec.FlightCause) Rec.FlightCause = errno ? errno : EIO;
+}
+
+// Finishes the flight script and puts it in its place; false with Rec.Error
+// when it was not written whole. A script without frames, or one not
+// written whole, leaves what had its name as it was.
 bool CloseFlight() {
     if (!Rec.Flight) return true;
-    bool ok = !std::ferror(Rec.Flight);
-    int cause = ok ? 0 : EIO;
-    if (std::fclose(Rec.Flight) != 0 && ok) {
-        ok = false;
-        cause = errno;
-    }
+    if (std::ferror(Rec.Flight) && !Rec.FlightCause) Rec.FlightCause = EIO; // cause not seen
+    errno = 0;
+    if (std::fclose(Rec.Flight) != 0) FlightPrinted(-1);
     Rec.Flight = nullptr;
-    if (!ok) Rec.Error = Rec.FlightPath + ": " + std::strerror(cause);
-    if ((!ok || Rec.FlightFrames == 0) && Rec.FlightRemovable) unlink(Rec.FlightPath.c_str());
-    return ok;
+    std::string why = Rec.FlightCause ? std::strerror(Rec.FlightCause) : "";
+    if (!Rec.FlightCause && Rec.FlightFrames > 0 && !REPLACE_Commit(&Rec.FlightOut))
+        why = Rec.FlightOut.Error;
+    REPLACE_Abandon(&Rec.FlightOut); // nothing when committed
+    if (why.empty()) return true;
+    Rec.Error = Rec.FlightPath + ": " + why;
+    return false;
 }
 
 bool CloseGif() {
@@ -45,50 +54,65 @@ bool CloseGif() {
     return false;
 }
 
-// Both records are finished (or removed); the first failure is reported.
+// Both records are finished (or left out); the first failure is reported.
 [[noreturn]] void Fail() {
     std::string what = Rec.Error;
-    CloseFlight();
-    CloseGif();
+    CAPTURE_Abandon();
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
     HOST_Exit(1);
 }
-void RemoveAtExit() {
+void AbandonAtExit() {
     static bool registered = false;
     if (!registered) std::atexit(CAPTURE_Abandon);
     registered = true;
 }
 } // namespace
 
+// The flight script left out: what had its name stays as it was.
+static void AbandonFlight() {
+    if (Rec.Flight) {
+        // What stdio still holds goes nowhere (a stalled reader cannot hold
+        // the program); the temporary goes with the rest.
+        int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere >= 0) dup2(nowhere, fileno(Rec.Flight));
+        if (nowhere >= 0) close(nowhere);
+        std::fclose(Rec.Flight);
+        Rec.Flight = nullptr;
+    }
+    REPLACE_Abandon(&Rec.FlightOut);
+}
+
 // At exit, a record still open belongs to a program that ended before its
-// flight did: it is removed, not left half-written.
+// flight did: what had its name stays as it was, nothing half-written.
 void CAPTURE_Abandon() {
-    bool flight = Rec.Flight && Rec.FlightRemovable;
-    bool gif = Rec.Gif && Rec.GifWriter.Removable;
-    CloseFlight();
-    CloseGif();
-    if (flight) unlink(Rec.FlightPath.c_str());
-    if (gif) unlink(Rec.GifWriter.Path.c_str());
+    AbandonFlight();
+    if (Rec.Gif) GIF_Abandon(&Rec.GifWriter);
+    Rec.Gif = false;
 }
 
 bool HOST_RecordFlight(const char *FileName) {
-    CloseFlight();
+    AbandonFlight();
     Rec.FlightPath = FileName;
     Rec.FlightFrames = 0;
-    RemoveAtExit();
-    Rec.Flight = std::fopen(FileName, "wbe");
-    if (!Rec.Flight) {
-        Rec.Error = Rec.FlightPath + ": " + std::strerror(errno);
-        return false;
+    Rec.FlightCause = 0;
+    AbandonAtExit();
+    int fd = -1;
+    if (REPLACE_Open(FileName, &Rec.FlightOut)) {
+        fd = dup(Rec.FlightOut.Fd); // stdio closes its own; the file's stays for the commit
+        Rec.Flight = fd < 0 ? nullptr : fdopen(fd, "w");
+        if (!Rec.Flight) Rec.FlightOut.Error = std::strerror(errno);
     }
-    Rec.FlightRemovable = CAPTURE_Removable(fileno(Rec.Flight));
-    return true;
+    if (Rec.Flight) return true;
+    if (fd >= 0) close(fd);
+    REPLACE_Abandon(&Rec.FlightOut);
+    Rec.Error = Rec.FlightPath + ": " + Rec.FlightOut.Error;
+    return false;
 }
 
 bool HOST_RecordGif(const char *FileName) {
     CloseGif();
-    RemoveAtExit();
+    AbandonAtExit();
     Rec.Gif = GIF_Open(&Rec.GifWriter, FileName);
     if (!Rec.Gif) Rec.Error = Rec.GifWriter.Error;
     return Rec.Gif;
@@ -105,7 +129,7 @@ void HOST_RecordComment(const char *Text) {
     std::string line = Text;
     for (char &c : line)
         if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(Rec.Flight, "# %s\n", line.c_str());
+    FlightPrinted(std::fprintf(Rec.Flight, "# %s\n", line.c_str()));
 }
 
 void CAPTURE_ModeChanged(int mode) {
@@ -135,9 +159,9 @@ void CAPTURE_Frame(double time) {
         HOST_TakeMouseReadings(&mx, &my, &buttons);
         HOST_KeyReadings keys;
         HOST_TakeKeyReadings(&keys);
-        std::fprintf(Rec.Flight, "%d %d %d", mx, my, buttons);
+        FlightPrinted(std::fprintf(Rec.Flight, "%d %d %d", mx, my, buttons));
         WriteKeyFields(Rec.Flight, keys);
-        std::fputc('\n', Rec.Flight);
+        FlightPrinted(std::fputc('\n', Rec.Flight));
         Rec.FlightFrames++;
     }
     if (Rec.Gif) {

@@ -18,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "platform/host.h"
 #include "platform/pace.h"
+#include "world/replace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -138,4 +139,8 @@ void BACKEND_ModeChanged(int mode) {
 
 void BACKEND_Shutdown() {
     CAPTURE_Finish();
+}
+
+void BACKEND_NoteInputs() {
+    REPLACE_NoteInput(std::getenv("FLY_SCRIPT"));
 }

@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include "platform/host.h"
 #include "platform/pace.h"
+#include "world/replace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,15 +28,20 @@ static int FrameNumber = 0;
 }
 
 // Writes the file whole or ends the program with its name and the cause; a
-// file that could not be written whole is removed.
+// regular file that could not be written whole is removed (a device or FIFO
+// stays). One of the run's inputs is never opened.
 static void WriteFile(const std::string &path, const void *bytes, size_t size) {
+    std::string taken;
+    if (!REPLACE_CheckOutput(path.c_str(), taken)) FailFile(path, taken.c_str());
     FILE *f = std::fopen(path.c_str(), "wbe");
     if (!f) FailFile(path, std::strerror(errno));
+    bool removable = CAPTURE_Removable(fileno(f));
     int cause = 0;
-    if (std::fwrite(bytes, 1, size, f) != size) cause = errno;
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, f) != size) cause = errno ? errno : EIO;
     if (std::fclose(f) != 0 && !cause) cause = errno;
     if (cause) {
-        unlink(path.c_str());
+        if (removable) unlink(path.c_str());
         FailFile(path, std::strerror(cause));
     }
 }

@@ -15,3 +15,6 @@ void BACKEND_ModeChanged(int) {
 
 void BACKEND_Shutdown() {
 }
+
+void BACKEND_NoteInputs() {
+}

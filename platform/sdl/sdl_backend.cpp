@@ -432,3 +432,5 @@ void BACKEND_Shutdown() {
     Sdl.Started = true; // the exit handler is in place already
     SDL_Quit();
 }
+
+void BACKEND_NoteInputs() {} // the window reads no file

@@ -158,3 +158,5 @@ void BACKEND_ModeChanged(int mode) {
 }
 
 void BACKEND_Shutdown() {}
+
+void BACKEND_NoteInputs() {}

@@ -45,7 +45,7 @@ expect_refusal 1 "^worldtool: $tmp/bad.scene:3: " "$tool" build "$tmp/bad.scene"
 expect_refusal 1 "^worldtool: $tmp/none.scene: No such file or directory$" \
     "$tool" build "$tmp/none.scene" "$tmp/new.w3d"
 printf 'cube 1\n' >"$tmp/cube.scene"
-expect_refusal 1 "^worldtool: $tmp/no/such/folder.w3d: cannot write the world file$" \
+expect_refusal 1 "^worldtool: $tmp/no/such/folder.w3d: cannot write the world file: No such file or directory$" \
     "$tool" build "$tmp/cube.scene" "$tmp/no/such/folder.w3d"
 
 # Two builds of a scene are the same file, byte for byte.

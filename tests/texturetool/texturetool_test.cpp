@@ -369,11 +369,11 @@ TEST_F(TextureToolTest, RefusesBadInput) {
     static TtTextures_t out;
     ASSERT_EQ(1, TT_Reduce(&read, &out, error));
     EXPECT_EQ(0, TT_WriteFiles(&out, (dir + "no/a.pcx").c_str(), (dir + "b.tab").c_str(), error));
-    EXPECT_EQ(dir + "no/a.pcx: cannot create: No such file or directory", error);
+    EXPECT_EQ(dir + "no/a.pcx: cannot write: No such file or directory", error);
     EXPECT_EQ(0, TT_WriteFiles(&out, (dir + "a.pcx").c_str(), (dir + "gap").c_str(), error));
     EXPECT_EQ(dir + "gap: cannot write: Is a directory", error);
     EXPECT_NE(0, access((dir + "a.pcx").c_str(), F_OK));
-    std::string left = "ls '" + dir + "' | grep -c XXXXXX\\|pcx\\.\\|tab\\. > /dev/null";
+    std::string left = "ls -a '" + dir + "' | grep -c w3dsave > /dev/null";
     EXPECT_NE(0, std::system(left.c_str())) << "a temporary file is left";
 }
 

@@ -1,5 +1,6 @@
 // png_input.cpp: reading the PNG sheet or the folder of PNG tiles.
 #include "tools/texturetool/texture.h"
+#include "world/replace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -100,6 +101,7 @@ int TT_CheckPaletteIndexes(const std::string &Path, std::string &Error) {
 int TT_ReadPng(const std::string &Path, int Width, int Height, const char *What,
                std::vector<uint8_t> &Rgba, std::string &Error) {
     Error.clear();
+    REPLACE_NoteInput(Path.c_str()); // no output may write over it
     if (!TT_IsPng(Path, Error)) return 0;
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -15,6 +15,7 @@
 #include "flyarnd/version.h"
 #include "render/mapping.h"
 #include "tools/worldtool/scene.h"
+#include "world/replace.h"
 
 static const char *const Usage = "usage: worldtool build SCENE OUT | worldtool info FILE\n";
 
@@ -27,11 +28,15 @@ static int Build(const char *SceneFile, const char *OutFile) {
     WtScene_t scene;
     std::string error;
     if (!WT_ReadScene(SceneFile, &scene, error)) return Refuse(error);
+    // The build may not write over what it read.
+    REPLACE_NoteInput(SceneFile);
+    for (const WtObject_t &object : scene.Objects)
+        if (!object.MapPath.empty()) REPLACE_NoteInput(object.MapPath.c_str());
     World_t world;
     if (!WT_BuildWorld(&scene, &world, error)) return Refuse(error);
     int saved = W3D_Save(OutFile, &world);
     W3D_Free(&world);
-    if (!saved) return Refuse(std::string(OutFile) + ": cannot write the world file");
+    if (!saved) return Refuse(W3D_Error());
     return 0;
 }
 
