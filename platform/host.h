@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <csignal>
 #include <cstddef>
 
 // ---------------------------------------------------------------------------
@@ -144,7 +145,7 @@ uint32_t HOST_Ticks();
 // SIGTERM, SIGINT and SIGHUP (unless ignored when the program started) into
 // a key press, so that a signal ends the flight as a key would, the program
 // then ending by that signal (status 128 + its number) once main returns
-// (the frame being drawn ends at once, ENG3D_StopRequest, and a call that
+// (the frame being drawn ends at once, HOST_StopFrame, and a call that
 // blocks on a file, a FIFO or a pipe returns EINTR, within 50 ms);
 // and at exit refuses to pass a lost line of standard output (a full
 // device, a closed pipe, a closed descriptor) for success: one line on
@@ -153,6 +154,13 @@ void HOST_StartProcess();
 
 // The signal that asked the program to end, or 0.
 int HOST_EndSignal();
+
+// Set with it, and read by the engine between objects and blocks of
+// polygons (ENG3D_DisplayView): the frame being drawn ends at once, as far
+// as it got, so that a frame of an enormous world does not hold the signal.
+// Frames presented from then on may be unfinished: the records leave them
+// out.
+extern volatile sig_atomic_t HOST_StopFrame;
 
 // ---------------------------------------------------------------------------
 // Presentation pace, as the program asks the host for it

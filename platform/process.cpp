@@ -1,5 +1,6 @@
-// process.cpp: the standard streams, the signals that end the program, and
-// the check at exit that standard output took every line.
+// process.cpp: the standard streams, the signals that end the program (and
+// the blocked calls and long frames they end), and the check at exit that
+// standard output took every line.
 #include "platform/host.h"
 
 #include <cerrno>
@@ -8,14 +9,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+
+volatile sig_atomic_t HOST_StopFrame = 0;
 
 namespace {
 volatile sig_atomic_t EndSignal = 0;
 bool StdoutClosed = false; // descriptor 1 was closed when the program started
 
+// Wakes a blocked call; nothing else.
+void OnWake(int) {}
+
+// Asks the flight to end, the frame being drawn too. The handlers do not
+// restart what they interrupt, so a blocking open, read or write (a FIFO
+// nobody reads, a stalled pipe) returns EINTR; and from now on a timer
+// interrupts again every 50 ms, so that one that was under way and is
+// retried (stdio retries a partial write) cannot block for good either.
+// Only async-signal-safe calls here.
 void OnEndSignal(int sig) {
     if (!EndSignal) EndSignal = sig;
+    HOST_StopFrame = 1;
+    struct itimerval every = {{0, 50000}, {0, 50000}};
+    setitimer(ITIMER_REAL, &every, nullptr);
 }
 
 // Runs last at exit, after the backends have given the terminal and the
@@ -24,6 +41,9 @@ void CheckOutputAtExit() {
     errno = 0;
     bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) || StdoutClosed;
     int cause = StdoutClosed ? EBADF : errno;
+    // A reader that stalled held the lines until the signal ended the wait:
+    // the signal is what ended the program, and its status says so.
+    if (lost && EndSignal && cause == EINTR) lost = false;
     if (lost)
         std::fprintf(stderr, "%s: standard output: %s\n", program_invocation_short_name,
                      cause ? std::strerror(cause) : "a line could not be written");
@@ -44,10 +64,12 @@ void HOST_StartProcess() {
         if (fd == 1) StdoutClosed = true;
         open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY); // takes the lowest free descriptor: fd
     }
+    BACKEND_NoteInputs();
     struct sigaction action = {};
-    action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_handler = OnWake;
+    sigaction(SIGALRM, &action, nullptr);
+    action.sa_handler = OnEndSignal; // no SA_RESTART: blocked calls return EINTR
     const int endings[] = {SIGTERM, SIGINT, SIGHUP};
     for (int sig : endings) {
         struct sigaction old;

@@ -4,6 +4,7 @@
 #include "math/arith.h"
 #include "math/maths3d.h"
 #include "math/transfrm.h"
+#include "platform/host.h"
 #include "world/objtransform.h"
 #include "render/clipping.h"
 #include "render/fast/fast_shared.h"
@@ -114,9 +115,9 @@ static void Eng3DDisplayViewRef(World_t *World, View_t *View) {
     ENG3D_AlignWorld(World, View);
     ENG3D_StageMark(ENG3D_STAGE_ALIGN);
     // Polygons in a fixed order, unsorted: the depth buffer decides.
-    for (int o = 0; o < World->Count; o++) {
+    for (int o = 0; o < World->Count && !HOST_StopFrame; o++) {
         Object_t *Object = &World->Object[o];
-        for (int p = 0; p < Object->PolygonCount; p++)
+        for (int p = 0; p < Object->PolygonCount && !(p % 256 == 255 && HOST_StopFrame); p++)
             Eng3DDrawPolygon(&Object->Polygon[p], Object);
     }
 }

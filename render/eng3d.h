@@ -28,7 +28,10 @@ uint16_t ENG3D_Ready();
 const char *ENG3D_Error();
 
 // Renders World as seen from View into SCREENBUFFER; does nothing when the
-// engine is not ready.
+// engine is not ready. Once HOST_StopFrame is set (platform/host.h: a
+// signal that ends the program) it returns at once, between objects or
+// blocks of polygons, so that a frame of an enormous world does not hold
+// the program; never set, it changes no frame.
 void ENG3D_DisplayView(World_t *World, View_t *View);
 
 // Releases the textures and the depth buffer and returns to text mode.

@@ -26,7 +26,8 @@ std::string CAPTURE_Screenshot(const char *prefix, std::string &error);
 // HOST_RecordGif). CAPTURE_ModeChanged: a graphics mode starts the records'
 // frames, text mode finishes them. CAPTURE_Frame: one presented frame of a
 // graphics mode, `time` seconds after the mode's first (PACE_Frame); one
-// that the engine left unfinished (ENG3D_FrameCut) is left out.
+// presented once an end signal stopped the frame (HOST_StopFrame) is left
+// out, as it may be unfinished.
 // CAPTURE_Finish: finishes the records at program end, if they still are
 // open, and puts each that holds frames in its place (world/replace.h). A
 // record that cannot be written ends the program with one line naming it,

@@ -154,6 +154,7 @@ static void WriteKeyFields(FILE *f, const HOST_KeyReadings &keys) {
 }
 
 void CAPTURE_Frame(double time) {
+    if (HOST_StopFrame) return; // perhaps left unfinished as the flight was ended
     if (Rec.Flight) {
         int mx, my, buttons;
         HOST_TakeMouseReadings(&mx, &my, &buttons);

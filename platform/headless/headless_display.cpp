@@ -83,6 +83,7 @@ void HEADLESS_ShowDisplay() {
     if (HOST_TakeDacChanged() && capture)
         WriteFile(std::string(capture) + "/palette.raw", d.Dac, 768);
     if (!HOST_TakeDisplayChanged() || d.Width == 0) return;
+    if (HOST_StopFrame) return; // perhaps left unfinished as the flight was ended
     CAPTURE_Frame(PACE_Frame()); // at once unless the program asked for a rate
     if (capture) WriteFile(FramePath(capture, "raw"), d.Memory, (size_t)d.Width * d.Height);
     std::string error;

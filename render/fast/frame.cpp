@@ -4,6 +4,7 @@
 // block's vertices are in the cache, then drawn.
 #include <algorithm>
 
+#include "platform/host.h"
 #include "render/fast/geometry.h"
 #include "render/fast/raster.h"
 #include "render/poly3d.h"
@@ -236,7 +237,7 @@ void FAST_DisplayView(World_t *World, View_t *View) {
     FAST_CullBeginWorld(World);
     bool reversed = FAST_ChooseReversed(World, matrix);
     FAST_Reversed = reversed;
-    for (int i = 0; i < World->Count; i++) {
+    for (int i = 0; i < World->Count && !HOST_StopFrame; i++) {
         int index = FAST_InTurn(i, World->Count, reversed);
         if (FAST_CullGroupHidden(World, index)) { // and the rest of its group with it
             i += FAST_CullGroupRest(World, index, reversed);
@@ -259,7 +260,7 @@ void FAST_DisplayView(World_t *World, View_t *View) {
         }
         ENG3D_StageMark(ENG3D_STAGE_ALIGN);
         int blocks = (Object->PolygonCount + FAST_BLOCK - 1) / FAST_BLOCK;
-        for (int b = 0; b < blocks; b++) {
+        for (int b = 0; b < blocks && !HOST_StopFrame; b++) {
             int first = FAST_InTurn(b, blocks, reversed) * FAST_BLOCK;
             int count = Object->PolygonCount - first < FAST_BLOCK ? Object->PolygonCount - first
                                                                   : FAST_BLOCK;
