@@ -54,10 +54,18 @@ bool CloseGif() {
     return false;
 }
 
-// Both records are finished (or left out); the first failure is reported.
+// Both records are left out, the display goes back to text mode, and the
+// failure is reported.
 [[noreturn]] void Fail() {
     std::string what = Rec.Error;
     CAPTURE_Abandon();
+    HOST_Display display;
+    HOST_GetDisplay(&display);
+    if (display.Mode != 3) { // the video BIOS's text mode, as the program's own end sets it
+        HOST_Regs regs = {};
+        regs.eax = 3;
+        HOST_RealModeInt(0x10, &regs);
+    }
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
     HOST_Exit(1);

@@ -123,9 +123,9 @@ void BACKEND_KeyQueueEmpty() {
     Input.HaveNext = false;
 }
 
-void BACKEND_ModeChanged(int mode) {
-    PACE_Start(PACE_HeadlessSetting(mode));
-    CAPTURE_ModeChanged(mode);
+// Logged before the records hear of it: a record that fails as the flight
+// ends still leaves the display's text mode in the log.
+static void LogMode(int mode) {
     const char *path = std::getenv("FLY_MODES");
     if (!path) return;
     FILE *f = std::fopen(path, "ab");
@@ -135,6 +135,12 @@ void BACKEND_ModeChanged(int mode) {
     }
     std::fprintf(f, "%X\n", (unsigned)mode);
     std::fclose(f);
+}
+
+void BACKEND_ModeChanged(int mode) {
+    PACE_Start(PACE_HeadlessSetting(mode));
+    LogMode(mode);
+    CAPTURE_ModeChanged(mode);
 }
 
 void BACKEND_Shutdown() {
