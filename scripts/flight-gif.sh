@@ -12,6 +12,11 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 flight=$(realpath "$1")
 out=$(realpath -m "$2")
+# The GIF may not take the flight's place (a link to it is the flight too).
+if [ "$flight" = "$out" ] || [ "$flight" -ef "$out" ]; then
+    echo "flight-gif.sh: $2: is the flight $1 itself; name another file for the GIF" >&2
+    exit 1
+fi
 if [ $# -eq 3 ]; then
     build=$(cd "$3" && pwd)
 else

@@ -113,4 +113,21 @@ TEST_F(CastleFlight, CountersAddUpAndBothPathsDrawTheSamePolygons) {
     EXPECT_LE(total[1][ENG3D_COUNT_LITCOPIES], (uint32_t)(TEX_SLOTS * TEX_LEVELS));
 }
 
+// A stop request ends the frame at once through either path; without it the
+// frame is whole again.
+TEST_F(CastleFlight, StopRequestEndsTheFrameAtOnce) {
+    View_t view = {{0, -600, 0}, {0, 0, 0}};
+    for (uint16_t fast = 0; fast < 2; fast++) {
+        FAST_Roads.Fast = fast;
+        W3D_Update(&world);
+        HOST_StopFrame = 1;
+        VID_ClearScreen();
+        ENG3D_DisplayView(&world, &view);
+        HOST_StopFrame = 0;
+        EXPECT_EQ(0u, ENG3D_Counters.Count[ENG3D_COUNT_DRAWN]) << "path " << fast;
+        ENG3D_DisplayView(&world, &view);
+        EXPECT_GT(ENG3D_Counters.Count[ENG3D_COUNT_DRAWN], 0u) << "path " << fast;
+    }
+}
+
 } // namespace

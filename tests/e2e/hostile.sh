@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# The flythrough against hostile input and host conditions: flight scripts
+# The programs against hostile input and host conditions: flight scripts
 # that are no scripts, endless sources, frame folders that are unset or
 # full, world files that are endless, huge or piped, standard streams that
-# are closed or full, signals, a texture image of three planes, the window
-# build without a display. Every case ends as its row says (exit status, standard error, the
-# report line), within 10 seconds and under 200 MB of memory: address space
-# in the release build, resident memory in the sanitizer build (which
-# reserves much address space of its own). Where a graphics mode was set,
-# the display is back in text mode at the end.
+# are closed or full, signals (also while a call blocks on a FIFO or a
+# stalled pipe, and in a long frame), a texture image of three planes, the
+# window build without a display, and outputs that must not destroy what
+# they name: the run's own inputs, devices, FIFOs, sockets, old files kept
+# until a flight ends well. Every case ends as its row says (exit status,
+# standard error, the report line, and what its files hold after), within
+# 10 seconds and under 200 MB of memory: address space in the release
+# build, resident memory in the sanitizer build (which reserves much
+# address space of its own). Where a graphics mode was set, the display is
+# back in text mode at the end. Each case runs in a scratch folder of its
+# own; the files it starts from and the build's files stay as they were.
+# Cases named "dev: ..." run as root in a mount namespace of their own,
+# over a scratch /dev of a few device nodes, never the machine's devices;
+# cases named "root: ..." need root to act as another user. Both are
+# skipped, with a line saying so, where that cannot be had.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export prog=$build/flyarnd-headless demo=$build/demo.w3d
+export prog=$build/flyarnd-headless demo=$build/demo.w3d build
+export wt=$build/tools/worldtool tt=$build/tools/texturetool fgif=$root/scripts/flight-gif.sh
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86:hard_rss_limit_mb=200
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=86
 # The window build, when there is one. In the sanitizer build the leak
@@ -43,8 +53,36 @@ export -f with_x
 sanitized=0
 grep -qs '^ENGINE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && sanitized=1
 
-cp "$build/porsh.pcx" "$build/porsh.tab" "$build/castle.txt" "$tmp/"
-cd "$tmp"
+# scratch_dev: a /dev of its own for a "dev:" case: tmpfs with the null,
+# zero and full devices and the links to the standard streams.
+scratch_dev() {
+    mount -t tmpfs -o mode=755 scratch-dev /dev &&
+        mknod -m 666 /dev/null c 1 3 && mknod -m 666 /dev/zero c 1 5 &&
+        mknod -m 666 /dev/full c 1 7 && ln -s /proc/self/fd /dev/fd &&
+        ln -s /proc/self/fd/0 /dev/stdin && ln -s /proc/self/fd/1 /dev/stdout &&
+        ln -s /proc/self/fd/2 /dev/stderr
+}
+export -f scratch_dev
+have_ns=0
+[ "$(id -u)" = 0 ] && unshare --mount --propagation private bash -c scratch_dev 2>/dev/null && have_ns=1
+# ends_within MS COMMAND...: COMMAND's status, or 98 when it took more than
+# MS milliseconds.
+ends_within() {
+    local limit=$1 start s=0
+    shift
+    start=$(date +%s%N)
+    "$@" || s=$?
+    [ $((($(date +%s%N) - start) / 1000000)) -le "$limit" ] || return 98
+    return $s
+}
+export -f ends_within
+
+# The files every case starts from, in seed/ (copied into each case's
+# folder), and a large world read in place from big/.
+mkdir "$tmp/seed" "$tmp/big"
+cp "$build/porsh.pcx" "$build/porsh.tab" "$build/castle.txt" "$tmp/seed/"
+cp "$demo" "$tmp/seed/world.w3d"
+cd "$tmp/seed"
 long_comment="#$(printf 'x%.0s' {1..700})0 0 2"
 long_frame="$(printf ' %.0s' {1..700})0 0 2$(printf ' %.0s' {1..700})"
 printf '%s\n%s\n%s\n' "$long_comment" "$long_frame" "$long_comment" >long.txt
@@ -55,12 +93,28 @@ printf '0 0 0\n3 -1 2\n' >two.txt
 mkdir folder full-raw full-png
 ln -s /dev/full full-raw/frame_00001.raw
 ln -s /dev/full full-png/frame_00000.png
+printf 'cube 1\n' >cube.scene
+printf 'terrain castle.txt points 33 33 spacing 50\n' >map.scene
+mkdir tiles
+convert -size 64x64 xc:'#a05030' PNG32:tiles/0.png
+convert -size 320x192 xc:'#305080' PNG32:sheet.png
+FLY_SCRIPT=two.txt "$prog" --record flight.txt >/dev/null
+for i in $(seq 300); do echo '5 0 2'; done >turns.txt
+for i in $(seq 1500); do echo '1 0 0'; done >many.txt # more than stdio's buffer
+# 40,000 plates facing the camera, half of them drawn over each other in
+# either order: a frame of seconds at 1280x1024, in some 100 MB.
+for k in $(seq 0 19); do
+    echo "cube 0 at -2900 0 $((20000 - k * 1000)) scale 300 300 0.05 repeat 1000 0 0 -1"
+    echo "cube 0 at 2900 0 $((1000 + k * 1000)) scale 300 300 0.05 repeat 1000 0 0 1"
+done >"$tmp/big/plates.scene"
+"$wt" build "$tmp/big/plates.scene" "$tmp/big/plates.w3d"
+export plates=$tmp/big/plates.w3d
 
 # The world builder's and the texture tool's inputs, read (never written)
 # by their cases from $inputs: height maps that the engine's reader would
 # misread, tile folders with names that are no tile numbers, a paletted
 # PNG whose pixel (3, 2) indexes past its four palette entries.
-export wt=$build/tools/worldtool tt=$build/tools/texturetool inputs=$tmp/in
+export inputs=$tmp/seed/in
 mkdir in
 head -n 17 castle.txt | cut -d' ' -f1-17 >in/small.txt
 sed 's/$/\r/' castle.txt >in/crlf.txt
@@ -87,11 +141,17 @@ for stray in 0000001.png +1.png ' 1.png'; do
 done
 mkdir in/paltiles && cp in/0.png in/paltiles/ && cp in/pal.png in/paltiles/1.png
 
+seed_sums=$(cd "$tmp/seed" && find . -type f -exec sha256sum {} + | sort)
+build_sums=$(cd "$build" && sha256sum porsh.pcx porsh.tab castle.txt demo.w3d)
+
 # Case table: NAME | COMMAND (evaluated in the case's folder $d; $prog is the
-# program) | EXIT STATUS | STANDARD ERROR: "-" for none, else the one line
-# (an extended regular expression) | STANDARD OUTPUT: "N frames" for the
-# report line of N frames (a regular expression), "no report" for none. A
-# signal ends the flight as a key would, then the program by that signal.
+# flythrough, $wt worldtool, $tt texturetool, $fgif scripts/flight-gif.sh)
+# | EXIT STATUS | STANDARD ERROR: "-" for none, else the one line (an
+# extended regular expression) | STANDARD OUTPUT: "N frames" for the
+# report line of N frames (a regular expression), "no report" for none |
+# AFTER (optional): a command that must succeed in the folder afterwards
+# (../seed holds the files the case started from). A signal ends the
+# flight as a key would, then the program by that signal.
 cases=(
     "script lines over 511 bytes|FLY_SCRIPT=long.txt \$prog|0|-|1 frames"
     "script with a NUL byte|FLY_SCRIPT=nul.txt \$prog|2|flyarnd-headless: nul.txt: line 1: NUL byte|no report"
@@ -181,6 +241,45 @@ cases=(
     "texturetool: a tile named +1.png|\$tt \"\$inputs/tiles+1.png\" o.pcx o.tab|1|texturetool: .*/tiles[+]1.png/[+]1.png: not a tile name [(]tiles are 0.png, 1.png, ... up to 14.png[)]|no report"
     "texturetool: a tile named ' 1.png'|\$tt \"\$inputs/tiles 1.png\" o.pcx o.tab|1|texturetool: .*/tiles 1.png/ 1.png: not a tile name [(]tiles are 0.png, 1.png, ... up to 14.png[)]|no report"
     "texturetool: a palette index past the palette|\$tt \$inputs/paltiles o.pcx o.tab|1|texturetool: .*/paltiles/1.png: pixel [(]3, 2[)] has palette index 9, beyond the picture's 4 palette entries|no report"
+    # Outputs onto the run's own inputs: refused before anything is opened.
+    "--gif onto the texture image|FLY_SCRIPT=two.txt \$prog --gif porsh.pcx|1|flyarnd-headless: porsh.pcx: is one of this run's inputs|no report|cmp porsh.pcx ../seed/porsh.pcx"
+    "--record onto the light table|FLY_SCRIPT=two.txt \$prog --record porsh.tab|1|flyarnd-headless: porsh.tab: is one of this run's inputs|no report|cmp porsh.tab ../seed/porsh.tab"
+    "--gif onto the height map|FLY_SCRIPT=two.txt \$prog --gif castle.txt|1|flyarnd-headless: castle.txt: is one of this run's inputs|no report|cmp castle.txt ../seed/castle.txt"
+    "--gif onto the --world file|FLY_SCRIPT=two.txt \$prog --world world.w3d --gif world.w3d|1|flyarnd-headless: world.w3d: is one of this run's inputs|no report|cmp world.w3d ../seed/world.w3d"
+    "--record onto the flight script|FLY_SCRIPT=two.txt \$prog --record two.txt|1|flyarnd-headless: two.txt: is one of this run's inputs|no report|cmp two.txt ../seed/two.txt"
+    "--gif through a link to the texture image|ln -s porsh.pcx shot.gif; FLY_SCRIPT=two.txt \$prog --gif shot.gif|1|flyarnd-headless: shot.gif: is one of this run's inputs [(]porsh.pcx[)]|no report|cmp porsh.pcx ../seed/porsh.pcx"
+    "--record and --gif one file|FLY_SCRIPT=two.txt \$prog --record both --gif both|1|flyarnd-headless: both: is one of this run's outputs already|no report|[ ! -e both ]"
+    "flight-gif.sh onto its own flight|\$fgif flight.txt flight.txt \$build|1|flight-gif.sh: flight.txt: is the flight flight.txt itself; name another file for the GIF|no report|cmp flight.txt ../seed/flight.txt"
+    "worldtool onto its own scene|\$wt build cube.scene cube.scene|1|worldtool: cube.scene: cannot write the world file: is one of this run's inputs|no report|cmp cube.scene ../seed/cube.scene"
+    "worldtool onto its height map|\$wt build map.scene castle.txt|1|worldtool: castle.txt: cannot write the world file: is one of this run's inputs.*|no report|cmp castle.txt ../seed/castle.txt"
+    "texturetool onto its own picture|\$tt sheet.png sheet.png out.tab|1|texturetool: sheet.png: cannot write: is one of this run's inputs|no report|cmp sheet.png ../seed/sheet.png \&\& [ ! -e out.tab ]"
+    "texturetool with one file for both outputs|\$tt tiles out.x out.x|1|texturetool: out.x: cannot write: is one of this run's outputs already|no report|[ ! -e out.x ]"
+    # Old files kept until the flight ends well; both texture files or neither.
+    "a failed flight keeps the old --gif and --record files|echo old >old.gif; echo old >old.txt; FLY_SCRIPT=bad3.txt \$prog --gif old.gif --record old.txt|2|flyarnd-headless: bad3.txt: line 3: expected three integers \"mx my buttons\"|no report|[ \"\$(cat old.gif)\" = old ] \&\& [ \"\$(cat old.txt)\" = old ]"
+    "a missing data file keeps the old --gif|echo old >old.gif; FLY_SCRIPT=two.txt \$prog --data folder --gif old.gif|1|flyarnd-headless: folder/porsh\\..+|no report|[ \"\$(cat old.gif)\" = old ]"
+    "root: texturetool refused its second output keeps the first|chmod o+x ..; chmod 1777 .; cp porsh.pcx mine.pcx; chown 65534 mine.pcx; setpriv --reuid=65534 --regid=65534 --clear-groups \$tt tiles mine.pcx porsh.tab|1|texturetool: porsh.tab: cannot write: Operation not permitted|no report|cmp mine.pcx porsh.pcx \&\& cmp porsh.tab ../seed/porsh.tab"
+    # Devices, FIFOs and sockets: written in place or refused, never replaced.
+    "dev: worldtool onto /dev/null|\$wt build cube.scene /dev/null; s=\$?; [ -c /dev/null ] \|\| s=97; exit \$s|0|-|no report"
+    "dev: worldtool onto /dev/full|\$wt build cube.scene /dev/full; s=\$?; [ -c /dev/full ] \|\| s=97; exit \$s|1|worldtool: /dev/full: cannot write the world file: No space left on device|no report"
+    "dev: texturetool onto /dev/null|\$tt tiles /dev/null /dev/null >/dev/null; s=\$?; [ -c /dev/null ] \|\| s=97; exit \$s|0|-|no report"
+    "dev: --gif and --record onto /dev/null|FLY_SCRIPT=two.txt \$prog --gif /dev/null --record /dev/null; s=\$?; [ -c /dev/null ] \|\| s=97; exit \$s|0|-|2 frames"
+    "dev: --record onto a full device|FLY_SCRIPT=many.txt \$prog --record /dev/full; s=\$?; [ -c /dev/full ] \|\| s=97; exit \$s|1|flyarnd-headless: /dev/full: No space left on device|no report"
+    "dev: FLY_CAPTURE frame on a full device's node|rm full-raw/frame_00001.raw; mknod full-raw/frame_00001.raw c 1 7; FLY_SCRIPT=two.txt FLY_CAPTURE=full-raw \$prog; s=\$?; [ -c full-raw/frame_00001.raw ] \|\| s=97; exit \$s|2|flyarnd-headless: full-raw/frame_00001.raw: No space left on device|no report"
+    "worldtool onto a FIFO|mkfifo out.fifo; cat out.fifo >got \& \$wt build cube.scene out.fifo; wait|0|-|no report|[ -p out.fifo ] \&\& [ \$(stat -c %s got) = 462 ]"
+    "worldtool onto a socket|python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"out.sock\")'; \$wt build cube.scene out.sock|1|worldtool: out.sock: cannot write the world file: is a socket, not a file to write|no report|[ -S out.sock ]"
+    # Write errors name their cause, however long the name.
+    "worldtool onto a folder|\$wt build cube.scene folder|1|worldtool: folder: cannot write the world file: Is a directory|no report"
+    "worldtool onto a link loop|ln -s loop.w3d loop.w3d; \$wt build cube.scene loop.w3d|1|worldtool: loop.w3d: cannot write the world file: Too many levels of symbolic links|no report"
+    "root: worldtool into a folder it may not write|mkdir locked; chmod o+x ..; setpriv --reuid=65534 --regid=65534 --clear-groups \$wt build cube.scene locked/x.w3d|1|worldtool: locked/x.w3d: cannot write the world file: Permission denied|no report"
+    "worldtool onto a long path|\$wt build cube.scene \$(printf 'long-folder-name-%03d/' \$(seq 30))x.w3d|1|worldtool: long-folder-name-001/.+\\.\\.\\..+/x.w3d: cannot write the world file: No such file or directory|no report"
+    "--gif into a pipe that closes|set -o pipefail; FLY_SCRIPT=turns.txt \$prog --gif /dev/fd/3 3>\&1 >/dev/null \| head -c 100 >/dev/null|1|flyarnd-headless: /dev/fd/3: Broken pipe|no report"
+    # Signals reach programs blocked on a FIFO or a stalled pipe.
+    "SIGTERM with --gif onto a FIFO nobody reads|mkfifo out.fifo; FLY_SCRIPT=two.txt timeout --preserve-status 1 \$prog --gif out.fifo|143|flyarnd-headless: out.fifo: Interrupted system call|no report|[ -p out.fifo ]"
+    "SIGINT with --record onto a FIFO nobody reads|mkfifo out.fifo; FLY_SCRIPT=two.txt timeout -s INT --preserve-status 1 \$prog --record out.fifo|130|flyarnd-headless: out.fifo: Interrupted system call|no report|[ -p out.fifo ]"
+    "SIGHUP with FLY_SCRIPT a FIFO nobody writes|mkfifo in.fifo; FLY_SCRIPT=in.fifo timeout -s HUP --preserve-status 1 \$prog|129|flyarnd-headless: in.fifo: Interrupted system call|no report"
+    "SIGTERM with --world a FIFO nobody writes|mkfifo in.fifo; FLY_SCRIPT=two.txt timeout --preserve-status 1 \$prog --world in.fifo|143|flyarnd-headless: in.fifo: Interrupted system call|no report"
+    "SIGTERM with --gif /dev/stdout into a stalled pipe|set -o pipefail; yes '1 0 2' \| FLY_SCRIPT=/dev/stdin timeout --preserve-status 1 \$prog --gif /dev/stdout \| sleep 3|143|flyarnd-headless: /dev/stdout: Interrupted system call|no report"
+    "SIGTERM in a long frame of an enormous world|yes '0 0 0' \| FLY_SCRIPT=/dev/stdin ends_within 2500 timeout --preserve-status 1 \$prog --world \$plates --mode 107h --view 0 0 0 0 0 0|143|-|[0-9]+ frames"
 )
 
 # replayed relative|path|absolute RECORD: from a folder "in flight", flies
@@ -247,22 +346,29 @@ failed=0
 fail() { echo "hostile: $name: $*"; failed=1; }
 n=0
 for entry in "${cases[@]}"; do
-    IFS='|' read name command status err out <<<"$entry" # "\|" is a | of the command
+    IFS='|' read name command status err out after <<<"$entry" # "\|" is a | of the command
     n=$((n + 1))
     if [[ $name == window:* ]] && [ "$have_sdl" = 0 -o \( "$have_x" = 0 -a "${command#with_x}" != "$command" \) ]; then
         echo "$name: skipped (no window build or no Xvfb)"
         continue
     fi
+    if [[ $name == dev:* && $have_ns == 0 ]] || [[ $name == root:* && $(id -u) != 0 ]]; then
+        echo "$name: skipped (needs root and a mount namespace of its own)"
+        continue
+    fi
     d=$tmp/case$n
     mkdir "$d"
-    cp -r "$tmp"/*.txt "$tmp"/*.pcx "$tmp"/*.tab "$tmp"/folder "$tmp"/full-* "$d/"
+    cp -a "$tmp/seed/." "$d/"
+    [[ $name == dev:* ]] && command="scratch_dev || exit 96; $command"
+    wrap=()
+    [[ $name == dev:* ]] && wrap=(unshare --mount --propagation private)
     got=0
     start=$SECONDS
     (
         cd "$d"
         [ "$sanitized" = 1 ] || ulimit -v 204800
         export FLY_MODES=$d/modes.log
-        timeout -k 1 10 bash -c "$command" >"$d/out" 2>"$d/err"
+        timeout -k 1 10 "${wrap[@]}" bash -c "$command" >"$d/out" 2>"$d/err"
     ) || got=$?
     [ $((SECONDS - start)) -le 10 ] || fail "took $((SECONDS - start)) seconds"
     [ "$got" = "$status" ] || fail "exit status $got, expected $status"
@@ -279,11 +385,18 @@ for entry in "${cases[@]}"; do
         grep -qE "^$out in +[0-9]+\.[0-9]{3} seconds; FPS=" "$d/out" ||
             fail "no report line of $out: $(tail -n 1 "$d/out")"
     fi
+    if [ -n "$after" ]; then
+        (cd "$d" && bash -c "$after" >/dev/null 2>&1) || fail "afterwards, '$after' does not hold"
+    fi
     if [ -s "$d/modes.log" ]; then
         last_mode=$(tail -n 1 "$d/modes.log")
         [ "$last_mode" = 3 ] || fail "the display was left in mode '$last_mode', not 3"
     fi
     echo "$name: exit $got, $(head -n 1 "$d/err") $(grep ' frames in ' "$d/out" || true)"
 done
+[ "$seed_sums" = "$(cd "$tmp/seed" && find . -type f -exec sha256sum {} + | sort)" ] ||
+    { echo "hostile: a case changed the files the cases start from"; failed=1; }
+[ "$build_sums" = "$(cd "$build" && sha256sum porsh.pcx porsh.tab castle.txt demo.w3d)" ] ||
+    { echo "hostile: a case changed the build's data files"; failed=1; }
 [ "$failed" -eq 0 ] || exit 1
 echo "hostile: $n cases: ok"
