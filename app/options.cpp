@@ -131,8 +131,10 @@ bool ParseView(char **values, View_t &view, std::string &why) {
     double v[6];
     for (int i = 0; i < 6; i++) {
         bool angle = i >= 3;
+        // The range holds for the float that is stored, which the replay
+        // line gives back: 255.99999999 is stored as 256.
         if (!ParseNumber(values[i], v[i]) ||
-            (angle ? v[i] < 0 || v[i] >= 256 : std::fabs(v[i]) > MaxCoordinate)) {
+            (angle ? (float)v[i] < 0 || (float)v[i] >= 256 : std::fabs(v[i]) > MaxCoordinate)) {
             char range[64];
             std::snprintf(range, sizeof range, " is not a coordinate from %.0f to %.0f",
                           -MaxCoordinate, MaxCoordinate);
@@ -167,7 +169,7 @@ bool StoreValue(const OptionRow &row, char **values, std::string &why) {
         return true;
     case Amount: {
         double amount;
-        if (!ParseNumber(value, amount) || amount <= 0 || amount > MaxAmount) {
+        if (!ParseNumber(value, amount) || (float)amount <= 0 || amount > MaxAmount) {
             why = Quoted(value) + " is not a number above 0 and up to 1000000";
             return false;
         }

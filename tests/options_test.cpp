@@ -198,6 +198,10 @@ TEST(Options, RefusedWithOneLineNamingIt) {
         {{"--record", "-"}, "--record: \"-\" looks like an option"},
         {{"--world", "-demo.w3d"}, "--world: \"-demo.w3d\" looks like an option"},
         {{"--data", "--mode"}, "--data: \"--mode\" looks like an option"},
+        // The ranges hold for the floats stored, which a replay line gives back.
+        {{"--view", "0", "0", "0", "255.99999999", "0", "0"},
+         "--view: \"255.99999999\" is not an angle"},
+        {{"--speed", "1e-50"}, "--speed: \"1e-50\" is not a number above 0"},
     };
     for (const auto &c : cases) {
         Parsed p = Parse(c.Args);
