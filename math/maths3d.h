@@ -31,12 +31,14 @@ extern const double M3D_CosSteps[256];
 double M3D_SinOfSteps(double steps);
 double M3D_CosOfSteps(double steps);
 
+// Sets mat to the identity.
 void MAT_Identity(Matrix_t mat);
 // Copies source into dest, bit for bit.
 void MAT_Copy(const Matrix_t source, Matrix_t dest);
 // dest = mat1 * mat2 (mat1 applied first). dest must differ from both.
 void MAT_Mult(const Matrix_t mat1, const Matrix_t mat2, Matrix_t dest);
 
+// Vector1 . Vector2, summed in double and rounded to float once.
 float VEC_DotProduct(_3D Vector1, _3D Vector2);
 // Right-handed Vector1 x Vector2.
 _3D VEC_CrossProduct(_3D Vector1, _3D Vector2);

@@ -13,9 +13,10 @@
 extern Matrix_t mat1;
 extern Matrix_t mat2;
 
+// Appends a move by (tx, ty, tz).
 void TR_Translate(Matrix_t matrix, float tx, float ty, float tz);
+// Appends a scaling of x, y and z by sx, sy and sz.
 void TR_Scale(Matrix_t matrix, float sx, float sy, float sz);
 // Appends the rotation about y, then x, then z, by angle steps whose low
 // 8 bits index the angle tables.
 void TR_Rotate(Matrix_t matrix, int ax, int ay, int az);
-
