@@ -3,18 +3,14 @@
 // nothing is presented, and a wait for a key is answered at once with Esc.
 #include "platform/host.h"
 
-void BACKEND_Poll() {
-}
+void BACKEND_Poll() {}
 
 void BACKEND_KeyQueueEmpty() {
     HOST_PushKey(27);
 }
 
-void BACKEND_ModeChanged(int) {
-}
+void BACKEND_ModeChanged(int) {}
 
-void BACKEND_Shutdown() {
-}
+void BACKEND_Shutdown() {}
 
-void BACKEND_NoteInputs() {
-}
+void BACKEND_NoteInputs() {}

@@ -81,10 +81,14 @@ for f in usr/bin/flyarnd usr/bin/flyarnd-headless usr/bin/flyarnd-worldtool \
          usr/include/flyarnd/platform/headless/headless.h usr/lib/libflyarnd-math.a \
          usr/lib/libflyarnd-sdl.a usr/share/flyarnd/porsh.pcx usr/share/flyarnd/demo.w3d \
          usr/lib/cmake/flyarnd/flyarndConfig.cmake usr/lib/pkgconfig/flyarnd-headless.pc \
-         usr/share/doc/flyarnd/copyright; do
+         usr/share/doc/flyarnd/copyright usr/share/applications/flyarnd.desktop \
+         usr/share/icons/hicolor/128x128/apps/flyarnd.png; do
   grep -qx "\./$f" "$tmp/contents" || fail "the package lacks $f"
 done
 dpkg -x "$deb" "$tmp/unpacked"
+grep -qx 'Exec=/usr/bin/flyarnd .*/usr/share/flyarnd/demo.w3d' \
+  "$tmp/unpacked/usr/share/applications/flyarnd.desktop" ||
+  fail "the package's desktop entry does not start /usr/bin/flyarnd on /usr/share/flyarnd/demo.w3d"
 printf '0 0 2\n' >"$tmp/ahead.txt"
 for _ in $(seq 30); do echo "2 1 2"; done >>"$tmp/ahead.txt"
 mkdir "$tmp/empty" "$tmp/packaged" "$tmp/built"
