@@ -29,6 +29,10 @@ static void WriteSeeds(const char *folder) {
     FUZZ_WriteSeed(folder, "cubes",
                    "# cubes\ncube 3 at 1.5 -2 3e2 scale 1 2 0.5 angle 32 0 0 "
                    "top 11 bottom 0 sides 4\ncube 2 repeat 3 10 0 -5\r\n");
+    FUZZ_WriteSeed(folder, "shapes",
+                   "wedge 3 ramp hide top,north\npyramid 2 repeat 2 1 1 1\n"
+                   "prism 1 sides 7 top 3\nplate 4 points 0 0 0 1 0 0 1 0 1 0 0 1\n"
+                   "cube 2 upright hide east\nterrain map.txt points 3 3 spacing 40 split\n");
     FUZZ_WriteSeed(folder, "faults", "terrain map.txt points 3 spacing 4\n");
     FUZZ_WriteSeed(folder, "missing", "terrain none.txt points 2 2 spacing 1\n");
 }
