@@ -85,12 +85,10 @@ static void CheckDataFiles(const Options_t &options) {
         std::string path = OPT_DataFile(&options, name);
         std::string fault = DataFileFault(path);
         if (fault.empty()) continue;
-        std::string where = options.DataDir
-                                ? "; the data files are read from the folder of --data: name "
-                                  "the one that holds them, or fly with scripts/run.sh"
-                                : "; the data files are read from the current folder: name "
-                                  "theirs with --data DIR, or fly with scripts/run.sh";
-        Say((path + ": " + fault + where).c_str());
+        std::string where = options.DataDir ? options.DataDir : "the current folder";
+        std::string hint = "; the data files are read from " + where +
+                           ": name theirs with --data DIR, or fly with scripts/run.sh";
+        Say((path + ": " + fault + hint).c_str());
         HOST_Exit(1);
     }
 }

@@ -193,7 +193,7 @@ cases=(
     "option: --view 1e-310 is 0|FLY_SCRIPT=two.txt \$prog --view 1e-310 -600 0 0 0 0|0|-|2 frames"
     # Data files that are not there are found before the start-up prompt.
     "data: a missing texture image|rm porsh.pcx; FLY_SCRIPT=two.txt \$prog >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd-headless: porsh.pcx: No such file or directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh|no report"
-    "data: a missing height map under --data|mkdir d; cp porsh.pcx porsh.tab d/; FLY_SCRIPT=two.txt \$prog --data d >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd-headless: d/castle.txt: No such file or directory; the data files are read from the folder of --data: name the one that holds them, or fly with scripts/run.sh|no report"
+    "data: a missing height map under --data|mkdir d; cp porsh.pcx porsh.tab d/; FLY_SCRIPT=two.txt \$prog --data d >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd-headless: d/castle.txt: No such file or directory; the data files are read from d: name theirs with --data DIR, or fly with scripts/run.sh|no report"
     "data: a world file needs no height map|rm castle.txt; FLY_SCRIPT=two.txt \$prog --world \$demo|0|-|2 frames"
     "window: a missing light table, no prompt|rm porsh.tab; with_x \$sdl </dev/null >o; s=\$?; grep -q 'Press any key' o \&\& exit 99; exit \$s|1|flyarnd: porsh.tab: No such file or directory; the data files are read from the current folder: name theirs with --data DIR, or fly with scripts/run.sh|no report"
     # Polygons whose tile the texture set lacks: one warning line, the flight as ever.
