@@ -38,25 +38,9 @@ int WT_ObjFail(const WtObjLine_t &Line, const std::string &Message) {
     return 0;
 }
 
-std::vector<std::string> WT_ObjWords(const std::string &Text) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < Text.size()) {
-        while (i < Text.size() && std::strchr(" \t\r\v\f", Text[i])) i++;
-        if (i == Text.size() || Text[i] == '#') break;
-        size_t start = i;
-        while (i < Text.size() && !std::strchr(" \t\r\v\f", Text[i])) i++;
-        words.push_back(Text.substr(start, i - start));
-    }
-    return words;
-}
-
 bool WT_ObjNumber(const std::string &Word) {
     float v;
-    const char *first = Word.c_str(), *last = first + Word.size();
-    if (first < last && *first == '+') first++;
-    auto r = std::from_chars(first, last, v);
-    return r.ec == std::errc() && r.ptr == last && std::isfinite(v);
+    return WT_ParseFloat(Word, &v);
 }
 
 // One index of a face corner: a whole number naming one of Count items
@@ -99,7 +83,7 @@ int WT_CheckObj(const std::string &Path, const std::string &Text,
         start = end + 1;
         line.Number++;
         if (text.find('\0') != std::string::npos) return WT_ObjFail(line, "a NUL byte");
-        std::vector<std::string> w = WT_ObjWords(text);
+        std::vector<std::string> w = WT_SplitWords(text);
         if (w.empty()) continue;
         size_t numbers = 0;
         while (numbers + 1 < w.size() && WT_ObjNumber(w[numbers + 1])) numbers++;
@@ -155,18 +139,6 @@ struct WtModel_t {
     std::vector<WtTriangle_t> Triangle;
 };
 
-WtVec3_t WT_Diff(const _3D &a, const _3D &b) {
-    return {(double)a.x - b.x, (double)a.y - b.y, (double)a.z - b.z};
-}
-
-WtVec3_t WT_CrossOf(WtVec3_t a, WtVec3_t b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double WT_DotOf(WtVec3_t a, WtVec3_t b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 // The loader's triangles with their vertices welded by position (a
 // modeller repeats a vertex for each of its texture points); triangles
 // without area are dropped.
@@ -206,13 +178,13 @@ void WT_CollectTriangles(const tinyobj::ObjReader &Reader, WtModel_t *Model) {
             }
             const _3D *p[3] = {&Model->Vertex[t.Corner[0]], &Model->Vertex[t.Corner[1]],
                                &Model->Vertex[t.Corner[2]]};
-            WtVec3_t n = WT_CrossOf(WT_Diff(*p[1], *p[0]), WT_Diff(*p[2], *p[0]));
-            double l = std::sqrt(WT_DotOf(n, n));
-            double e = std::max(WT_DotOf(WT_Diff(*p[1], *p[0]), WT_Diff(*p[1], *p[0])),
-                                WT_DotOf(WT_Diff(*p[2], *p[0]), WT_Diff(*p[2], *p[0])));
+            WtVec3_t n = WT_Cross(WT_Sub(*p[1], *p[0]), WT_Sub(*p[2], *p[0]));
+            double l = std::sqrt(WT_Dot(n, n));
+            double e = std::max(WT_Dot(WT_Sub(*p[1], *p[0]), WT_Sub(*p[1], *p[0])),
+                                WT_Dot(WT_Sub(*p[2], *p[0]), WT_Sub(*p[2], *p[0])));
             if (!(l > 1e-6 * e)) continue; // no area
             t.Normal = {n.x / l, n.y / l, n.z / l};
-            t.Offset = WT_DotOf(t.Normal, {p[0]->x, p[0]->y, p[0]->z});
+            t.Offset = WT_Dot(t.Normal, {p[0]->x, p[0]->y, p[0]->z});
             Model->Triangle.push_back(t);
         }
     }
@@ -232,16 +204,16 @@ bool WT_Convex(const std::vector<_3D> &Vertex, const std::vector<int> &Corner, W
     for (size_t k = 0; k < count; k++) {
         const _3D &a = Vertex[Corner[(k + count - 1) % count]], &b = Vertex[Corner[k]],
                   &c = Vertex[Corner[(k + 1) % count]];
-        WtVec3_t turn = WT_CrossOf(WT_Diff(b, a), WT_Diff(c, b));
-        double scale = std::sqrt(WT_DotOf(WT_Diff(b, a), WT_Diff(b, a)) *
-                                 WT_DotOf(WT_Diff(c, b), WT_Diff(c, b)));
-        if (WT_DotOf(turn, n) < -1e-9 * scale) return false;
+        WtVec3_t turn = WT_Cross(WT_Sub(b, a), WT_Sub(c, b));
+        double scale =
+            std::sqrt(WT_Dot(WT_Sub(b, a), WT_Sub(b, a)) * WT_Dot(WT_Sub(c, b), WT_Sub(c, b)));
+        if (WT_Dot(turn, n) < -1e-9 * scale) return false;
     }
     return true;
 }
 
 bool WT_SamePlane(const WtTriangle_t &a, const WtTriangle_t &b, double Size) {
-    return a.Material == b.Material && WT_DotOf(a.Normal, b.Normal) > 1 - 1e-9 &&
+    return a.Material == b.Material && WT_Dot(a.Normal, b.Normal) > 1 - 1e-9 &&
            std::fabs(a.Offset - b.Offset) <= 1e-6 * Size;
 }
 
@@ -307,9 +279,9 @@ int WT_ModelStart(const WtModel_t &Model, const WtMerged_t &Poly) {
     double bestScore = -1e30;
     for (int s = 0; s < n; s++) {
         int m = Poly.Corner[s], o = Poly.Corner[(s + 1) % n], q = Poly.Corner[(s + 2) % n];
-        WtVec3_t a = WT_Diff(p[s], p[(s + 1) % n]), b = WT_Diff(p[(s + 2) % n], p[(s + 1) % n]);
-        WtVec3_t cr = WT_CrossOf(a, b);
-        double sine = std::sqrt(WT_DotOf(cr, cr) / (WT_DotOf(a, a) * WT_DotOf(b, b)));
+        WtVec3_t a = WT_Sub(p[s], p[(s + 1) % n]), b = WT_Sub(p[(s + 2) % n], p[(s + 1) % n]);
+        WtVec3_t cr = WT_Cross(a, b);
+        double sine = std::sqrt(WT_Dot(cr, cr) / (WT_Dot(a, a) * WT_Dot(b, b)));
         if (!(sine > 0.05)) continue; // never three corners nearly on one line
         auto at = [&](int c) { return Poly.Coords.at(c); };
         double mu = at(m).first - at(o).first, mv = at(m).second - at(o).second;

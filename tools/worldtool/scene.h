@@ -109,6 +109,15 @@ struct WtScene_t {
 // "FILE:LINE: message" (or "FILE: message" when the file cannot be read).
 int WT_ReadScene(const char *FileName, WtScene_t *Scene, std::string &Error);
 
+// The words of a line of text up to a "#" comment, blanks (spaces, tabs,
+// carriage returns) between them; the words of a scene line, and of an OBJ
+// line.
+std::vector<std::string> WT_SplitWords(const std::string &Text);
+
+// The whole word as a finite number, rounded to float; a leading "+" is
+// allowed. Locale-free.
+bool WT_ParseFloat(const std::string &Word, float *Value);
+
 // A terrain's grid: 2 to WT_MAX_POINTS points a side.
 const int WT_MAX_POINTS = 1024;
 
@@ -178,6 +187,11 @@ int WT_BuildShape(const WtObject_t &Scene, Object_t *Object);
 // Leaves out an object's faces that Hide names (WT_HIDE_ bits); returns
 // how many remain.
 int WT_HideFaces(Object_t *Object, int Hide);
+
+// Vector arithmetic in double for the shapes and models.
+WtVec3_t WT_Sub(const _3D &a, const _3D &b);
+WtVec3_t WT_Cross(WtVec3_t a, WtVec3_t b);
+double WT_Dot(WtVec3_t a, WtVec3_t b);
 
 // The normal of a polygon's corners in order, as long as twice its area,
 // pointing to the side from which they run counter-clockwise.

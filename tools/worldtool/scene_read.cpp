@@ -129,6 +129,8 @@ int WT_Fail(const WtLine_t &Line, const char *Format, ...) {
     return 0;
 }
 
+} // namespace
+
 // The words of one line, up to a comment. Tabs, carriage returns and the
 // other blanks separate words.
 std::vector<std::string> WT_SplitWords(const std::string &Text) {
@@ -153,6 +155,8 @@ bool WT_ParseFloat(const std::string &Word, float *Value) {
     auto result = std::from_chars(first, last, *Value);
     return result.ec == std::errc() && result.ptr == last && std::isfinite(*Value);
 }
+
+namespace {
 
 bool WT_ParseInt(const std::string &Word, long *Value) {
     const char *first = Word.c_str(), *last = first + Word.size();

@@ -10,10 +10,6 @@
 
 #include "render/mapping.h"
 
-namespace {
-
-const double WT_PI = 3.14159265358979323846;
-
 WtVec3_t WT_Sub(const _3D &a, const _3D &b) {
     return {(double)a.x - b.x, (double)a.y - b.y, (double)a.z - b.z};
 }
@@ -25,6 +21,10 @@ WtVec3_t WT_Cross(WtVec3_t a, WtVec3_t b) {
 double WT_Dot(WtVec3_t a, WtVec3_t b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
+
+namespace {
+
+const double WT_PI = 3.14159265358979323846;
 
 double WT_Length(WtVec3_t a) {
     return std::sqrt(WT_Dot(a, a));
