@@ -148,6 +148,26 @@ TEST_P(DemoWorld, FlightStartsAtTheWholeWorld) {
     EXPECT_EQ(0, border);
 }
 
+// No polygon of the world starts with three corners on one line: the
+// angle at each polygon's second corner (its tile's corner) is far from 0
+// and from a straight angle.
+TEST_P(DemoWorld, NoPolygonStartsWithThreeCornersOnALine) {
+    for (int o = 0; o < world.Count; o++) {
+        const Object_t &obj = world.Object[o];
+        for (int p = 0; p < obj.PolygonCount; p++) {
+            const int *c = obj.Polygon[p].Vertex;
+            const _3D &a = obj.Vertex[c[0]].Local, &b = obj.Vertex[c[1]].Local;
+            const _3D &d = obj.Vertex[c[2]].Local;
+            double ux = a.x - b.x, uy = a.y - b.y, uz = a.z - b.z;
+            double vx = d.x - b.x, vy = d.y - b.y, vz = d.z - b.z;
+            double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+            double sine2 = (cx * cx + cy * cy + cz * cz) /
+                           ((ux * ux + uy * uy + uz * uz) * (vx * vx + vy * vy + vz * vz));
+            ASSERT_GT(sine2, 0.05 * 0.05) << "object " << o << " polygon " << p;
+        }
+    }
+}
+
 // Both paths draw the same frames, and those are the committed ones (one
 // hash a frame, in tests/NAME_flight.sums). Where a change of the renderer
 // or of the world changes them on purpose, DEMO_SUMS_OUT=FILE (for the
