@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "image/bitmap.h"
 #include "video/video.h"
@@ -59,7 +60,7 @@ TEST(BitmapInitDeathTest, OutOfMemoryEndsProgramAsFailure) {
 #ifdef BITMAP_UNDER_ASAN
     GTEST_SKIP() << "address-space limit not usable under AddressSanitizer";
 #else
-    std::string out = ::testing::TempDir() + "bitmap_oom.txt";
+    std::string out = ::testing::TempDir() + "bitmap_oom_" + std::to_string(getpid()) + ".txt";
     EXPECT_EXIT(AllocateWithLittleMemory(out), ::testing::ExitedWithCode(1), "");
     FILE *f = std::fopen(out.c_str(), "r");
     ASSERT_NE(f, nullptr);

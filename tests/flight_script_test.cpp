@@ -17,7 +17,7 @@ struct ReadResult {
 };
 
 ReadResult ReadText(const std::string &text) {
-    std::string path = testing::TempDir() + "flight_script_test.txt";
+    std::string path = testing::TempDir() + "flight_script_test_" + std::to_string(getpid()) + ".txt";
     FILE *f = std::fopen(path.c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);

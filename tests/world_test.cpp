@@ -151,7 +151,7 @@ TEST_F(WorldTest, UpdateFollowsNeedUpdate) {
 // (memory freed just before is given out again; the sanitizer fills fresh
 // memory with a pattern of its own).
 TEST_F(WorldTest, BuildersLeaveWorldAndAlignedZero) {
-    std::string map = testing::TempDir() + "world_test_map.txt";
+    std::string map = testing::TempDir() + "world_test_map_" + std::to_string(getpid()) + ".txt";
     FILE *f = std::fopen(map.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     std::fputs("1 2 3 4 5 6 7 8 9", f);
