@@ -20,7 +20,9 @@ refused on the page with the same line. Without ?classic the page flies the
 explorer over the demo world: it has a heading, starts on a click, flies
 while W is held and stands after its release, Esc lets the pointer go and
 pauses without ending, a click goes on, q ends, "Fly again" flies a second
-time, and no uncaught error reaches the page; ?help shows the usage whole
+time, and no uncaught error reaches the page; W held two seconds flies
+--speed units a second at ?fps=30, 0 and the browser's pace (read from the
+status line in the canvas), and arrows, F1, P and letters do not end it; ?help shows the usage whole
 without the desktop's options. A screenshot of the page in flight is left
 in PAGE/../web_page.png.
 Needs Debian's chromium and chromium-driver: their absence fails the test.
@@ -326,6 +328,67 @@ def explorer_page(d, p, base, page_dir):
             fail("?help shows %r, a part of the desktop's program" % unwanted)
 
 
+def glyphs():
+    """The engine's font from its source: a tuple of seven rows of five bits a character."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    with open(os.path.join(root, "platform", "glyphs.cpp")) as f:
+        rows = re.findall(r'^    \{((?:"[.#]{5}",? ?){7})\}', f.read(), re.M)
+    if len(rows) != 95:
+        fail("platform/glyphs.cpp: %d glyphs, not 95" % len(rows))
+    return {tuple(re.findall(r"[.#]{5}", r)): chr(32 + i) for i, r in enumerate(rows)}
+
+
+def status_view(p, font):
+    """The view of the status line in the canvas: its second row, read in the font."""
+    width, _, rgb = p.canvas()
+    pixel = lambda x, y: rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]
+    ink = max((pixel(x, y) for y in range(12, 20) for x in range(4, 316)), key=sum)
+    text = ""
+    for col in range(52):
+        cell = tuple("".join("#" if pixel(4 + col * 6 + x, 12 + y) == ink else "."
+                             for x in range(5)) for y in range(7))
+        text += font.get(cell, "?")
+    return text.strip()
+
+
+def explorer_speed(d, p, base):
+    """W held two seconds in the page flies --speed units a second at ?fps=30, 0 and the
+    browser's own pace; arrows, F1, P and letters do not end the flight."""
+    font = glyphs()
+    for fps in ("30", "0", None):
+        options = "?speed=500&no-floor&view=0,-600,-700,0,0,0" + ("&fps=" + fps if fps else "")
+        d.open(base + options)
+        p.wait("show the prompt for %s" % options, "return document.getElementById('console')"
+               ".textContent.includes('Press any key')")
+        click(d, "#start button")
+        p.wait("start %s" % options, "return FlyPage.presented > 0")
+        p.frames_pass(3)
+        start = time.time()
+        hold(d, "w", "KeyW", 87, "keyDown")
+        time.sleep(2)
+        held = time.time() - start
+        hold(d, "w", "KeyW", 87, "keyUp")
+        d.key("Tab", "Tab", 9)
+        p.frames_pass(3)
+        view = status_view(p, font)
+        words = view.split()
+        if len(words) != 7 or words[0] != "--view":
+            fail("%s: the status line reads %r" % (options, view))
+        flown = float(words[3]) + 700
+        if abs(flown - 500 * held) > 0.05 * 500 * held:
+            fail("%s: W held for %.3f s flew %.1f units, not 500 a second" % (options, held, flown))
+        for key, code, keycode in (("ArrowUp", "ArrowUp", 38), ("ArrowLeft", "ArrowLeft", 37),
+                                   ("F1", "F1", 112), ("p", "KeyP", 80), ("p", "KeyP", 80),
+                                   ("x", "KeyX", 88), ("F1", "F1", 112)):
+            d.key(key, code, keycode)
+        p.frames_pass(3)
+        if FlyPage_ended(d):
+            fail("%s: arrows, F1, P or a letter ended the flight" % options)
+        d.key("q", "KeyQ", 81)
+        p.wait("end on q", "return FlyPage.exitStatus !== null")
+        print("web_page: %s: W held for %.3f s flew %.1f units" % (options, held, flown))
+
+
 def FlyPage_ended(d):
     return d.js("return FlyPage.exitStatus") is not None
 
@@ -453,6 +516,7 @@ def main():
             if status != 2 or shown != line:
                 fail("?%s: status %s and %r, expected 2 and %r" % (search, status, shown, line))
         explorer_page(d, p, "http://127.0.0.1:%d/" % server.server_address[1], page_dir)
+        explorer_speed(d, p, "http://127.0.0.1:%d/" % server.server_address[1])
         print("web_page: prompt, start view, turn, %d steps ahead, the report line (%s), "
               "the demo world at 640x480, a refused option, files not the page's own, "
               "the explorer's page and ?help" %
