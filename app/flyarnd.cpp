@@ -26,6 +26,7 @@
 #include "render/clipping.h"
 #include "render/eng3d.h"
 #include "render/mapping.h"
+#include "render/roads.h"
 #include "video/video.h"
 #include "world/altitude.h"
 #include "world/replace.h"
@@ -193,6 +194,7 @@ int main(int argc, char **argv) {
         if (!installedData.empty()) options.DataDir = installedData.c_str();
     }
     if (options.Fps != HOST_DisplayRate) HOST_SetFrameRate(options.Fps);
+    FAST_Roads.Threads = (uint16_t)options.Threads;
 
     CheckDataFiles(options);
     // A world file is read and checked before the display mode changes.

@@ -31,6 +31,7 @@ enum ValueKind {
     Flag,        // no value: sets a bool
     Amount,      // a number above 0 (float)
     VersionFlag, // no value: asks for the version line
+    ThreadCount, // a whole number from 1 to MaxThreads (int)
 };
 
 struct OptionRow {
@@ -50,6 +51,7 @@ const ModeRow Modes[] = {
 const char *const ModeList = "13h, 101h, 103h, 105h or 107h";
 
 const int MaxRate = 1000;
+const int MaxThreads = 64;
 const double MaxAmount = 1e6;
 const double MaxCoordinate = W3D_MAX_COORDINATE; // the range a world keeps to
 
@@ -85,6 +87,9 @@ std::vector<OptionRow> OptionRows(Options_t *o) {
         {"--invert-y", "", Flag, &o->InvertY,
          "in the explorer, the mouse toward you tilts the view up (as without --explore)"},
         {"--no-floor", "", Flag, &o->NoFloor, "the explorer flies through the ground"},
+        {"--threads", "N", ThreadCount, &o->Threads,
+         "threads that draw each frame, in bands of rows after one shared set-up (default 1; "
+         "the frames are the same)"},
         {"--version", "", VersionFlag, nullptr, "shows the program's version"},
         {"--help", "", HelpFlag, nullptr, "shows this text"},
     };
@@ -208,6 +213,16 @@ bool StoreValue(const OptionRow &row, char **values, std::string &why) {
         return false;
     case ViewValues:
         return ParseView(values, *(View_t *)row.Field, why);
+    case ThreadCount: {
+        double count;
+        if (!ParseNumber(value, count) || count != std::floor(count) || count < 1 ||
+            count > MaxThreads) {
+            why = Quoted(value) + " is not a whole number from 1 to " + std::to_string(MaxThreads);
+            return false;
+        }
+        *(int *)row.Field = (int)count;
+        return true;
+    }
     case FrameRate: {
         double rate;
         if (!ParseNumber(value, rate) || rate != std::floor(rate) || rate < 0 || rate > MaxRate) {

@@ -27,6 +27,7 @@ struct Options_t {
     float Sensitivity = 0.25; // --sensitivity S: angle steps (1/256 turn) a mickey
     bool InvertY = false;     // --invert-y: the mouse toward you tilts up
     bool NoFloor = false;     // --no-floor: fly through the ground
+    int Threads = 1;          // --threads N: threads that draw each frame (the same frames)
 };
 
 // The program's version, as --version prints it.

@@ -11,9 +11,13 @@
 // milliseconds per frame (medians of several repeats), their ratio, what the
 // engine counted of the frames, and, built with ENGINE_STAGE_CLOCKS, the
 // share of each stage of the frame, timed inside the engine's own frame.
+// With --threads 2,4 the fast path also draws the frames in bands with each
+// of those thread counts (checked against one thread's frames), and the
+// speed-up over one thread is printed.
 //
 // Run from the build folder, where the data files are:
-//   bench/flybench [--repeats N] [--modes 320x200,640x480,1024x768,1280x1024] [FLIGHT...]
+//   bench/flybench [--repeats N] [--modes 320x200,640x480,1024x768,1280x1024]
+//                  [--threads 2,4] [FLIGHT...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -299,6 +303,31 @@ struct Timing {
     double Seconds[2];
 };
 
+// With --threads 2,4: the thread counts the fast path also draws with.
+std::vector<int> ThreadCounts;
+
+// The fast path with each of ThreadCounts' threads drawing the frames in
+// bands: whether they are the one thread's frames, ms/frame and the
+// speed-up over one thread (median seconds `one`).
+void RunThreads(const Flight &flight, World_t *world, int repeats,
+                const std::vector<uint64_t> &single, double one) {
+    size_t frames = flight.Lines.size();
+    for (int threads : ThreadCounts) {
+        FAST_Roads.Threads = (uint16_t)threads;
+        std::vector<uint64_t> sums;
+        FlyLoop(flight, world, 1, &sums);
+        long diff = FirstDifference(single, sums);
+        std::vector<double> sec;
+        for (int r = 0; r < repeats; r++) sec.push_back(FlyLoop(flight, world, 1, nullptr));
+        double median = Median(sec);
+        std::printf("  fast, %2d threads %9.3f %10.1f %9.4f  speed-up %.2f, frames %s\n", threads,
+                    median, frames / median, median * 1000 / frames, one / median,
+                    diff < 0 ? "identical to one thread" : "DIFFER from one thread");
+        if (diff >= 0) std::printf("  first difference at frame %ld\n", diff);
+    }
+    FAST_Roads.Threads = 1;
+}
+
 Timing RunFlight(const Flight &flight, const Mode &mode, World_t *world, int repeats, bool stages) {
     size_t frames = flight.Lines.size();
     std::printf("\n%s at %s (focal distance %u), %zu frames, median of %d repeats\n",
@@ -330,6 +359,7 @@ Timing RunFlight(const Flight &flight, const Mode &mode, World_t *world, int rep
     }
     std::printf("  ratio fast / straightforward: %.2f\n", median[0] / median[1]);
     Timing timing = {{median[0], median[1]}};
+    RunThreads(flight, world, repeats, fast, median[1]);
 
     if (!stages) return timing;
     PrintCounts(tally, frames, median);
@@ -391,7 +421,13 @@ int main(int argc, char **argv) {
             repeats = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--modes" && i + 1 < argc)
             modeNames = Split(argv[++i]);
-        else if (arg == "--no-stages")
+        else if (arg == "--threads" && i + 1 < argc) {
+            for (const std::string &t : Split(argv[++i])) {
+                int n = std::atoi(t.c_str());
+                if (n < 1 || n > 64) Fail("--threads: " + t + " is not a count from 1 to 64");
+                ThreadCounts.push_back(n);
+            }
+        } else if (arg == "--no-stages")
             stages = false;
         else if (arg == "--profile" && i + 1 < argc)
             profile = std::atoi(argv[++i]);
@@ -400,7 +436,7 @@ int main(int argc, char **argv) {
             ShotsWanted.Every = std::max(1, std::atoi(argv[++i]));
         } else if (!arg.empty() && arg[0] == '-')
             Fail("usage: flybench [--repeats N] [--modes 320x200,640x480,1024x768,1280x1024] "
-                 "[--no-stages] [--profile 0|1] [--shots DIR N] [FLIGHT...]");
+                 "[--threads 2,4] [--no-stages] [--profile 0|1] [--shots DIR N] [FLIGHT...]");
         else
             paths.push_back(arg);
     }

@@ -29,10 +29,15 @@ struct FAST_Roads_t {
     // back to double where the check cannot vouch for a quotient; 0: always
     // in double. Both give the same pixels.
     uint16_t Single;
+    // Threads that draw each frame of the fast pipeline: 1, the calling
+    // thread alone, block by block; more, the frame's polygons all set up
+    // first, then drawn in bands of rows by that many threads (the calling
+    // one among them). The same pixels either way.
+    uint16_t Threads;
 };
 
 // Starts as the processor allows: every road it has, the fast pipeline,
-// single-precision division.
+// single-precision division, one thread.
 extern FAST_Roads_t FAST_Roads;
 
 // Whether `road` is taken.
@@ -49,7 +54,7 @@ void FAST_Choose(unsigned roads);
 const char *FAST_RoadName(unsigned road);
 
 // FAST_Roads as it is now, put back when the scope ends: tests and
-// benchmarks change it inside one (FAST_Choose, Fast, Single).
+// benchmarks change it inside one (FAST_Choose, Fast, Single, Threads).
 struct FAST_RoadsScope {
     FAST_RoadsScope() : Saved(FAST_Roads) {}
     explicit FAST_RoadsScope(unsigned roads) : Saved(FAST_Roads) { FAST_Choose(roads); }

@@ -2,6 +2,7 @@
 #include "render/stats.h"
 
 ENG3D_Counters_t ENG3D_Counters;
+__thread ENG3D_Counters_t *ENG3D_CountInto = &ENG3D_Counters;
 #if ENGINE_STAGE_CLOCKS
 uint64_t ENG3D_StageLast;
 #endif

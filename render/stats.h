@@ -52,12 +52,17 @@ struct ENG3D_Counters_t {
 };
 extern ENG3D_Counters_t ENG3D_Counters;
 
+// The record ENG3D_Counted counts into on this thread: ENG3D_Counters, or
+// for a thread that helps draw a frame in bands its own, which is added to
+// ENG3D_Counters once the frame is drawn.
+extern __thread ENG3D_Counters_t *ENG3D_CountInto;
+
 // What a counter counts, and a stage's name, in a few words.
 const char *ENG3D_CountName(int count);
 const char *ENG3D_StageName(int stage);
 
 inline void ENG3D_Counted(ENG3D_Count count, uint32_t n = 1) {
-    ENG3D_Counters.Count[count] += n;
+    ENG3D_CountInto->Count[count] += n;
 }
 
 #if ENGINE_STAGE_CLOCKS

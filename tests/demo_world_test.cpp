@@ -23,6 +23,7 @@
 #include "platform/host.h"
 #include "render/eng3d.h"
 #include "render/mapping.h"
+#include "render/roads.h"
 #include "tools/datagen/datagen.h"
 #include "tools/worldtool/scene.h"
 #include "video/video.h"
@@ -197,6 +198,24 @@ TEST_P(DemoWorld, FramesOfBothPathsMatchTheCommittedSums) {
         char hash[17];
         std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)sums[0][f]);
         ASSERT_EQ(word, hash) << "frame " << f;
+    }
+}
+
+// Drawn in bands by two and four threads, the frames are one thread's.
+TEST_P(DemoWorld, FramesDrawnInBandsBySeveralThreadsAreOneThreads) {
+    DemoFlight_t flight = ReadFlight();
+    FAST_RoadsScope keep;
+    FAST_Roads.Fast = 1;
+    std::vector<uint64_t> sums[3];
+    const uint16_t threads[3] = {1, 2, 4};
+    for (int t = 0; t < 3; t++) {
+        FAST_Roads.Threads = threads[t];
+        Fly(flight, flight.Start, [&] { sums[t].push_back(FrameHash()); });
+    }
+    for (int t = 1; t < 3; t++) {
+        ASSERT_EQ(sums[0].size(), sums[t].size());
+        for (size_t f = 0; f < sums[0].size(); f++)
+            ASSERT_EQ(sums[0][f], sums[t][f]) << threads[t] << " threads, frame " << f;
     }
 }
 

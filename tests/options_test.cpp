@@ -39,6 +39,7 @@ TEST(Options, NoneKeepThePrograms) {
     EXPECT_EQ(p.Options.DataDir, nullptr);
     EXPECT_EQ(p.Options.Mode, 0x13);
     EXPECT_EQ(p.Options.Fps, -1);
+    EXPECT_EQ(p.Options.Threads, 1);
     EXPECT_EQ(p.Options.View.Position.y, -600);
     EXPECT_EQ(p.Options.View.Angle.x, 0);
     EXPECT_EQ(p.Options.Record, nullptr);
@@ -49,8 +50,9 @@ TEST(Options, NoneKeepThePrograms) {
 }
 
 TEST(Options, EveryOptionStoresItsValue) {
-    Parsed p = Parse({"--data", ".", "--mode", "105H", "--view", "1.5", "-600", "2e2", "0", "255.5",
-                      "7", "--fps", "0", "--fps", "35", "--record", "f.txt", "--gif", "f.gif"});
+    Parsed p = Parse({"--data", ".",        "--mode", "105H",  "--view", "1.5",       "-600",
+                      "2e2",    "0",        "255.5",  "7",     "--fps",  "0",         "--fps",
+                      "35",     "--record", "f.txt",  "--gif", "f.gif",  "--threads", "4"});
     ASSERT_EQ(p.Result, OPT_Run) << p.Message;
     EXPECT_STREQ(p.Options.DataDir, ".");
     EXPECT_EQ(OPT_DataFile(&p.Options, "porsh.pcx"), "./porsh.pcx");
@@ -61,6 +63,7 @@ TEST(Options, EveryOptionStoresItsValue) {
     EXPECT_EQ(p.Options.View.Angle.y, 255.5f);
     EXPECT_EQ(p.Options.View.Angle.z, 7);
     EXPECT_EQ(p.Options.Fps, 35); // the last one given counts
+    EXPECT_EQ(p.Options.Threads, 4);
     EXPECT_STREQ(p.Options.Record, "f.txt");
     EXPECT_STREQ(p.Options.Gif, "f.gif");
     EXPECT_EQ(OPT_ReplayArguments(&p.Options),
@@ -173,6 +176,8 @@ TEST(Options, RefusedWithOneLineNamingIt) {
         {{"--mode"}, "--mode: needs 13h|101h|103h|105h|107h"},
         {{"--mode", "12h"}, "--mode: \"12h\" is not a display mode"},
         {{"--fps", "-1"}, "--fps: \"-1\" is not a whole number from 0 to 1000"},
+        {{"--threads", "0"}, "--threads: \"0\" is not a whole number from 1 to 64"},
+        {{"--threads", "65"}, "--threads: \"65\" is not a whole number from 1 to 64"},
         {{"--fps", "2.5"}, "--fps: \"2.5\" is not a whole number"},
         {{"--fps", "1001"}, "--fps: \"1001\" is not a whole number"},
         {{"--fps", "60x"}, "--fps: \"60x\" is not a whole number"},

@@ -145,8 +145,9 @@ class LargeWorld : public ::testing::Test {
     }
 
     // Flies the whole flight; every FrameStep-th frame is drawn through
-    // both paths (their hashes into sums) and its polygons counted.
-    void Fly(const LargeFlight &flight, std::vector<uint64_t> sums[2], WrapCount &count) {
+    // both paths and through the fast one in bands by 2 and 4 threads (their
+    // hashes into sums) and its polygons counted.
+    void Fly(const LargeFlight &flight, std::vector<uint64_t> sums[4], WrapCount &count) {
         View_t view = flight.Start;
         for (size_t f = 0; f < flight.Lines.size(); f++) {
             const ScriptLine_t &line = flight.Lines[f];
@@ -158,12 +159,14 @@ class LargeWorld : public ::testing::Test {
             MOVE_Steer(&view, mx, my, buttons);
             W3D_Update(&world);
             if (f % FrameStep) continue;
-            for (uint16_t fast = 0; fast < 2; fast++) {
-                FAST_Roads.Fast = fast;
+            for (int run = 0; run < 4; run++) {
+                FAST_Roads.Fast = run > 0;
+                FAST_Roads.Threads = run < 2 ? 1 : 2 * (run - 1);
                 VID_ClearScreen();
                 ENG3D_DisplayView(&world, &view);
-                sums[fast].push_back(FrameHash());
+                sums[run].push_back(FrameHash());
             }
+            FAST_Roads.Threads = 1;
             CountWraps(&world, &view, count);
         }
     }
@@ -173,11 +176,12 @@ class LargeWorld : public ::testing::Test {
 
 // Along the low flight points leave 16 bits in many frames; clipped in 16
 // bits some of their polygons would come out across the screen, clipped in
-// 32 none does, and both paths draw the same frames.
+// 32 none does, and both paths draw the same frames, with one thread or
+// in bands by two and four.
 TEST_F(LargeWorld, LowFlightClipsFarPointsInsteadOfWrapping) {
     LargeFlight flight = ReadLargeFlight("large_low.txt");
     ASSERT_GT(flight.Lines.size(), 1000u);
-    std::vector<uint64_t> sums[2];
+    std::vector<uint64_t> sums[4];
     WrapCount count;
     Fly(flight, sums, count);
     std::printf("%ld frames: points beyond 16 bits: %ld in %ld polygons; wrapped in 16 bits: %ld "
@@ -187,7 +191,9 @@ TEST_F(LargeWorld, LowFlightClipsFarPointsInsteadOfWrapping) {
     EXPECT_GT(count.Polygons, 100);
     EXPECT_GT(count.WrappedOld, 10);
     EXPECT_EQ(0, count.WrappedNew);
-    ASSERT_EQ(sums[0].size(), sums[1].size());
-    for (size_t f = 0; f < sums[0].size(); f++)
-        ASSERT_EQ(sums[0][f], sums[1][f]) << "frame " << f * FrameStep;
+    for (int run = 1; run < 4; run++) {
+        ASSERT_EQ(sums[0].size(), sums[run].size());
+        for (size_t f = 0; f < sums[0].size(); f++)
+            ASSERT_EQ(sums[0][f], sums[run][f]) << "run " << run << ", frame " << f * FrameStep;
+    }
 }

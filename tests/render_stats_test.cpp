@@ -74,6 +74,30 @@ TEST_F(CastleFlight, FourLaneRoadAloneDrawsTheCommittedFrames) {
     EXPECT_GT(groups, spans);
 }
 
+// Drawn in bands by two and four threads, on every road and on the
+// four-lane road alone (whose groups of pixels reach across rows too), the
+// frames are the committed ones, with the same polygons drawn as by one
+// thread.
+TEST_F(CastleFlight, FramesDrawnInBandsBySeveralThreadsAreTheCommittedOnes) {
+    std::vector<int> lines = Flight(SummedFrames / 3);
+    for (unsigned roads : {FAST_ROAD_ALL, (unsigned)FAST_ROAD_LANES4}) {
+        FAST_RoadsScope scope(roads);
+        std::vector<Counts> one;
+        for (uint16_t threads : {1, 2, 4}) {
+            SCOPED_TRACE(testing::Message() << "roads " << roads << ", " << threads << " threads");
+            FAST_Roads.Threads = threads;
+            std::vector<Counts> counts;
+            std::vector<uint64_t> sums =
+                Fly(lines, 1, [&](size_t) { counts.push_back(TakeCounts()); });
+            ExpectCommittedSums(sums);
+            if (threads == 1) one = counts;
+            for (size_t f = 0; f < counts.size(); f++)
+                for (int k : {ENG3D_COUNT_DRAWN, ENG3D_COUNT_CLIPPED, ENG3D_COUNT_BACKFACE})
+                    ASSERT_EQ(one[f][k], counts[f][k]) << "frame " << f << " count " << k;
+        }
+    }
+}
+
 // Every polygon seen ends in exactly one outcome; both paths see and draw
 // the same polygons in every frame (the corners' codes pass over only
 // polygons that clipping would leave empty); only the fast path passes

@@ -125,8 +125,10 @@ inline int FAST_InTurn(int k, int n, bool reversed) {
     return reversed ? n - 1 - k : k;
 }
 
-// TEX_ClearZBuffer, a whole line of entries at a time.
+// TEX_ClearZBuffer, a whole line of entries at a time; FAST_ClearZRange
+// entries From to To - 1 alone.
 void FAST_ClearZBuffer();
+void FAST_ClearZRange(uint32_t From, uint32_t To);
 
 // Nonzero while a frame is drawn from its last polygon to its first, into
 // a depth buffer cleared for it: the fast rasterizer then draws a pixel

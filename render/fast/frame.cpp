@@ -52,6 +52,10 @@ void FAST_ClearZBuffer() {
     Eng3DClearRange(0, MEMORYSIZE);
 }
 
+void FAST_ClearZRange(uint32_t From, uint32_t To) {
+    Eng3DClearRange(From, To);
+}
+
 // The frame's depth clear, spread over the stages before its first span:
 // entries below ClearedTo hold TEX_ZEMPTY. Nothing reads or writes the
 // depth buffer before a span is drawn, so a clear finished by then (and
@@ -93,6 +97,13 @@ static FAST_Setup_t *const *const DrawnSetup = [] {
     for (int k = 0; k < FAST_BLOCK; k++) setup[k] = &Drawn[k].Setup;
     return setup;
 }();
+
+// Where the setups of count polygons set up from out on lie.
+static FAST_Setup_t *const *Eng3DSetupsOf(FAST_Drawn_t *out, int count) {
+    static FAST_Setup_t *setup[FAST_BLOCK];
+    for (int k = 0; k < count; k++) setup[k] = &out[k].Setup;
+    return setup;
+}
 
 bool FAST_ChooseReversed(const World_t *World, const Matrix_t matrix) {
     if (POLY3D_Trace.Record) return false;
@@ -226,7 +237,11 @@ void FAST_DisplayView(World_t *World, View_t *View) {
     static uint8_t cases[FAST_BLOCK];
     static int which[FAST_BLOCK];
     static ENG3D_Plane_t planes[FAST_BLOCK];
-    ClearedTo = 0;
+    // Several threads draw the frame in bands once it is all set up, each
+    // band clearing its own rows of the depth buffer first; never while
+    // spans are traced, whose order would change.
+    bool banded = FAST_Roads.Threads > 1 && !POLY3D_Trace.Record;
+    ClearedTo = banded ? MEMORYSIZE : 0;
     Eng3DClearSome();
     ENG3D_StageMark(ENG3D_STAGE_CLEAR);
     Eng3DTakeLoaded();
@@ -237,6 +252,7 @@ void FAST_DisplayView(World_t *World, View_t *View) {
     FAST_CullBeginWorld(World);
     bool reversed = FAST_ChooseReversed(World, matrix);
     FAST_Reversed = reversed;
+    if (banded) FAST_BandsBegin();
     for (int i = 0; i < World->Count && !HOST_StopFrame; i++) {
         int index = FAST_InTurn(i, World->Count, reversed);
         if (FAST_CullGroupHidden(World, index)) { // and the rest of its group with it
@@ -270,23 +286,30 @@ void FAST_DisplayView(World_t *World, View_t *View) {
                      : FAST_AlignAndFacing(Object, matrix, first, count, which, cases, planes);
             ENG3D_StageMark(ENG3D_STAGE_CULL);
             // The block's plane setup and clipping while its vertices and
-            // polygons are still in the cache, then its drawing, in order.
+            // polygons are still in the cache, then its drawing, in order
+            // (or, in bands, the frame's once it is all set up).
+            FAST_Drawn_t *out = banded ? FAST_BandsRoom(kept) : Drawn;
+            FAST_Setup_t *const *setups = banded ? Eng3DSetupsOf(out, kept) : DrawnSetup;
             int drawn = 0, clipped = 0, facing = 0;
             for (int k = 0; k < kept; k++) {
                 Polygon_t *polygon = &Object->Polygon[which[k]];
                 ENG3D_Count outcome =
-                    Eng3DSetUpFast(polygon, Object, cases[k], &planes[k], &Drawn[drawn]);
+                    Eng3DSetUpFast(polygon, Object, cases[k], &planes[k], &out[drawn]);
                 DrawnPolygon[drawn] = polygon;
                 drawn += outcome == ENG3D_COUNT_DRAWN;
                 clipped += outcome == ENG3D_COUNT_CLIPPED;
                 facing += outcome == ENG3D_COUNT_BACKFACE;
             }
-            FAST_SetTexturingMany(DrawnPolygon, Object, DrawnSetup, drawn);
+            FAST_SetTexturingMany(DrawnPolygon, Object, setups, drawn);
             ENG3D_Counted(ENG3D_COUNT_DRAWN, (uint32_t)drawn);
             ENG3D_Counted(ENG3D_COUNT_CLIPPED, (uint32_t)clipped);
             ENG3D_Counted(ENG3D_COUNT_BACKFACE, (uint32_t)facing);
             ENG3D_Counted(ENG3D_COUNT_UNLOADED, (uint32_t)(kept - drawn - clipped - facing));
             ENG3D_StageMark(ENG3D_STAGE_SETUP);
+            if (banded) {
+                FAST_BandsKeep(drawn, reversed);
+                continue;
+            }
             if (drawn) Eng3DClearAll();
             for (int k = 0; k < drawn; k++) {
                 const FAST_Drawn_t &kept = Drawn[FAST_InTurn(k, drawn, reversed)];
@@ -297,6 +320,10 @@ void FAST_DisplayView(World_t *World, View_t *View) {
     }
     ENG3D_StageMark(ENG3D_STAGE_CULL); // objects passed over with their group
     Eng3DClearAll();
+    if (banded) {
+        FAST_BandsDraw();
+        ENG3D_StageMark(ENG3D_STAGE_RASTER);
+    }
     FAST_Reversed = 0;
     FAST_TilesEndFrame();
 }

@@ -15,8 +15,19 @@
 #include "render/poly3d.h"
 #include "video/video.h"
 
-alignas(32) FAST_Rows_t HalfRows;
-alignas(32) double HalfRowTerms[SPAN_ROWS + 8];
+alignas(32) __thread FAST_Rows_t HalfRows;
+alignas(32) __thread double HalfRowTerms[SPAN_ROWS + 8];
+
+// The tile a polygon's texture number names, as its spans take it: the
+// signed 8-bit number widened to 16 bits.
+static FORCE_INLINE int SpanTileOf(int32_t texture) {
+    return ARITH_ULow16((int8_t)(uint8_t)(uint32_t)texture);
+}
+
+// Whether the spans of a setup take tile `texture` from its lit copy.
+static FORCE_INLINE bool SpanOpaque(const FAST_Setup_t *Setup, bool wide, int texture, bool scan) {
+    return wide && Setup->light < TEX_LEVELS && FAST_TileOpaque(texture, scan);
+}
 
 // The context of the spans of the polygon whose plane setup is *Setup,
 // with tile `texture`; `scan` as FAST_TileOpaque takes it. It holds no row's
@@ -37,6 +48,7 @@ static FORCE_INLINE void SpanContextOf(FAST_SpanContext_t &ctx, const FAST_Setup
     ctx.Width = MODEINFO.XResolution, ctx.Height = MODEINFO.YResolution;
     ctx.Size = (int32_t)MEMORYSIZE;
     ctx.Ox = Origin.x, ctx.Oy = Origin.y;
+    ctx.Top = 0, ctx.Bottom = ctx.Height - 1;
     ctx.Rows = nullptr, ctx.RowFrom = 0, ctx.RowTo = -1;
     ctx.Ja = ARITH_Mul(-64, ctx.V.x), ctx.Jb = ARITH_Mul(64, ctx.V.y), ctx.Jc = ctx.V.z;
     int32_t ox = ctx.Ox, oy = ctx.Oy;
@@ -48,9 +60,8 @@ static FORCE_INLINE void SpanContextOf(FAST_SpanContext_t &ctx, const FAST_Setup
     ctx.Wide = FAST_Takes(FAST_ROAD_AVX2);
     ctx.Single = FAST_Roads.Single != 0;
     ctx.Steps = false;
-    int32_t level = Setup->light;
-    ctx.Opaque = ctx.Wide && level < TEX_LEVELS && FAST_TileOpaque(texture, scan);
-    ctx.Lit = ctx.Opaque ? FAST_TileLit(texture, level) : nullptr;
+    ctx.Opaque = SpanOpaque(Setup, ctx.Wide, texture, scan);
+    ctx.Lit = ctx.Opaque ? FAST_TileLit(texture, Setup->light) : nullptr;
     ctx.Ties = FAST_Reversed != 0;
     if (!ctx.Wide) FAST_SpanLaneSteps(ctx);
 }
@@ -120,14 +131,14 @@ static FORCE_INLINE void Poly3DDrawRows(const FAST_SpanContext_t &ctx, int n) {
 }
 
 // Rows from..to between the side from (xl, yl) by (dxl, dyl) and the side
-// from (xr, yr) by (dxr, dyr), limited to the frame buffer's rows: first the
+// from (xr, yr) by (dxr, dyr), limited to the context's rows: first the
 // spans as POLY3D_Triangle hands them on (the trace kept), in a tight loop
 // of their own, then the pixels of each.
 static void Poly3DHalfFast(const FAST_SpanContext_t &ctx, int32_t xl, int32_t yl, int32_t dxl,
                            int32_t dyl, int32_t xr, int32_t yr, int32_t dxr, int32_t dyr,
                            int32_t from, int32_t to, int8_t c) {
-    from = std::max(from, (int32_t)0);
-    to = std::min(to, ctx.Height - 1);
+    from = std::max(from, ctx.Top);
+    to = std::min(to, ctx.Bottom);
     if (from > to) return;
     Poly3DSide_t l = Poly3DSideStart(xl, yl, dxl, dyl, from);
     Poly3DSide_t r = Poly3DSideStart(xr, yr, dxr, dyr, from);
@@ -214,12 +225,12 @@ static FORCE_INLINE bool Poly3DWalkable(_2D T, _2D M, _2D B) {
 }
 
 // The rows of a walkable sorted triangle as POLY3D_Triangle hands them on,
-// limited to the frame buffer's rows, into HalfRows. The long side is
+// limited to the context's rows, into HalfRows. The long side is
 // walked once from top to bottom, and the middle row, which both halves
 // hand on as the same span, is handed on once (spans.cpp, E7).
 static FORCE_INLINE int Poly3DWalkTriangle(const FAST_SpanContext_t &ctx, _2D T, _2D M, _2D B) {
     int32_t xT = T.x, yT = T.y, xM = M.x, yM = M.y, xB = B.x, yB = B.y;
-    int32_t last = ctx.Height - 1, from = std::max(yT, (int32_t)0), to = std::min(yM, last);
+    int32_t last = ctx.Bottom, from = std::max(yT, ctx.Top), to = std::min(yM, last);
     int n = 0;
     Poly3DWalk_t along;
     bool walked = false;
@@ -230,7 +241,7 @@ static FORCE_INLINE int Poly3DWalkTriangle(const FAST_SpanContext_t &ctx, _2D T,
         walked = true;
     }
     if (yB != yM) {
-        int32_t start = walked ? to + 1 : std::max(yM, (int32_t)0), end = std::min(yB, last);
+        int32_t start = walked ? to + 1 : std::max(yM, ctx.Top), end = std::min(yB, last);
         if (start <= end) {
             if (!walked) along = Poly3DWalkStart(xT, yT, xB - xT, yB - yT, start);
             Poly3DWalk_t lower = Poly3DWalkStart(xM, yM, xB - xM, yB - yM, start);
@@ -447,8 +458,8 @@ __attribute__((target("avx2"))) static FORCE_INLINE bool Poly3DQuadDrawOf(FAST_S
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(xy, least))) & 0xF0);
     int bottoms = __builtin_popcount(
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(xy, most))) & 0xF0);
-    int32_t from = std::max(top + (tops == 1), (int32_t)0);
-    int32_t to = std::min(bottom - (bottoms == 1), ctx.Height - 1);
+    int32_t from = std::max(top + (tops == 1), ctx.Top);
+    int32_t to = std::min(bottom - (bottoms == 1), ctx.Bottom);
     int32_t n = to - from + 1;
     __m256i edges = Poly3DQuadEdgeSteps(P);
     Poly3DQuadSort(P, &ia, &ib);
@@ -524,12 +535,22 @@ void FAST_Triangle(const FAST_Setup_t *Setup, _2D p1, _2D p2, _2D p3, int8_t c) 
     Poly3DTriangleFast(ctx, p1, p2, p3, c);
 }
 
-void FAST_DrawPolygon(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup) {
+void FAST_PrepareTile(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup) {
+    if (Polygon->PointsCount < 3) return;
+    int texture = SpanTileOf(Polygon->Texture);
+    if (SpanOpaque(Setup, FAST_Takes(FAST_ROAD_AVX2), texture, true))
+        FAST_TileLit(texture, Setup->light);
+}
+
+// The polygon's rows Top to Bottom of the frame's.
+static FORCE_INLINE void Poly3DDrawPolygonIn(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup,
+                                             int32_t Top, int32_t Bottom) {
     int n = Polygon->PointsCount;
     if (n < 3) return;
     int8_t c = (int8_t)(uint8_t)(uint32_t)Polygon->Texture;
     FAST_SpanContext_t ctx;
-    SpanContextOf(ctx, Setup, ARITH_ULow16(c), true);
+    SpanContextOf(ctx, Setup, SpanTileOf(Polygon->Texture), true);
+    ctx.Top = std::max(Top, (int32_t)0), ctx.Bottom = std::min(Bottom, ctx.Height - 1);
     // The eight-pixel drawer forms the depth terms eight spans at a time.
     if (!ctx.Wide) {
         int32_t top = Polygon->Points[0].y, bottom = top;
@@ -537,7 +558,7 @@ void FAST_DrawPolygon(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup) {
             top = std::min(top, (int32_t)Polygon->Points[i].y);
             bottom = std::max(bottom, (int32_t)Polygon->Points[i].y);
         }
-        FAST_SpanPrepareRows(ctx, top, std::min(bottom, (int32_t)MODEINFO.YResolution - 1));
+        FAST_SpanPrepareRows(ctx, std::max(top, ctx.Top), std::min(bottom, ctx.Bottom));
     }
     const _2D *p = Polygon->Points;
     if (!FAST_X86 || !ctx.Wide || POLY3D_Trace.Record || ctx.Height > SPAN_ROWS) {
@@ -560,4 +581,13 @@ void FAST_DrawPolygon(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup) {
     }
     if (i + 1 < n) Poly3DTriangleFast(ctx, p[0], p[i], p[i + 1], c);
 #endif
+}
+
+void FAST_DrawPolygon(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup) {
+    Poly3DDrawPolygonIn(Polygon, Setup, 0, MODEINFO.YResolution - 1);
+}
+
+void FAST_DrawPolygonRows(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup, int32_t Top,
+                          int32_t Bottom) {
+    Poly3DDrawPolygonIn(Polygon, Setup, Top, Bottom);
 }

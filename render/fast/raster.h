@@ -38,11 +38,12 @@ const uint8_t *FAST_TileLit(int texture, int level);
 struct FAST_Rows_t {
     int32_t X1[SPAN_ROWS + 8], X2[SPAN_ROWS + 8], Y[SPAN_ROWS + 8], S[SPAN_ROWS + 8];
 };
-// The spans of the triangle (or half triangle) being drawn.
-alignas(32) extern FAST_Rows_t HalfRows;
+// The spans of the triangle (or half triangle) being drawn, one record for
+// each thread that draws.
+alignas(32) extern __thread FAST_Rows_t HalfRows;
 // The depth's row terms ((B j) / F + C) / -D of HalfRows' rows where the
 // quad path made them (see Poly3DQuadDraw).
-alignas(32) extern double HalfRowTerms[SPAN_ROWS + 8];
+alignas(32) extern __thread double HalfRowTerms[SPAN_ROWS + 8];
 
 // Everything the spans of one polygon read, gathered in one local record so
 // that it stays in registers while pixels are written.
@@ -55,6 +56,7 @@ struct FAST_SpanContext_t {
     ZBUFTYPE *Depth;
     uint8_t *Screen;
     int32_t Width, Height, Size, Ox, Oy;
+    int32_t Top, Bottom; // the rows spans may lie on: the frame's, or a band's
     __3D O, H, V;
     double Dz_, B, F, C, NegD;
     const double *Rows;
@@ -149,10 +151,33 @@ void FAST_HLine(const FAST_Setup_t *Setup, int x1, int x2, int y, int texture);
 
 // POLY3D_Draw of the polygon whose plane setup is *Setup, through the fast
 // span drawers: the same pixels as POLY3D_Draw with that setup in the
-// globals.
+// globals. FAST_DrawPolygonRows draws only its rows Top to Bottom (a band
+// of the frame), each as the whole polygon draws it.
 void FAST_DrawPolygon(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup);
+void FAST_DrawPolygonRows(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup, int32_t Top,
+                          int32_t Bottom);
+
+// What drawing the polygon makes of the lit tiles (FAST_TileOpaque,
+// FAST_TileLit), made beforehand: a frame drawn in bands by several threads
+// makes them for all its polygons first, so that the bands only read them.
+void FAST_PrepareTile(const Polygon2D_t *Polygon, const FAST_Setup_t *Setup);
 
 // POLY3D_Triangle with the sides stepped row by row instead of divided
 // afresh, its spans drawn as FAST_HLine draws them; the same spans and
 // pixels.
 void FAST_Triangle(const FAST_Setup_t *Setup, _2D p1, _2D p2, _2D p3, int8_t c);
+
+// ---------------------------------------------------------------------------
+// A frame drawn in bands by several threads (bands.cpp)
+
+// The frame's list, emptied (FAST_BandsBegin); room for `count` more
+// polygons, where the front end sets them up (FAST_BandsRoom); the first
+// `drawn` of that room kept, to be drawn in order or, with `reversed`, last
+// first (FAST_BandsKeep); then every kept polygon drawn, in bands of rows
+// taken by FAST_Roads.Threads threads (FAST_BandsDraw): the same pixels as
+// FAST_DrawPolygon of each in that order, and the same counts but for the
+// spans (a polygon's rows may be handed on in other batches).
+void FAST_BandsBegin();
+FAST_Drawn_t *FAST_BandsRoom(int count);
+void FAST_BandsKeep(int drawn, bool reversed);
+void FAST_BandsDraw();

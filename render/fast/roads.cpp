@@ -19,7 +19,7 @@ static unsigned FastDetectRoads() {
 }
 
 static const unsigned FastHas = FastDetectRoads();
-FAST_Roads_t FAST_Roads = {FastHas, FastHas, 1, 1};
+FAST_Roads_t FAST_Roads = {FastHas, FastHas, 1, 1, 1};
 
 void FAST_Choose(unsigned roads) {
     FAST_Roads.Chosen = roads & FAST_Roads.Has;

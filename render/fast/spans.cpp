@@ -16,7 +16,7 @@
 
 // The depth's row terms ((B j) / F + C) / -D of the rows that
 // FAST_SpanPrepareRows made, for the four-pixel drawer.
-static double RowTerm[SPAN_ROWS + 1];
+static __thread double RowTerm[SPAN_ROWS + 1];
 
 // Lane offsets (0, s, 2 s, 3 s), wrapping.
 static __m128i SpanOffsets(int32_t s) {

@@ -84,7 +84,7 @@ struct alignas(32) WideGroup_t {
 // loop's long chain of dependent steps (quotients, then texel, light and
 // write) holds up the next group; the bytes are the same (spans.cpp, E7).
 #define WIDE_GROUPS 64
-static WideGroup_t WideGroups[WIDE_GROUPS];
+static __thread WideGroup_t WideGroups[WIDE_GROUPS];
 
 // Lane K's texel into byte K of tx and its light into byte K of lx: one
 // load and one insert each.
