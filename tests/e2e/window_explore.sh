@@ -7,6 +7,7 @@
 #    status line of an F12 screenshot and the flight's record); the status
 #    line's numbers, given to the headless build as --view, draw that
 #    frame again;
+#  - losing the focus pauses the flight, P goes on;
 #  - F1's help shows in an F12 screenshot; after Ctrl+F10 a click takes
 #    the pointer back; arrows, F1, P and letters do
 #    not end the flight, Esc does, with the
@@ -27,7 +28,7 @@ fail() {
     exit 1
 }
 . "$(dirname "$0")/x_helpers.sh"
-start_x xdotool import
+start_x xdotool import xmessage
 cd "$work" # F12 writes its screenshots here
 
 # lit: the share of light pixels in the top eighth of the window's picture.
@@ -79,6 +80,22 @@ declare -A z
 for fps in 30 0 70; do
     fly "$fps" --record "$work/flight-$fps.txt"
     z[$fps]=$(held_w)
+    if [ "$fps" = 0 ]; then
+        # Another window takes the focus: the flight pauses, until P.
+        xmessage -geometry +1150+900 other 2>/dev/null &
+        other=$!
+        until_ok 20 window_of xmessage >/dev/null || fail "the second window did not appear"
+        timeout 20 xdotool windowfocus --sync "$(window_of xmessage)" || fail "no focus for xmessage"
+        sleep 0.3
+        timeout 20 xdotool windowfocus --sync "$wid" || fail "the window did not take the focus back"
+        sleep 0.3
+        "$text" "$(screenshot)" 4 4 52 1 | grep -q 'paused$' || fail "losing the focus did not pause"
+        xdotool key p
+        sleep 0.3
+        "$text" "$(screenshot)" 4 4 52 1 | grep -q 'paused' && fail "P did not go on"
+        kill "$other"
+        other=
+    fi
     [ "$fps" = 70 ] || {
         xdotool key Escape
         ends_ok "Esc at --fps $fps"
