@@ -11,7 +11,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 set(NO_IMAGES ${CMAKE_SOURCE_DIR}/tests/cross/no_images.cpp)
 engine_layer(capture DIRS platform/capture EXCLUDE platform/capture/png.cpp
-             platform/capture/gif.cpp LINKS flyarnd_platform)
+             platform/capture/gif.cpp LINKS flyarnd_platform flyarnd_world)
 target_sources(flyarnd_capture PRIVATE ${NO_IMAGES})
 engine_backend(headless DIRS platform/headless LINKS flyarnd_capture)
 

@@ -39,6 +39,9 @@ bool GIF_Close(GifWriter_t *) {
     return true;
 }
 
+// No GIF is ever opened here, so there is none to remove.
+void GIF_Abandon(GifWriter_t *) {}
+
 // The world builder's height pictures: refused as a picture it cannot read.
 int WT_PictureSize(const std::string &Path, int *, int *, std::string &Error) {
     Error = Path + ": " + NoImages;
