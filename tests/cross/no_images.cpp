@@ -3,6 +3,8 @@
 // builds for other processors, scripts/test-arch.sh): each refuses with one
 // reason, so FLY_PNG, --gif, screenshots and height pictures fail as a file
 // that cannot be written or read fails, and everything else runs as it does.
+// It stands for platform/capture/png.cpp, platform/capture/gif.cpp and
+// tools/worldtool/picture.cpp: a function added there needs its refusal here.
 #include <sys/stat.h>
 
 #include "platform/capture/capture.h"
