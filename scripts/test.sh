@@ -22,18 +22,18 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== the frame sums from a clang build"
 # The same frames from the other compiler: the castle and demo flights'
-# committed sums (the unit tests' program alone, with clang).
+# committed sums, and the harbour's (the unit tests' program alone, with clang).
 if [ ! -f build-clang/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build build-clang --target engine_tests
 build-clang/tests/engine_tests --gtest_brief=1 \
-  --gtest_filter='CastleFlight.*:DemoWorld.FramesOfBothPathsMatchTheCommittedSums'
+  --gtest_filter='CastleFlight.*:*DemoWorld.FramesOfBothPathsMatchTheCommittedSums/*'
 
 echo "== aarch64 under qemu-user (unit tests, frame sums)"
 scripts/test-arch.sh aarch64
 echo "== s390x (big-endian) under qemu-user (readers and writers, frame sums)"
-scripts/test-arch.sh s390x -R '^(Pcx|WorldFileTest|RenderTexSet|FlightScript|DataFiles|AltitudeTest|FlyWorld|VideoTest|Video/)|^CastleFlight.FramesMatch|^DemoWorld.FramesOfBoth'
+scripts/test-arch.sh s390x -R '^(Pcx|WorldFileTest|RenderTexSet|FlightScript|DataFiles|AltitudeTest|FlyWorld|VideoTest|Video/)|^CastleFlight.FramesMatch|DemoWorld.FramesOfBoth.*/demo$'
 
 echo "== the same frames from both builds"
 # Frames must not depend on the compiler's optimisations: the soak flight's

@@ -40,9 +40,10 @@ enable_testing()
 include(GoogleTest)
 # Left to the native builds: under qemu-user a guest keeps no address-space
 # limit of its own, and a death test in the "threadsafe" style cannot run
-# the test program again.
-set(QEMU_UNFIT_TESTS *OutOfMemory*:*UnderAMemoryLimit*:*CannotBeAllocated*
-                     WorldMemory.FailedAllocationsReportZero *CaptureIntoMissingFolder*)
-list(JOIN QEMU_UNFIT_TESTS : QEMU_UNFIT_FILTER)
+# the test program again; the harbour world is built on a PNG height
+# picture.
+set(CROSS_LEFT_OUT *OutOfMemory*:*UnderAMemoryLimit*:*CannotBeAllocated*
+                   WorldMemory.FailedAllocationsReportZero *CaptureIntoMissingFolder* */harbour)
+list(JOIN CROSS_LEFT_OUT : CROSS_LEFT_OUT_FILTER)
 gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                     TEST_FILTER -${QEMU_UNFIT_FILTER} PROPERTIES LABELS unit)
+                     TEST_FILTER -${CROSS_LEFT_OUT_FILTER} PROPERTIES LABELS unit)
