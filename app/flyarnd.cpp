@@ -231,6 +231,7 @@ int main(int argc, char **argv) {
         Explorer_t explorer = ExplorerOf(options, THE_VIEW);
         frames = EXPLORE_Fly(&explorer, &THE_MAP, &THE_VIEW);
     }
+    HOST_KeysEndFrame(!options.Explore); // any key ends the flight: a long frame too
     while (!options.Explore && !HOST_KeyWaiting()) {
         MOUSE_Get(&mx, &my, &buttons);
         MOUSE_Relative(&mx, &my);

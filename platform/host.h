@@ -155,12 +155,23 @@ void HOST_StartProcess();
 // The signal that asked the program to end, or 0.
 int HOST_EndSignal();
 
-// Set with it, and read by the engine between objects and blocks of
-// polygons (ENG3D_DisplayView): the frame being drawn ends at once, as far
-// as it got, so that a frame of an enormous world does not hold the signal.
-// Frames presented from then on may be unfinished: the records leave them
-// out.
+// Set with it, or by HOST_FrameGoesOn: the frame being drawn ends at once,
+// as far as it got, so that a frame of an enormous world does not hold the
+// program. Frames presented from then on may be unfinished: the records
+// leave them out.
 extern volatile sig_atomic_t HOST_StopFrame;
+
+// Asked by the engine between objects and blocks of polygons
+// (ENG3D_DisplayView): false once HOST_StopFrame is set. When 100 ms have
+// passed since the last key test, it polls the backend as a key test would
+// (the window's keys and its closing), and with HOST_KeysEndFrame(true) a
+// key then waiting sets HOST_StopFrame. A frame shorter than that polls
+// nothing and is never stopped but by a signal.
+bool HOST_FrameGoesOn();
+
+// Whether a key that comes during a long frame ends it: the flythrough,
+// which any key ends, sets this; off by default.
+void HOST_KeysEndFrame(bool On);
 
 // ---------------------------------------------------------------------------
 // Presentation pace, as the program asks the host for it

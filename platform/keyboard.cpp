@@ -23,11 +23,33 @@ static void NoteReading(int *list, int &count, int key, bool once) {
 // The key press that a signal asking the program to end stands for.
 static const int SignalKey = 27;
 
+// A frame longer than this polls for keys while it is drawn.
+static const std::chrono::milliseconds LongFrame(100);
+static std::chrono::steady_clock::time_point LastKeyTest = std::chrono::steady_clock::now();
+static bool KeysEndFrame = false;
+
 bool HOST_KeyWaiting() {
+    LastKeyTest = std::chrono::steady_clock::now();
     BACKEND_Poll();
     if (KeyQueue.empty() && HOST_EndSignal()) KeyQueue.push_back(SignalKey);
     if (KeyQueue.empty()) BACKEND_KeyQueueEmpty();
     return !KeyQueue.empty();
+}
+
+void HOST_KeysEndFrame(bool On) {
+    KeysEndFrame = On;
+}
+
+bool HOST_FrameGoesOn() {
+    static unsigned calls = 0;
+    if (HOST_StopFrame) return false;
+    if (++calls % 64 != 0) return true; // the clock only now and then
+    auto now = std::chrono::steady_clock::now();
+    if (now - LastKeyTest < LongFrame) return true;
+    LastKeyTest = now;
+    BACKEND_Poll(); // the display memory holds the last frame: nothing new is shown
+    if (KeysEndFrame && !KeyQueue.empty()) HOST_StopFrame = 1;
+    return !HOST_StopFrame;
 }
 
 int HOST_ReadKey() {

@@ -115,9 +115,9 @@ static void Eng3DDisplayViewRef(World_t *World, View_t *View) {
     ENG3D_AlignWorld(World, View);
     ENG3D_StageMark(ENG3D_STAGE_ALIGN);
     // Polygons in a fixed order, unsorted: the depth buffer decides.
-    for (int o = 0; o < World->Count && !HOST_StopFrame; o++) {
+    for (int o = 0; o < World->Count && HOST_FrameGoesOn(); o++) {
         Object_t *Object = &World->Object[o];
-        for (int p = 0; p < Object->PolygonCount && !(p % 256 == 255 && HOST_StopFrame); p++)
+        for (int p = 0; p < Object->PolygonCount && !(p % 256 == 255 && !HOST_FrameGoesOn()); p++)
             Eng3DDrawPolygon(&Object->Polygon[p], Object);
     }
 }

@@ -28,10 +28,11 @@ uint16_t ENG3D_Ready();
 const char *ENG3D_Error();
 
 // Renders World as seen from View into SCREENBUFFER; does nothing when the
-// engine is not ready. Once HOST_StopFrame is set (platform/host.h: a
-// signal that ends the program) it returns at once, between objects or
-// blocks of polygons, so that a frame of an enormous world does not hold
-// the program; never set, it changes no frame.
+// engine is not ready. Between objects and blocks of polygons it asks
+// HOST_FrameGoesOn (platform/host.h) and returns at once when the frame is
+// to stop (a signal, a key or a closed window during a long frame), so
+// that a frame of an enormous world does not hold the program; a frame
+// that is not stopped is the same.
 void ENG3D_DisplayView(World_t *World, View_t *View);
 
 // Releases the textures and the depth buffer and returns to text mode.

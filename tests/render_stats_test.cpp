@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "render/stats.h"
 #include "render_flight.h"
 
@@ -152,6 +154,29 @@ TEST_F(CastleFlight, StopRequestEndsTheFrameAtOnce) {
         ENG3D_DisplayView(&world, &view);
         EXPECT_GT(ENG3D_Counters.Count[ENG3D_COUNT_DRAWN], 0u) << "path " << fast;
     }
+}
+
+// Asked between objects and blocks, the host polls only once a frame has
+// run 100 ms; a key then waiting ends the frame where keys end the flight.
+TEST(FrameGoesOn, AKeyEndsALongFrameWhereKeysEndTheFlight) {
+    auto ask = [](int times) {
+        bool on = true;
+        for (int i = 0; i < times && on; i++) on = HOST_FrameGoesOn();
+        return on;
+    };
+    for (bool keysEnd : {false, true}) {
+        HOST_TestClearKeys();
+        HOST_KeysEndFrame(keysEnd);
+        HOST_PushKey('q');
+        HOST_KeyWaiting(); // the frame's key test
+        EXPECT_TRUE(ask(1000)) << "a short frame goes on";
+        usleep(150000);
+        EXPECT_EQ(!keysEnd, ask(64)) << keysEnd;
+        EXPECT_EQ(keysEnd, HOST_StopFrame != 0);
+        HOST_StopFrame = 0;
+    }
+    HOST_KeysEndFrame(false);
+    HOST_TestClearKeys();
 }
 
 } // namespace

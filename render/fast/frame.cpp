@@ -253,7 +253,7 @@ void FAST_DisplayView(World_t *World, View_t *View) {
     bool reversed = FAST_ChooseReversed(World, matrix);
     FAST_Reversed = reversed;
     if (banded) FAST_BandsBegin();
-    for (int i = 0; i < World->Count && !HOST_StopFrame; i++) {
+    for (int i = 0; i < World->Count && HOST_FrameGoesOn(); i++) {
         int index = FAST_InTurn(i, World->Count, reversed);
         if (FAST_CullGroupHidden(World, index)) { // and the rest of its group with it
             i += FAST_CullGroupRest(World, index, reversed);
@@ -276,7 +276,7 @@ void FAST_DisplayView(World_t *World, View_t *View) {
         }
         ENG3D_StageMark(ENG3D_STAGE_ALIGN);
         int blocks = (Object->PolygonCount + FAST_BLOCK - 1) / FAST_BLOCK;
-        for (int b = 0; b < blocks && !HOST_StopFrame; b++) {
+        for (int b = 0; b < blocks && HOST_FrameGoesOn(); b++) {
             int first = FAST_InTurn(b, blocks, reversed) * FAST_BLOCK;
             int count = Object->PolygonCount - first < FAST_BLOCK ? Object->PolygonCount - first
                                                                   : FAST_BLOCK;

@@ -29,6 +29,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=86
 # The window build, when there is one. In the sanitizer build the leak
 # checker would report what the X libraries keep (see x_helpers.sh).
 export sdl="env ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 $build/flyarnd"
+export sdl_big="env ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0:hard_rss_limit_mb=400 $build/flyarnd"
 have_sdl=0
 [ -x "$build/flyarnd" ] && have_sdl=1
 have_x=0
@@ -76,6 +77,33 @@ ends_within() {
     return $s
 }
 export -f ends_within
+# key_in_long_frame: the window build flies the large world at 1280x1024
+# (about 0.5 s a frame in the release build, several in the sanitizer
+# build); a key pressed in the window 1.5 s into the flight must end it
+# within 1 s (status 98 otherwise). Runs under with_x. In the sanitizer
+# build the X and GL libraries of the window alone take some 170 MB of the
+# resident memory, so this case has 400 MB there.
+key_in_long_frame() {
+    local app w s i
+    $sdl_big --world "$plates" --mode 107h --view 0 0 0 0 0 0 </dev/null &
+    app=$!
+    for i in $(seq 100); do
+        w=$(xdotool search --onlyvisible --name '^flyarnd( - .*)?$' 2>/dev/null | head -1)
+        [ -n "$w" ] && break
+        sleep 0.1
+    done
+    [ -n "$w" ] || { kill $app; return 97; }
+    xdotool key --window "$w" space
+    sleep 1.5
+    xdotool key --window "$w" q
+    s=$(date +%s%N)
+    while kill -0 $app 2>/dev/null && [ $((($(date +%s%N) - s) / 1000000)) -le 1000 ]; do
+        sleep 0.05
+    done
+    kill -0 $app 2>/dev/null && { kill -9 $app; return 98; }
+    wait $app
+}
+export -f key_in_long_frame
 
 # The files every case starts from, in seed/ (copied into each case's
 # folder), and a large world read in place from big/.
@@ -279,6 +307,7 @@ cases=(
     "SIGHUP with FLY_SCRIPT a FIFO nobody writes|mkfifo in.fifo; FLY_SCRIPT=in.fifo timeout -s HUP --preserve-status 1 \$prog|129|flyarnd-headless: in.fifo: Interrupted system call|no report"
     "SIGTERM with --world a FIFO nobody writes|mkfifo in.fifo; FLY_SCRIPT=two.txt timeout --preserve-status 1 \$prog --world in.fifo|143|flyarnd-headless: in.fifo: Interrupted system call|no report"
     "SIGTERM with --gif /dev/stdout into a stalled pipe|set -o pipefail; yes '1 0 2' \| FLY_SCRIPT=/dev/stdin timeout --preserve-status 1 \$prog --gif /dev/stdout \| sleep 3|143|flyarnd-headless: /dev/stdout: Interrupted system call|no report"
+    "window: a key in a long frame of an enormous world|with_x key_in_long_frame|0|-|[0-9]+ frames"
     "SIGTERM in a long frame of an enormous world|yes '0 0 0' \| FLY_SCRIPT=/dev/stdin ends_within 2500 timeout --preserve-status 1 \$prog --world \$plates --mode 107h --view 0 0 0 0 0 0|143|-|[0-9]+ frames"
 )
 
