@@ -20,6 +20,7 @@
 // more than a 320x200 frame's set-up) and then sleep; the calling thread
 // starts on the bands at once, so one that wakes late only helps less.
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -155,8 +156,14 @@ void BandPool_t::Resize(int workers) {
     for (std::thread &t : Workers) t.join();
     Workers.clear();
     Quit.store(false);
-    // A new worker starts waiting for the frame after this one.
+    // A new worker starts waiting for the frame after this one. Workers take
+    // no signal: the end signals and their timer must reach the main thread,
+    // whose blocked calls they interrupt.
+    sigset_t all, kept;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &kept);
     for (int w = 1; w <= workers; w++) Workers.emplace_back(BandWorker, w);
+    pthread_sigmask(SIG_SETMASK, &kept, nullptr);
 }
 
 // The band that holds row y: the last b with BandTop(b) <= y, that is
