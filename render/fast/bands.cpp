@@ -53,7 +53,8 @@ BandList_t List;
 struct BandQueue_t {
     int Bands = 0;
     int32_t Rows = 0; // rows of the frame
-    std::atomic<uint64_t> Ticket{0};
+    // Written by every thread: away from what they only read.
+    alignas(64) std::atomic<uint64_t> Ticket{0};
     std::atomic<int> EvenDone{0}, Done{0};
 };
 BandQueue_t Queue;
@@ -64,6 +65,11 @@ BandQueue_t Queue;
 // while the long set-up of a large frame is not spent spinning.
 const std::chrono::microseconds BandSpin(200);
 
+// A thread's counts, on cache lines of their own.
+struct alignas(64) BandCounts_t {
+    ENG3D_Counters_t Of;
+};
+
 struct BandPool_t {
     std::vector<std::thread> Workers;
     std::mutex Lock;
@@ -71,7 +77,7 @@ struct BandPool_t {
     std::atomic<unsigned> Frame{0}; // a new frame's bands are queued when it moves
     std::atomic<int> Sleeping{0};
     std::atomic<bool> Quit{false};
-    ENG3D_Counters_t Counts[BAND_THREADS_MAX];
+    BandCounts_t Counts[BAND_THREADS_MAX];
     ~BandPool_t() { Resize(0); }
     void Resize(int workers);
 };
@@ -125,7 +131,7 @@ void BandTake() {
 }
 
 void BandWorker(int self) {
-    ENG3D_CountInto = &Pool.Counts[self];
+    ENG3D_CountInto = &Pool.Counts[self].Of;
     unsigned seen = 0;
     for (;;) {
         auto start = std::chrono::steady_clock::now();
@@ -239,7 +245,7 @@ void FAST_BandsDraw() {
     Queue.Bands = std::min<int>(bands, rows);
     BandSort();
     Pool.Resize(threads - 1);
-    for (int w = 1; w < threads; w++) Pool.Counts[w] = {};
+    for (int w = 1; w < threads; w++) Pool.Counts[w].Of = {};
     Queue.EvenDone.store(0);
     Queue.Done.store(0);
     Queue.Ticket.store((uint64_t)Queue.Bands << 32);
@@ -251,5 +257,6 @@ void FAST_BandsDraw() {
     BandTake();
     BandAwait(Queue.Done, Queue.Bands);
     for (int w = 1; w < threads; w++)
-        for (int c = 0; c < ENG3D_COUNTS; c++) ENG3D_Counters.Count[c] += Pool.Counts[w].Count[c];
+        for (int c = 0; c < ENG3D_COUNTS; c++)
+            ENG3D_Counters.Count[c] += Pool.Counts[w].Of.Count[c];
 }
