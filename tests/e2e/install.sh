@@ -98,6 +98,15 @@ mkdir "$tmp/empty" "$tmp/packaged" "$tmp/built"
   fail "the packaged flythrough failed: $(cat "$tmp/report")"
 grep -q '^31 frames in ' "$tmp/report" || fail "the packaged flythrough's report: $(cat "$tmp/report")"
 (cd "$build" && FLY_SCRIPT=$tmp/ahead.txt FLY_PNG=$tmp/built ./flyarnd-headless >/dev/null)
+# A folder's own data files come first: with a broken texture image there,
+# the flight is refused, not flown on the installed data.
+mkdir "$tmp/own"
+echo 'not a picture' >"$tmp/own/porsh.pcx"
+if (cd "$tmp/own" && FLY_SCRIPT=$tmp/ahead.txt "$tmp/unpacked/usr/bin/flyarnd-headless" \
+  >/dev/null 2>"$tmp/own.err"); then
+  fail "the packaged flythrough flew past the current folder's broken porsh.pcx"
+fi
+grep -q 'porsh\.' "$tmp/own.err" || fail "the refusal names no data file: $(cat "$tmp/own.err")"
 cmp -s "$tmp/packaged/frame_00030.png" "$tmp/built/frame_00030.png" ||
   fail "the packaged flythrough's last frame is not the build's"
 echo "install.sh: installed, examples built and run, package checked"
