@@ -489,6 +489,10 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
          "DIR/rgb.png: not an 8- or 16-bit grey picture without alpha (colour type 2, 8 bits); "
          "save it as greyscale",
          1},
+        {"terrain grey1.png spacing 40 height 0 1",
+         "DIR/grey1.png: not an 8- or 16-bit grey picture without alpha (colour type 0, 1 bits); "
+         "save it with 8 or 16 bits a sample",
+         1},
         {"terrain line.png spacing 40 height 0 1",
          "DIR/line.png: 7x1 pixels: a height picture is 2 to 1024 pixels a side", 1},
         {"terrain map.png spacing 40 height 0 1", "DIR/map.png: not a PNG file", 1},
@@ -588,6 +592,14 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
     rgb.version = PNG_IMAGE_VERSION, rgb.width = 2, rgb.height = 2, rgb.format = PNG_FORMAT_RGB;
     const uint8_t pixels[12] = {};
     ASSERT_NE(0, png_image_write_to_file(&rgb, (dir + "rgb.png").c_str(), 0, pixels, 0, nullptr));
+    // A 2x2 grey picture of 1 bit a sample, as paint programs save two greys.
+    const unsigned char grey1[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00, 0x00, 0x00,
+        0x00, 0x5a, 0xcd, 0x30, 0x89, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x08,
+        0xd7, 0x63, 0x68, 0x60, 0x60, 0x00, 0x00, 0x01, 0x84, 0x00, 0x81, 0x28, 0xdd, 0x7a,
+        0xd7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    Write("grey1.png", std::string((const char *)grey1, sizeof grey1));
     for (const auto &c : cases) {
         World_t world;
         std::string want = dir + "scene.txt:" + std::to_string(c.line) + ": " + c.message;

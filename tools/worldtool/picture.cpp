@@ -59,8 +59,8 @@ int WT_ReadPicture(const std::string &Path, int *Width, int *Height, float Low, 
         int kind = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
         if (kind != PNG_COLOR_TYPE_GRAY || (depth != 8 && depth != 16)) {
             fault = "not an 8- or 16-bit grey picture without alpha (colour type " +
-                    std::to_string(kind) + ", " + std::to_string(depth) +
-                    " bits); save it as greyscale";
+                    std::to_string(kind) + ", " + std::to_string(depth) + " bits); save it " +
+                    (kind == PNG_COLOR_TYPE_GRAY ? "with 8 or 16 bits a sample" : "as greyscale");
         } else if (width < 2 || height < 2 || width > WT_MAX_POINTS || height > WT_MAX_POINTS) {
             fault = std::to_string(width) + "x" + std::to_string(height) +
                     " pixels: a height picture is 2 to " + std::to_string(WT_MAX_POINTS) +
