@@ -20,9 +20,14 @@ foreach(tool worldtool texturetool datagen)
           RENAME flyarnd-${tool} COMPONENT programs)
 endforeach()
 
+# The data files, and the example worlds with the scenes they are built from.
 install(FILES ${CMAKE_BINARY_DIR}/porsh.pcx ${CMAKE_BINARY_DIR}/porsh.tab
               ${CMAKE_BINARY_DIR}/castle.txt ${CMAKE_BINARY_DIR}/demo.w3d
+              ${CMAKE_BINARY_DIR}/harbour.w3d
               ${CMAKE_SOURCE_DIR}/tools/worldtool/demo.scene
+              ${CMAKE_SOURCE_DIR}/tools/worldtool/harbour.scene
+              ${CMAKE_SOURCE_DIR}/tools/worldtool/harbour.png
+              ${CMAKE_SOURCE_DIR}/tools/worldtool/boat.obj
         DESTINATION ${FLYARND_DATA_DIR} COMPONENT programs)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs

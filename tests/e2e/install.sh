@@ -80,6 +80,7 @@ for f in usr/bin/flyarnd usr/bin/flyarnd-headless usr/bin/flyarnd-worldtool \
          usr/bin/flyarnd-texturetool usr/include/flyarnd/render/eng3d.h \
          usr/include/flyarnd/platform/headless/headless.h usr/lib/libflyarnd-math.a \
          usr/lib/libflyarnd-sdl.a usr/share/flyarnd/porsh.pcx usr/share/flyarnd/demo.w3d \
+         usr/share/flyarnd/harbour.w3d \
          usr/lib/cmake/flyarnd/flyarndConfig.cmake usr/lib/pkgconfig/flyarnd-headless.pc \
          usr/share/doc/flyarnd/copyright usr/share/applications/flyarnd.desktop \
          usr/share/icons/hicolor/128x128/apps/flyarnd.png; do
