@@ -36,6 +36,11 @@ void CAPTURE_ModeChanged(int mode);
 void CAPTURE_Frame(double time);
 void CAPTURE_Finish();
 
+// Ends a program whose flight cannot go on: the records left out, the
+// display back in text mode, then one line "PROGRAM: What" on standard
+// error and HOST_Exit(Status).
+[[noreturn]] void CAPTURE_Fail(const char *What, int Status);
+
 // Leaves out the records still open, for a program that ends in an error
 // before its flight has ended (it runs at exit too): what had their names
 // stays as it was.

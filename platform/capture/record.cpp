@@ -54,21 +54,9 @@ bool CloseGif() {
     return false;
 }
 
-// Both records are left out, the display goes back to text mode, and the
-// failure is reported.
 [[noreturn]] void Fail() {
     std::string what = Rec.Error;
-    CAPTURE_Abandon();
-    HOST_Display display;
-    HOST_GetDisplay(&display);
-    if (display.Mode != 3) { // the video BIOS's text mode, as the program's own end sets it
-        HOST_Regs regs = {};
-        regs.eax = 3;
-        HOST_RealModeInt(0x10, &regs);
-    }
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
-    HOST_Exit(1);
+    CAPTURE_Fail(what.c_str(), 1);
 }
 void AbandonAtExit() {
     static bool registered = false;
@@ -89,6 +77,21 @@ static void AbandonFlight() {
         Rec.Flight = nullptr;
     }
     REPLACE_Abandon(&Rec.FlightOut);
+}
+
+// The records left out, the display back in text mode, then the line.
+void CAPTURE_Fail(const char *What, int Status) {
+    CAPTURE_Abandon(); // the flight did not end: nothing of it is kept
+    HOST_Display display;
+    HOST_GetDisplay(&display);
+    if (display.Mode != 3) { // the video BIOS's text mode, as the program's own end sets it
+        HOST_Regs regs = {};
+        regs.eax = 3;
+        HOST_RealModeInt(0x10, &regs);
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, What);
+    HOST_Exit(Status);
 }
 
 // At exit, a record still open belongs to a program that ended before its

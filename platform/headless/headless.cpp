@@ -38,17 +38,7 @@ HeadlessInput Input;
 } // namespace
 
 void HEADLESS_Fail(const char *what) {
-    CAPTURE_Abandon(); // the flight did not end: nothing of it is kept
-    HOST_Display display;
-    HOST_GetDisplay(&display);
-    if (display.Mode != 3) { // the video BIOS's text mode, as the program's own end sets it
-        HOST_Regs regs = {};
-        regs.eax = 3;
-        HOST_RealModeInt(0x10, &regs);
-    }
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
-    std::exit(2);
+    CAPTURE_Fail(what, 2);
 }
 
 // Reads the script's next frame line into Input.Next, when the frame loop
