@@ -3,12 +3,14 @@
 // Input: the bytes of a scene file, beside a small height map "map.txt".
 // A refused scene gives one line naming the file (and for a line's fault
 // its number) and no objects; a read scene builds, or is refused at a
-// terrain line; a built world saves, loads back with the same counts and
-// is described; nothing may leak.
+// terrain line; a built world has no polygon whose first three corners lie
+// on one line, saves, loads back with the same counts and is described;
+// nothing may leak.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_seeds.h"
 #include "math/maths3d.h"
@@ -75,6 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     Check(world.Count == (int)scene.Objects.size());
+    for (int i = 0; i < world.Count; i++)
+        for (int p = 0; p < world.Object[i].PolygonCount; p++) {
+            const Object_t &object = world.Object[i];
+            std::vector<_3D> corners;
+            for (int c = 0; c < 3; c++)
+                corners.push_back(object.Vertex[object.Polygon[p].Vertex[c]].Local);
+            WtVec3_t n = WT_Normal(corners);
+            Check(n.x != 0 || n.y != 0 || n.z != 0);
+        }
     Check(W3D_Save(WorldPath.c_str(), &world) == 1);
     World_t loaded;
     Check(W3D_Load(WorldPath.c_str(), &loaded) == 1 && loaded.Count == world.Count);

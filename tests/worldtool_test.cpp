@@ -19,6 +19,12 @@
 
 namespace {
 
+std::string Repeated(const std::string &text, int times) {
+    std::string all;
+    while (times-- > 0) all += text;
+    return all;
+}
+
 class WorldToolTest : public ::testing::Test {
   protected:
     std::string dir;
@@ -392,6 +398,7 @@ TEST_F(WorldToolTest, RefusesMalformedModels) {
         {tri + "vt x\n", "m.obj:4: a texture point takes one to three finite numbers"},
         {tri + "vn 0 1\n", "m.obj:4: a normal takes three finite numbers"},
         {tri + "f 1 2\n", "m.obj:4: a face takes 3 to 255 corners, not 2"},
+        {tri + "f" + Repeated(" 1", 256) + "\n", "m.obj:4: a face takes 3 to 255 corners, not 256"},
         {"v 0 0 0\nv 1 0 0\nf 1 2 3\nv 0 1 0\n",
          "m.obj:3: face corner '3' names no vertex given (2 vertices, 0 texture points so far)"},
         {tri + "f 1 2 -4\n",
@@ -553,6 +560,8 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
          "plate: 8 numbers after 'points', it takes 3 to 20 "
          "points of 3",
          1},
+        {"plate 3 points" + Repeated(" 0 0 0", 21),
+         "plate: 63 numbers after 'points', it takes 3 to 20 points of 3", 1},
         {"plate 3 points 0 0 0 1 0 0 2 0 0", "plate: the points lie on one line", 1},
         {"plate 3 points 0 0 0 0 0 0 0 0 0", "plate: the points lie on one line", 1},
         {"plate 3 points 0 0 0 1 0 0 1 0 1 0 1 1", "plate: the points do not lie in one plane", 1},
