@@ -282,6 +282,7 @@ cases=(
     "worldtool onto its height map|\$wt build map.scene castle.txt|1|worldtool: castle.txt: cannot write the world file: is one of this run's inputs.*|no report|cmp castle.txt ../seed/castle.txt"
     "texturetool onto its own picture|\$tt sheet.png sheet.png out.tab|1|texturetool: sheet.png: cannot write: is one of this run's inputs|no report|cmp sheet.png ../seed/sheet.png \&\& [ ! -e out.tab ]"
     "texturetool with one file for both outputs|\$tt tiles out.x out.x|1|texturetool: out.x: cannot write: is one of this run's outputs already|no report|[ ! -e out.x ]"
+    "texturetool chart onto its texture image|\$tt chart porsh.pcx porsh.pcx|1|texturetool: porsh.pcx: cannot write: is one of this run's inputs|no report|cmp porsh.pcx ../seed/porsh.pcx"
     # Old files kept until the flight ends well; both texture files or neither.
     "a failed flight keeps the old --gif and --record files|echo old >old.gif; echo old >old.txt; FLY_SCRIPT=bad3.txt \$prog --gif old.gif --record old.txt|2|flyarnd-headless: bad3.txt: line 3: expected three integers \"mx my buttons\"|no report|[ \"\$(cat old.gif)\" = old ] \&\& [ \"\$(cat old.txt)\" = old ]"
     "a missing data file keeps the old --gif|echo old >old.gif; FLY_SCRIPT=two.txt \$prog --data folder --gif old.gif|1|flyarnd-headless: folder/porsh\\..+|no report|[ \"\$(cat old.gif)\" = old ]"
@@ -290,6 +291,7 @@ cases=(
     "dev: worldtool onto /dev/null|\$wt build cube.scene /dev/null; s=\$?; [ -c /dev/null ] \|\| s=97; exit \$s|0|-|no report"
     "dev: worldtool onto /dev/full|\$wt build cube.scene /dev/full; s=\$?; [ -c /dev/full ] \|\| s=97; exit \$s|1|worldtool: /dev/full: cannot write the world file: No space left on device|no report"
     "dev: texturetool onto /dev/null|\$tt tiles /dev/null /dev/null >/dev/null; s=\$?; [ -c /dev/null ] \|\| s=97; exit \$s|0|-|no report"
+    "dev: texturetool sheet onto /dev/null|\$tt sheet porsh.pcx /dev/null; s=\$?; [ -c /dev/null ] \|\| s=97; exit \$s|0|-|no report"
     "dev: --gif and --record onto /dev/null|FLY_SCRIPT=two.txt \$prog --gif /dev/null --record /dev/null; s=\$?; [ -c /dev/null ] \|\| s=97; exit \$s|0|-|2 frames"
     "dev: --record onto a full device|FLY_SCRIPT=many.txt \$prog --record /dev/full; s=\$?; [ -c /dev/full ] \|\| s=97; exit \$s|1|flyarnd-headless: /dev/full: No space left on device|no report"
     "dev: FLY_CAPTURE frame on a full device's node|rm full-raw/frame_00001.raw; mknod full-raw/frame_00001.raw c 1 7; FLY_SCRIPT=two.txt FLY_CAPTURE=full-raw \$prog; s=\$?; [ -c full-raw/frame_00001.raw ] \|\| s=97; exit \$s|2|flyarnd-headless: full-raw/frame_00001.raw: No space left on device|no report"

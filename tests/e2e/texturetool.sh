@@ -31,7 +31,7 @@ refused "$tmp/tiles/0.png: 320x200 pixels, a tile is 64x64" "$tmp/tiles" "$tmp/o
 refused "$build/castle.txt: not a PNG file" "$build/castle.txt" "$tmp/out.d/a.pcx" "$tmp/out.d/a.tab"
 refused "$tmp/none.png: No such file or directory" "$tmp/none.png" "$tmp/out.d/a.pcx" "$tmp/out.d/a.tab"
 refused "$build/castle.txt: not a PCX image" chart "$build/castle.txt" "$tmp/out.d/chart.png"
-refused "$tmp/none/chart.png: cannot create: No such file or directory" \
+refused "$tmp/none/chart.png: cannot write: No such file or directory" \
     chart "$build/porsh.pcx" "$tmp/none/chart.png"
 [ -z "$(ls "$tmp/out.d")" ] || fail "a refusal left $(ls "$tmp/out.d")"
 

@@ -204,7 +204,16 @@ TEST_F(TextureToolTest, SheetComesBackAndChartShowsEveryTile) {
     EXPECT_EQ(0, TT_WriteChart((dir + "small.pcx").c_str(), (dir + "c.png").c_str(), error));
     EXPECT_EQ(dir + "small.pcx: image is 64x64 pixels, the texture grid needs 320x192", error);
     EXPECT_EQ(0, TT_WriteSheet((dir + "in.pcx").c_str(), (dir + "none/c.png").c_str(), error));
-    EXPECT_EQ(dir + "none/c.png: cannot create: No such file or directory", error);
+    EXPECT_EQ(dir + "none/c.png: cannot write: No such file or directory", error);
+    // The texture image read is never the picture written, even by a link.
+    symlink((dir + "in.pcx").c_str(), (dir + "link.png").c_str());
+    for (const char *out : {"in.pcx", "link.png"}) {
+        EXPECT_EQ(0, TT_WriteChart((dir + "in.pcx").c_str(), (dir + out).c_str(), error));
+        EXPECT_NE(std::string::npos, error.find(": cannot write: is one of this run's inputs"))
+            << error;
+    }
+    std::ifstream kept(dir + "in.pcx", std::ios::binary);
+    EXPECT_TRUE(std::vector<uint8_t>(std::istreambuf_iterator<char>(kept), {}) == pcx);
 }
 
 // A photograph-like picture of many thousands of colours is reduced to 255

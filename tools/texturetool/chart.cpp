@@ -2,17 +2,15 @@
 // tiles with their numbers, and the sheet itself as a PNG to paint over.
 #include "tools/texturetool/texture.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "image/bitmap.h"
 #include "image/pcx.h"
 #include "video/font.h"
+#include "world/replace.h"
 
 namespace {
 
@@ -67,38 +65,42 @@ int TT_ReadTextureImage(const char *Path, std::vector<uint8_t> *Pixels, uint8_t 
         std::memcpy(&(*Pixels)[y * GEN_IMAGE_WIDTH], image.Picture + y * image.Width,
                     GEN_IMAGE_WIDTH);
     BMP_Free(&image);
+    REPLACE_NoteInput(Path); // no output may write over it
     // The palette as the engine loads it (6 bits), widened as a screenshot
     // widens the DAC's.
     for (int k = 0; k < 768; k++) Rgb[k] = (uint8_t)(palette[k] << 2 | palette[k] >> 4);
     return 1;
 }
 
-// Writes the picture as an RGBA PNG through a temporary file in its folder,
-// so that a failure leaves nothing. Returns 1, or 0 with Error set.
+// Writes the picture as an RGBA PNG, encoded in memory, through
+// REPLACE_Open: a failure leaves the file as it was, a device or FIFO is
+// written in place, and the texture image read is never written over.
+// Returns 1, or 0 with Error set.
 int TT_WritePng(const TtPicture_t &Picture, const char *Path, std::string &Error) {
-    std::string temp = std::string(Path) + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!f) {
-        if (fd >= 0) close(fd), unlink(temp.c_str());
-        Error = std::string(Path) + ": cannot create: " + std::strerror(errno);
-        return 0;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     image.width = Picture.Width, image.height = Picture.Height;
     image.format = PNG_FORMAT_RGBA;
-    bool ok = png_image_write_to_stdio(&image, f, 0, Picture.Rgba.data(), 0, nullptr) != 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), Path) != 0) {
-        Error = std::string(Path) + ": cannot write: " + std::strerror(errno);
-        unlink(temp.c_str());
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> bytes;
+    bool ok = png_image_write_get_memory_size(image, size, 0, Picture.Rgba.data(), 0, nullptr);
+    if (ok) {
+        bytes.resize(size);
+        ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, Picture.Rgba.data(), 0,
+                                       nullptr);
+    }
+    if (!ok) {
+        Error = std::string(Path) + ": cannot encode: " + image.message;
+        png_image_free(&image);
         return 0;
     }
-    return 1;
+    Replace_t out;
+    if (REPLACE_Open(Path, &out) && REPLACE_Write(&out, bytes.data(), size) &&
+        REPLACE_Commit(&out))
+        return 1;
+    Error = std::string(Path) + ": cannot write: " + out.Error;
+    REPLACE_Abandon(&out);
+    return 0;
 }
 
 // Text at (x, y) in the engine's font, each glyph pixel a Scale x Scale
