@@ -31,7 +31,10 @@ build-clang/tests/engine_tests --gtest_brief=1 \
   --gtest_filter='CastleFlight.*:*DemoWorld.FramesOfBothPathsMatchTheCommittedSums/*'
 
 echo "== aarch64 under qemu-user (unit tests, frame sums)"
-scripts/test-arch.sh aarch64
+# All but the long flights that test no processor's own code (what they
+# compare the native builds compare): emulated they take minutes.
+scripts/test-arch.sh aarch64 \
+  -E 'SplitTerrain.NoFrameOfTheCastleFlight|FramesDrawnInBands|CountersAddUp|FlightShowsAtLeastTen'
 echo "== s390x (big-endian) under qemu-user (readers and writers, frame sums)"
 scripts/test-arch.sh s390x -R '^(Pcx|WorldFileTest|RenderTexSet|FlightScript|DataFiles|AltitudeTest|FlyWorld|VideoTest|Video/)|^CastleFlight.FramesMatch|DemoWorld.FramesOfBoth.*/demo$'
 
