@@ -213,7 +213,7 @@ FAST_Drawn_t *FAST_BandsRoom(int count) {
         List.Drawn.resize(size);
         List.Top.resize(size), List.Bot.resize(size);
     }
-    return &List.Drawn[List.Used];
+    return List.Drawn.data() + List.Used; // no element to bind when the list is still empty
 }
 
 void FAST_BandsKeep(int drawn, bool reversed) {
