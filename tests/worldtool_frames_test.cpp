@@ -122,8 +122,9 @@ TEST_F(SplitTerrain, NoFrameOfTheCastleFlightShowsAHole) {
 }
 
 // Every shape statement, hidden faces and a plate that starts in the middle
-// of an edge among them, and a model, over a split terrain: both paths draw
-// the same frames from cameras all around and among them.
+// of an edge among them, and models (a house of two materials, a cube of
+// triangles of two, a pyramid), over a split terrain: both paths draw the
+// same frames from cameras all around and among them.
 TEST_F(SplitTerrain, ShapesLookTheSameThroughBothPaths) {
     std::ofstream(dir + "house.obj")
         << "v -2 0 1\nv 2 0 1\nv 2 2 1\nv -2 2 1\nv -2 0 -1\nv 2 0 -1\nv 2 2 -1\nv -2 2 -1\n"
@@ -131,6 +132,14 @@ TEST_F(SplitTerrain, ShapesLookTheSameThroughBothPaths) {
            "f 1/1 2/2 3/3\nf 1/1 3/3 4/4\nf 6/1 5/2 8/3\nf 6/1 8/3 7/4\nf 2/1 6/2 7/3 3/4\n"
            "f 5/1 1/2 4/3 8/4\nf 4/1 3/2 9/3\nf 7/1 8/2 10/3\nusemtl roof\n"
            "f 3/1 7/2 10/3 9/4\nf 8/1 4/2 9/3 10/4\n";
+    std::ofstream(dir + "cube.obj")
+        << "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl stone\n"
+           "f 5/1 6/2 7/3\nf 5/1 7/3 8/4\nf 2/1 1/2 4/3\nf 2/1 4/3 3/4\nf 6/1 2/2 3/3\n"
+           "f 6/1 3/3 7/4\nf 1/1 5/2 8/3\nf 1/1 8/3 4/4\nusemtl roof\nf 8/1 7/2 3/3\n"
+           "f 8/1 3/3 4/4\nf 1/1 2/2 6/3\nf 1/1 6/3 5/4\n";
+    std::ofstream(dir + "pyramid.obj") << "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv 0 2 0\n"
+                                          "f 4 3 2 1\nf 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\n";
     std::ofstream(dir + "shapes.scene")
         << "terrain castle.txt points 33 33 spacing 50 split at 0 300 0\n"
            "cube 0 at -60 0 0 scale 2 2 2 hide top\n"
@@ -142,14 +151,18 @@ TEST_F(SplitTerrain, ShapesLookTheSameThroughBothPaths) {
            "prism 2 sides 3 at 180 -10 0 scale 2 1 2 angle 10 20 30\n"
            "plate 11 points -50 0 60  0 0 60  50 0 60  50 -40 60  -50 -40 60\n"
            "model house.obj at 40 10 80 scale 15 15 15 angle 128 40 0\n"
-           "material wall 2\nmaterial roof 3\n";
+           "material wall 2\nmaterial roof 3\n"
+           "model cube.obj at -120 -10 -60 scale 15 15 15 angle 10 30 0 texture 4\n"
+           "material roof 12\n"
+           "model pyramid.obj at 100 0 -80 scale 20 20 20 texture 3\n";
     WtScene_t scene;
     std::string error;
     ASSERT_EQ(1, WT_ReadScene((dir + "shapes.scene").c_str(), &scene, error)) << error;
     W3D_Free(&world);
     int built = WT_BuildWorld(&scene, &world, error);
     std::remove((dir + "shapes.scene").c_str());
-    std::remove((dir + "house.obj").c_str());
+    for (const char *model : {"house.obj", "cube.obj", "pyramid.obj"})
+        std::remove((dir + model).c_str());
     ASSERT_EQ(1, built) << error;
     W3D_Update(&world);
     std::mt19937 rng(30);
