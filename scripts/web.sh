@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the flythrough as a web page with Emscripten: a static folder,
 # build-web/page/ (index.html, page.js, flyarnd.js, flyarnd.wasm and
-# flyarnd.data with the data files and the demo world), that any static
+# flyarnd.data with the data files and the example worlds), that any static
 # file server can serve.
 #
 #   scripts/web.sh                 build the page and print its folder
@@ -50,12 +50,12 @@ esac
 
 scripts/bootstrap.sh
 
-# The data files and the demo world come from the native tools of the
+# The data files and the example worlds come from the native tools of the
 # release build tree.
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build build --target datafiles demoworld >/dev/null
+cmake --build build --target datafiles demoworld harbourworld >/dev/null
 
 # Emscripten's JavaScript optimizer needs Debian's acorn, which a node that
 # is not Debian's own does not find by itself.

@@ -1,9 +1,11 @@
 # The web page: the engine and the flythrough's main on the web backend,
 # built with Emscripten into a static folder (page/ in the build tree):
 # index.html, page.js, flyarnd.js, flyarnd.wasm and flyarnd.data, the data
-# files and the demo world of WEB_DATA packed as the program's current folder.
-set(WEB_DATA "" CACHE PATH "Folder with porsh.pcx, porsh.tab, castle.txt and demo.w3d")
-if(NOT EXISTS "${WEB_DATA}/porsh.pcx" OR NOT EXISTS "${WEB_DATA}/demo.w3d")
+# files and the two example worlds of WEB_DATA packed as the program's current
+# folder.
+set(WEB_DATA "" CACHE PATH "Folder with porsh.pcx, porsh.tab, castle.txt, demo.w3d and harbour.w3d")
+if(NOT EXISTS "${WEB_DATA}/porsh.pcx" OR NOT EXISTS "${WEB_DATA}/demo.w3d"
+   OR NOT EXISTS "${WEB_DATA}/harbour.w3d")
   message(FATAL_ERROR "WEB_DATA (${WEB_DATA}) lacks the data files: scripts/web.sh makes them first")
 endif()
 
@@ -22,7 +24,7 @@ set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 engine_backend(web DIRS platform/web LINKS flyarnd_platform)
 set(WEB_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 set(WEB_DATA_FILES ${WEB_DATA}/porsh.pcx ${WEB_DATA}/porsh.tab ${WEB_DATA}/castle.txt
-                   ${WEB_DATA}/demo.w3d)
+                   ${WEB_DATA}/demo.w3d ${WEB_DATA}/harbour.w3d)
 
 # web_program(NAME SOURCES files... OPTIONS options...): NAME.js and its wasm
 # on the web backend, linked with OPTIONS besides the common ones. ASYNCIFY lets main's
@@ -41,8 +43,8 @@ function(web_program name)
   set_target_properties(${name} PROPERTIES SUFFIX .js LINK_DEPENDS "${WEB_DATA_FILES}")
 endfunction()
 
-# The flythrough in the page, its data files and the demo world preloaded as
-# its current folder (?world=demo.w3d flies that).
+# The flythrough in the page, its data files and the example worlds preloaded as
+# its current folder (?world=demo.w3d or ?world=harbour.w3d flies that).
 foreach(file ${WEB_DATA_FILES})
   get_filename_component(name ${file} NAME)
   list(APPEND preload "SHELL:--preload-file ${file}@/${name}")

@@ -414,6 +414,9 @@ def main():
     options = ["--world", "demo.w3d", "--mode", "101h"]
     with tempfile.TemporaryDirectory() as folder:
         _, demo_frames, demo_palette = headless_flight(build, [(0, 0, 0)], folder, options)
+    with tempfile.TemporaryDirectory() as folder:
+        _, harbour_frames, harbour_palette = headless_flight(build, [(0, 0, 0)], folder,
+                                                             ["--world", "harbour.w3d"])
 
     server = serve(page_dir)
     d = WebDriver(driver, browser)
@@ -490,6 +493,16 @@ def main():
         p.expect_frame("the demo world at 640x480", demo_frames[0], demo_palette, (640, 480))
         d.key("q", "KeyQ", 81)
         p.wait("end the demo world's flight", "return FlyPage.exitStatus !== null")
+        # The harbour is packed beside it.
+        d.open("http://127.0.0.1:%d/?classic&world=harbour.w3d" % server.server_address[1])
+        p.wait("show the prompt with ?world=harbour.w3d",
+               "return document.getElementById('console').textContent.includes('Press any key')")
+        d.key("a", "KeyA", 65)
+        p.wait("start the harbour", "return FlyPage.presented > 0")
+        p.frames_pass(2)
+        p.expect_frame("the harbour", harbour_frames[0], harbour_palette)
+        d.key("q", "KeyQ", 81)
+        p.wait("end the harbour's flight", "return FlyPage.exitStatus !== null")
 
         # A refused option in the address: the command line's line and status.
         refused = refusal(build, ["--mode", "12h"])
@@ -518,7 +531,7 @@ def main():
         explorer_page(d, p, "http://127.0.0.1:%d/" % server.server_address[1], page_dir)
         explorer_speed(d, p, "http://127.0.0.1:%d/" % server.server_address[1])
         print("web_page: prompt, start view, turn, %d steps ahead, the report line (%s), "
-              "the demo world at 640x480, a refused option, files not the page's own, "
+              "the demo world at 640x480, the harbour, a refused option, files not the page's own, "
               "the explorer's page and ?help" %
               (steps[0], report))
     finally:
