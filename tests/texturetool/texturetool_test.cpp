@@ -381,6 +381,12 @@ TEST_F(TextureToolTest, RefusesBadInput) {
     EXPECT_EQ(dir + "no/a.pcx: cannot write: No such file or directory", error);
     EXPECT_EQ(0, TT_WriteFiles(&out, (dir + "a.pcx").c_str(), (dir + "gap").c_str(), error));
     EXPECT_EQ(dir + "gap: cannot write: Is a directory", error);
+    // An image name the folder cannot hold fails only as the pair is
+    // committed: the image is named, with its cause.
+    std::string longName = dir + std::string(300, 'x');
+    EXPECT_EQ(0, TT_WriteFiles(&out, longName.c_str(), (dir + "b.tab").c_str(), error));
+    EXPECT_EQ(longName + ": cannot write: File name too long", error);
+    EXPECT_NE(0, access((dir + "b.tab").c_str(), F_OK));
     EXPECT_NE(0, access((dir + "a.pcx").c_str(), F_OK));
     std::string left = "ls -a '" + dir + "' | grep -c w3dsave > /dev/null";
     EXPECT_NE(0, std::system(left.c_str())) << "a temporary file is left";

@@ -14,12 +14,15 @@ int TT_WriteFiles(const TtTextures_t *Textures, const char *PcxFile, const char 
     static GenLightTable_t light;
     TT_MakeLightTable(Textures, &light);
     Replace_t image, table;
-    const char *failed = !REPLACE_Open(PcxFile, &image)    ? PcxFile
-                         : !REPLACE_Open(TableFile, &table) ? TableFile
-                         : !REPLACE_Write(&image, pcx.data(), pcx.size()) ? PcxFile
+    // A failed commit of both has its cause on the light table only when
+    // the table's step failed; else the image's step did.
+    const char *failed = !REPLACE_Open(PcxFile, &image)                            ? PcxFile
+                         : !REPLACE_Open(TableFile, &table)                        ? TableFile
+                         : !REPLACE_Write(&image, pcx.data(), pcx.size())          ? PcxFile
                          : !REPLACE_Write(&table, light.Table, sizeof light.Table) ? TableFile
-                         : !REPLACE_CommitBoth(&image, &table)                    ? TableFile
-                                                                                  : nullptr;
+                         : !REPLACE_CommitBoth(&image, &table)
+                             ? (table.Error.empty() ? PcxFile : TableFile)
+                             : nullptr;
     if (!failed) return 1;
     Error = std::string(failed) + ": cannot write: " + (failed == PcxFile ? image : table).Error;
     REPLACE_Abandon(&image);
