@@ -308,7 +308,9 @@ std::vector<int> ThreadCounts;
 
 // The fast path with each of ThreadCounts' threads drawing the frames in
 // bands: whether they are the one thread's frames, ms/frame and the
-// speed-up over one thread (median seconds `one`).
+// speed-up over one thread (median seconds `one`); built with the stage
+// clocks, also how the frame's time parts between the set-up on one
+// thread, the bands and the loop outside the engine.
 void RunThreads(const Flight &flight, World_t *world, int repeats,
                 const std::vector<uint64_t> &single, double one) {
     size_t frames = flight.Lines.size();
@@ -324,6 +326,17 @@ void RunThreads(const Flight &flight, World_t *world, int repeats,
                     median, frames / median, median * 1000 / frames, one / median,
                     diff < 0 ? "identical to one thread" : "DIFFER from one thread");
         if (diff >= 0) std::printf("  first difference at frame %ld\n", diff);
+#if ENGINE_STAGE_CLOCKS
+        Tally tally; // a flight of its own: hashing the frames would count as outside
+        FlyLoop(flight, world, 1, nullptr, &tally);
+        double setup = 0, bands = (double)tally.StageTicks[ENG3D_STAGE_RASTER], outside = 0;
+        for (int s = 0; s < ENG3D_STAGES; s++)
+            if (s != ENG3D_STAGE_RASTER) setup += (double)tally.StageTicks[s];
+        for (uint64_t t : tally.StepTicks) outside += (double)t;
+        double total = setup + bands + outside;
+        std::printf("    set-up %.1f%%, bands %.1f%%, outside the engine %.1f%% of the frame\n",
+                    setup * 100 / total, bands * 100 / total, outside * 100 / total);
+#endif
     }
     FAST_Roads.Threads = 1;
 }
