@@ -483,26 +483,22 @@ def main():
                                            report):
             fail("the program ended with status %s and the console %r" % (status, report))
 
-        # Options in the address: the demo world in a VBE mode.
-        d.open("http://127.0.0.1:%d/?classic&world=demo.w3d&mode=101h" % server.server_address[1])
-        p.wait("show the prompt with ?world=demo.w3d&mode=101h",
-               "return document.getElementById('console').textContent.includes('Press any key')")
-        d.key("a", "KeyA", 65)
-        p.wait("start the demo world", "return FlyPage.presented > 0")
-        p.frames_pass(2)
-        p.expect_frame("the demo world at 640x480", demo_frames[0], demo_palette, (640, 480))
-        d.key("q", "KeyQ", 81)
-        p.wait("end the demo world's flight", "return FlyPage.exitStatus !== null")
-        # The harbour is packed beside it.
-        d.open("http://127.0.0.1:%d/?classic&world=harbour.w3d" % server.server_address[1])
-        p.wait("show the prompt with ?world=harbour.w3d",
-               "return document.getElementById('console').textContent.includes('Press any key')")
-        d.key("a", "KeyA", 65)
-        p.wait("start the harbour", "return FlyPage.presented > 0")
-        p.frames_pass(2)
-        p.expect_frame("the harbour", harbour_frames[0], harbour_palette)
-        d.key("q", "KeyQ", 81)
-        p.wait("end the harbour's flight", "return FlyPage.exitStatus !== null")
+        # Options in the address: the demo world in a VBE mode; the harbour,
+        # packed beside it.
+        for search, what, frame, colours, size in [
+                ("world=demo.w3d&mode=101h", "the demo world at 640x480", demo_frames[0],
+                 demo_palette, (640, 480)),
+                ("world=harbour.w3d", "the harbour", harbour_frames[0], harbour_palette,
+                 (320, 200))]:
+            d.open("http://127.0.0.1:%d/?classic&%s" % (server.server_address[1], search))
+            p.wait("show the prompt with ?" + search, "return document.getElementById('console')"
+                   ".textContent.includes('Press any key')")
+            d.key("a", "KeyA", 65)
+            p.wait("start " + what, "return FlyPage.presented > 0")
+            p.frames_pass(2)
+            p.expect_frame(what, frame, colours, size)
+            d.key("q", "KeyQ", 81)
+            p.wait("end the flight of " + what, "return FlyPage.exitStatus !== null")
 
         # A refused option in the address: the command line's line and status.
         refused = refusal(build, ["--mode", "12h"])
