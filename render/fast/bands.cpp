@@ -25,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -77,9 +78,12 @@ struct BandPool_t {
     std::atomic<unsigned> Frame{0}; // a new frame's bands are queued when it moves
     std::atomic<int> Sleeping{0};
     std::atomic<bool> Quit{false};
+    bool Short = false; // the last Resize could not start every thread asked for
     BandCounts_t Counts[BAND_THREADS_MAX];
     ~BandPool_t() { Resize(0); }
-    void Resize(int workers);
+    // Runs `workers` threads beside the calling one, or as many as the
+    // system lets it start; returns how many run.
+    int Resize(int workers);
 };
 BandPool_t Pool;
 
@@ -152,8 +156,12 @@ void BandWorker(int self) {
     }
 }
 
-void BandPool_t::Resize(int workers) {
-    if ((int)Workers.size() == workers) return;
+int BandPool_t::Resize(int workers) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    workers = 0; // a page built without threads draws the bands alone
+#endif
+    int running = (int)Workers.size();
+    if (running == workers || (Short && running < workers)) return running;
     {
         std::lock_guard<std::mutex> hold(Lock);
         Quit.store(true);
@@ -168,8 +176,17 @@ void BandPool_t::Resize(int workers) {
     sigset_t all, kept;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &kept);
-    for (int w = 1; w <= workers; w++) Workers.emplace_back(BandWorker, w);
+    // Where no more threads can be started, those there are draw the bands.
+    Short = false;
+    for (int w = 1; w <= workers && !Short; w++) {
+        try {
+            Workers.emplace_back(BandWorker, w);
+        } catch (const std::system_error &) {
+            Short = true;
+        }
+    }
     pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+    return (int)Workers.size();
 }
 
 // The band that holds row y: the last b with BandTop(b) <= y, that is
@@ -244,8 +261,8 @@ void FAST_BandsDraw() {
     Queue.Rows = rows;
     Queue.Bands = std::min<int>(bands, rows);
     BandSort();
-    Pool.Resize(threads - 1);
-    for (int w = 1; w < threads; w++) Pool.Counts[w].Of = {};
+    int helpers = Pool.Resize(threads - 1);
+    for (int w = 1; w <= helpers; w++) Pool.Counts[w].Of = {};
     Queue.EvenDone.store(0);
     Queue.Done.store(0);
     Queue.Ticket.store((uint64_t)Queue.Bands << 32);
@@ -256,7 +273,7 @@ void FAST_BandsDraw() {
     }
     BandTake();
     BandAwait(Queue.Done, Queue.Bands);
-    for (int w = 1; w < threads; w++)
+    for (int w = 1; w <= helpers; w++)
         for (int c = 0; c < ENG3D_COUNTS; c++)
             ENG3D_Counters.Count[c] += Pool.Counts[w].Of.Count[c];
 }
