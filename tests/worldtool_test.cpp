@@ -496,6 +496,12 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
          "DIR/rgb.png: not an 8- or 16-bit grey picture without alpha (colour type 2, 8 bits); "
          "save it as greyscale",
          1},
+        {"terrain ga.png spacing 40 height 0 1",
+         "DIR/ga.png: not an 8- or 16-bit grey picture without alpha (colour type 4, 8 bits); "
+         "save it as greyscale",
+         1},
+        {"terrain interlaced.png spacing 40 height 0 1",
+         "DIR/interlaced.png: an interlaced picture; save it without interlacing", 1},
         {"terrain grey1.png spacing 40 height 0 1",
          "DIR/grey1.png: not an 8- or 16-bit grey picture without alpha (colour type 0, 1 bits); "
          "save it with 8 or 16 bits a sample",
@@ -597,18 +603,29 @@ TEST_F(WorldToolTest, RefusesMalformedLines) {
     WritePicture("hill.png", 3, 4, 8, [](int x, int y) { return x + y; });
     WritePicture("line.png", 7, 1, 16, [](int x, int) { return x; });
     Write("map.png", "0 0 0 0");
-    png_image rgb = {};
-    rgb.version = PNG_IMAGE_VERSION, rgb.width = 2, rgb.height = 2, rgb.format = PNG_FORMAT_RGB;
-    const uint8_t pixels[12] = {};
-    ASSERT_NE(0, png_image_write_to_file(&rgb, (dir + "rgb.png").c_str(), 0, pixels, 0, nullptr));
-    // A 2x2 grey picture of 1 bit a sample, as paint programs save two greys.
+    for (auto [name, format] : {std::pair("rgb.png", PNG_FORMAT_RGB), {"ga.png", PNG_FORMAT_GA}}) {
+        png_image colour = {};
+        colour.version = PNG_IMAGE_VERSION, colour.width = 2, colour.height = 2;
+        colour.format = format;
+        const uint8_t pixels[12] = {};
+        ASSERT_NE(0, png_image_write_to_file(&colour, (dir + name).c_str(), 0, pixels, 0, nullptr));
+    }
+    // 2x2 grey pictures of 1 bit a sample (as paint programs save two
+    // greys) and of 8, interlaced.
     const unsigned char grey1[] = {
         0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
         0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00, 0x00, 0x00,
         0x00, 0x5a, 0xcd, 0x30, 0x89, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x08,
         0xd7, 0x63, 0x68, 0x60, 0x60, 0x00, 0x00, 0x01, 0x84, 0x00, 0x81, 0x28, 0xdd, 0x7a,
         0xd7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    const unsigned char interlaced[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x00, 0x00, 0x00, 0x01, 0x20,
+        0xda, 0x62, 0x6e, 0x00, 0x00, 0x00, 0x0f, 0x49, 0x44, 0x41, 0x54, 0x08, 0xd7, 0x63, 0x60,
+        0x60, 0x60, 0x60, 0xfc, 0xcf, 0x00, 0x00, 0x02, 0x08, 0x01, 0x01, 0x2e, 0x7e, 0xc8, 0x67,
+        0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     Write("grey1.png", std::string((const char *)grey1, sizeof grey1));
+    Write("interlaced.png", std::string((const char *)interlaced, sizeof interlaced));
     for (const auto &c : cases) {
         World_t world;
         std::string want = dir + "scene.txt:" + std::to_string(c.line) + ": " + c.message;
