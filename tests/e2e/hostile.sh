@@ -249,6 +249,7 @@ cases=(
     "worldtool: an endless line|wt_build <(yes \| tr -d '[:space:]')|1|worldtool: /dev/fd/[0-9]+:1: the line is longer than 4096 bytes|no report"
     "worldtool: endless comment lines|wt_build <(yes '#')|1|worldtool: /dev/fd/[0-9]+:1048577: the scene goes on beyond 1048576 lines|no report"
     "worldtool: a NUL byte in a scene|printf 'cube 1\\\\ncube\\\\0 2\\\\n' >s; wt_build s|1|worldtool: s:2: a NUL byte at column 5: a scene is text|no report"
+    "worldtool: a model from /dev/zero|echo 'model /dev/zero' >s; wt_build s|1|worldtool: s:1: /dev/zero:1: a NUL byte|no report"
     "worldtool: infinite positions|echo 'cube 0 at 3e38 0 0 repeat 3 2e38 0 0' >s; wt_build s|1|worldtool: s:1: a vertex lands at x = 3e[+]38, outside the coordinates -1000000 to 1000000 of a world|no report"
     "worldtool: an infinite scale|echo 'cube 0 scale 3.4e38 1 1' >s; wt_build s|1|worldtool: s:1: a vertex lands at x = -inf, outside the coordinates -1000000 to 1000000 of a world|no report"
     "worldtool: a cube beyond the range --view takes|echo 'cube 0 at 2000000 0 0' >s; wt_build s|1|worldtool: s:1: a vertex lands at x = 1999990, outside the coordinates -1000000 to 1000000 of a world|no report"

@@ -23,6 +23,9 @@ namespace {
 // Most triangles a model may have: far beyond what the renderer draws at a
 // pace, and within the memory of any machine.
 const long WT_MAX_TRIANGLES = 1000000;
+// Most bytes of an OBJ file: some times what a model of WT_MAX_TRIANGLES
+// takes with its texture points and normals.
+const size_t WT_MAX_OBJ_BYTES = (size_t)256 << 20;
 // Most corners of one OBJ face (the loader counts them in a byte).
 const int WT_MAX_FACE_CORNERS = 255;
 
@@ -310,7 +313,17 @@ std::string WT_ReadText(const std::string &Path, std::string &Error) {
     std::string text;
     char chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    // Reading ends at a NUL byte (WT_CheckObj names its line) or past the
+    // size bound, so that /dev/zero or an endless pipe cannot hold the build.
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        text.append(chunk, n);
+        if (std::memchr(chunk, 0, n)) break;
+        if (text.size() > WT_MAX_OBJ_BYTES) {
+            Error = Path + ": more than " + std::to_string(WT_MAX_OBJ_BYTES) +
+                    " bytes, the most an OBJ model may have";
+            break;
+        }
+    }
     if (std::ferror(f)) Error = Path + ": " + std::strerror(errno);
     std::fclose(f);
     return text;
