@@ -288,6 +288,15 @@ TEST_F(WorldFileTest, TellsTextAndWorldFilesApart) {
                   W3D_Error())
             << t;
     }
+    // Pictures are named as what they are.
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    Bytes pcx(128 + 769, 0);
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
+    for (const auto &[picture, kind] : {std::pair{png, "a PNG picture"}, {pcx, "a PCX image"}}) {
+        WriteBytes(text, picture);
+        EXPECT_EQ(0, W3D_Load(text.c_str(), &loaded)) << kind;
+        EXPECT_EQ(text + ": " + kind + ", not a world file", W3D_Error());
+    }
     Bytes nan = good, inf = good, negative = good;
     PutInt(nan, 4, 0x7FC00000);
     PutInt(inf, 28, 0x7F800000);

@@ -140,6 +140,11 @@ uint16_t W3D_Load(const char *FileName, World_t *World);
 // may still be refused by W3D_Load.
 uint16_t W3D_LooksLikeWorld(const unsigned char *Head, size_t Length, uint64_t FileSize);
 
+// The kind of picture that Length bytes, the start of a file, begin as: "a
+// PNG picture" (its signature), "a PCX image" (a PCX header of a known
+// version, encoding and depth), or nullptr for neither.
+const char *W3D_PictureKind(const unsigned char *Head, size_t Length);
+
 // Why the last W3D_Load refused its file (or the last W3D_Save failed): one
 // line naming the file and the fault (where in the file, what is wrong),
 // without a newline. A long name is cut in its middle, never the fault.

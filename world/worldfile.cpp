@@ -325,6 +325,14 @@ static bool W3D_StartsAsText(const FileReader_t *in) {
     return in->HeadLength > 0;
 }
 
+const char *W3D_PictureKind(const unsigned char *Head, size_t Length) {
+    if (Length >= 8 && !std::memcmp(Head, "\x89PNG\r\n\x1a\n", 8)) return "a PNG picture";
+    if (Length >= 128 && Head[0] == 0x0A && Head[1] <= 5 && Head[2] == 1 &&
+        (Head[3] == 1 || Head[3] == 2 || Head[3] == 4 || Head[3] == 8))
+        return "a PCX image";
+    return nullptr;
+}
+
 uint16_t W3D_LooksLikeWorld(const unsigned char *Head, size_t Length, uint64_t FileSize) {
     auto word = [Head](size_t at) {
         return (uint32_t)Head[at] | (uint32_t)Head[at + 1] << 8 | (uint32_t)Head[at + 2] << 16 |
@@ -405,6 +413,8 @@ uint16_t W3D_Load(const char *FileName, World_t *World) {
     if (in.Error) ok = W3D_Refuse("%s", std::strerror(in.Error));
     else if (!ok && W3D_StartsAsText(&in))
         W3D_Refuse("a text file, not a world file (worldtool build makes one from a scene)");
+    else if (!ok && W3D_PictureKind(in.Head, in.HeadLength))
+        W3D_Refuse("%s, not a world file", W3D_PictureKind(in.Head, in.HeadLength));
     std::fclose(in.File);
     if (!ok) {
         W3D_Free(&loaded);

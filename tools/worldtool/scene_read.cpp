@@ -553,10 +553,7 @@ const char *WT_OtherKind(WtText_t *In) {
     if (In->Pos == In->End && WT_NextByte(In) >= 0) In->Pos--; // fills the buffer
     const unsigned char *head = (const unsigned char *)In->Buffer + In->Pos;
     size_t length = In->End - In->Pos;
-    if (length >= 8 && !std::memcmp(head, "\x89PNG\r\n\x1a\n", 8)) return "a PNG picture";
-    if (length >= 128 && head[0] == 0x0A && head[1] <= 5 && head[2] == 1 &&
-        (head[3] == 1 || head[3] == 2 || head[3] == 4 || head[3] == 8))
-        return "a PCX image";
+    if (const char *picture = W3D_PictureKind(head, length)) return picture;
     struct stat info;
     if (fstat(fileno(In->File), &info) == 0 && S_ISREG(info.st_mode) &&
         W3D_LooksLikeWorld(head, length, (uint64_t)info.st_size))
