@@ -3,7 +3,10 @@
 // for the span renderer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 #include "math/defs3d.h"
 #include "world/world3d.h"
@@ -69,20 +72,51 @@ inline void ENG3D_PlaneNormal(const _3D &q0, const _3D &q1, const _3D &q2, ENG3D
 // edge product of up to about 2^-22 x that component x the edges' length,
 // a plane of noise (what a pentagon started at a corner in the middle of an
 // edge has). Both paths leave such a polygon undrawn, as one seen edge-on.
+// Four float bit patterns as whole numbers, a group of the search below.
+typedef int32_t ENG3D_Bits4_t __attribute__((vector_size(16)));
+
+// The magnitudes of the four floats at p as bit patterns, a NaN as 0: a
+// float's magnitude orders as its bits without the sign, and NaNs lie
+// above infinity there.
+inline ENG3D_Bits4_t ENG3D_MagnitudeBits(const unsigned char *p) {
+    ENG3D_Bits4_t bits;
+    std::memcpy(&bits, p, sizeof bits);
+    bits &= 0x7fffffff;
+    return bits & ~(bits > 0x7f800000);
+}
+
+inline ENG3D_Bits4_t ENG3D_LargerBits(ENG3D_Bits4_t a, ENG3D_Bits4_t b) {
+    ENG3D_Bits4_t a_larger = a > b;
+    return (a & a_larger) | (b & ~a_larger);
+}
+
+// The largest magnitude among the World and Aligned coordinates of v0, v1
+// and v2, a NaN counting for none. The six floats of a vertex lie side by
+// side and are read as two overlapping groups of four, so that the whole
+// search takes a few vector steps.
+inline double ENG3D_LargestCoordinate(const Vertex_t &v0, const Vertex_t &v1, const Vertex_t &v2) {
+    static_assert(offsetof(Vertex_t, Aligned) == offsetof(Vertex_t, World) + sizeof(_3D) &&
+                      sizeof(Vertex_t) == offsetof(Vertex_t, Aligned) + sizeof(_3D),
+                  "World and Aligned end the vertex, side by side");
+    ENG3D_Bits4_t largest = {0, 0, 0, 0};
+    for (const Vertex_t *v : {&v0, &v1, &v2}) {
+        const unsigned char *world = reinterpret_cast<const unsigned char *>(v) + offsetof(Vertex_t, World);
+        largest = ENG3D_LargerBits(largest, ENG3D_MagnitudeBits(world));
+        largest = ENG3D_LargerBits(largest, ENG3D_MagnitudeBits(world + 2 * sizeof(float)));
+    }
+    int32_t most = 0;
+    for (int k = 0; k < 4; k++) most = largest[k] > most ? largest[k] : most;
+    float size;
+    std::memcpy(&size, &most, sizeof size);
+    return size;
+}
+
 inline bool ENG3D_NoPlane(const Vertex_t &v0, const Vertex_t &v1, const Vertex_t &v2) {
     const _3D &q0 = v0.Aligned, &q1 = v1.Aligned, &q2 = v2.Aligned;
     double ex = (double)q1.x - q0.x, ey = (double)q1.y - q0.y, ez = (double)q1.z - q0.z;
     double fx = (double)q2.x - q0.x, fy = (double)q2.y - q0.y, fz = (double)q2.z - q0.z;
     double nx = ey * fz - ez * fy, ny = ez * fx - ex * fz, nz = ex * fy - ey * fx;
-    const float c[18] = {q0.x, q0.y, q0.z, q1.x, q1.y, q1.z, q2.x, q2.y, q2.z,
-                         v0.World.x, v0.World.y, v0.World.z, v1.World.x, v1.World.y, v1.World.z,
-                         v2.World.x, v2.World.y, v2.World.z};
-    double size = 0;
-    for (int k = 0; k < 18; k++) {
-        double a = c[k] < 0 ? -(double)c[k] : c[k];
-        size = a > size ? a : size;
-    }
-    double noise = size * 0x1p-16; // 64 units in the last place of a float
+    double noise = ENG3D_LargestCoordinate(v0, v1, v2) * 0x1p-16; // 64 units in the last place of a float
     double edges = 2 * (ex * ex + ey * ey + ez * ez + fx * fx + fy * fy + fz * fz);
     return nx * nx + ny * ny + nz * nz <= noise * noise * edges;
 }

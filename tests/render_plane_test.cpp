@@ -1,7 +1,10 @@
 // Plane setup: plane, back faces, faces without area, texture vectors, light.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "render/eng3d.h"
+#include "render/plane.h"
 #include "render_fixture.h"
 
 namespace {
@@ -134,4 +137,28 @@ TEST_F(RenderPlane, HugeTextureVectorsDoNotTrap) {
     f.Set();
     // Out of the 32-bit range: the conversion gives INT32_MIN.
     EXPECT_EQ(O.z, INT32_MIN);
+}
+
+// The vector search for the largest coordinate against a plain loop over
+// the same 18 floats: signs, zeros of both signs, infinities and NaNs (which
+// count for none), in every position.
+TEST(RenderPlaneNoise, LargestCoordinateIsThePlainLoops) {
+    const float specials[] = {0.0f, -0.0f, 1.0f, -3.5f, 1e-40f, -7e30f, 3.4e38f,
+                              INFINITY, -INFINITY, NAN, -NAN, 640.0f};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int trial = 0; trial < 2000; trial++) {
+        Vertex_t v[3] = {};
+        float *f[18];
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++) f[6 * i + k] = &(&v[i].World.x)[k], f[6 * i + 3 + k] = &(&v[i].Aligned.x)[k];
+        double plain = 0;
+        for (float *p : f) {
+            uint32_t r = next();
+            *p = r % 3 == 0 ? specials[(r >> 8) % 12] : (float)((int32_t)(r >> 4) % 100000) / 8;
+            double a = *p < 0 ? -(double)*p : *p;
+            plain = a > plain ? a : plain;
+        }
+        ASSERT_EQ(plain, ENG3D_LargestCoordinate(v[0], v[1], v[2])) << "trial " << trial;
+    }
 }
