@@ -23,7 +23,7 @@
 enum { GREY = 0, RED = 64, GREEN = 128, BLUE = 192 };
 
 [[noreturn]] static void Fail(const char *what, const char *detail) {
-    std::fprintf(stderr, "blitdemo: %s: %s\n", what, detail);
+    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, what, detail);
     std::exit(1);
 }
 

@@ -38,8 +38,8 @@ fails() {
         echo "$name: status $status, output:"; cat "$tmp/$name.out" "$tmp/$name.err"; exit 1
     fi
 }
-fails badmode '^blitdemo: mode 0x12: ' 0x12
-fails noimage "^blitdemo: $tmp/none.pcx: " "$tmp/none.pcx"
+fails badmode '^blitdemo-headless: mode 0x12: ' 0x12
+fails noimage "^blitdemo-headless: $tmp/none.pcx: " "$tmp/none.pcx"
 printf 'not a picture' >"$tmp/bad.pcx"
-fails badimage "^blitdemo: $tmp/bad.pcx: " "$tmp/bad.pcx"
+fails badimage "^blitdemo-headless: $tmp/bad.pcx: " "$tmp/bad.pcx"
 echo "blitdemo: ok"
