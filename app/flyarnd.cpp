@@ -131,6 +131,10 @@ static void BuildTerrain(const Options_t &options, World_t *world) {
     terrain->Position = {0, 0, 0};
 }
 
+// How long the explorer's window shows the text screen at the end, unless a
+// key or its closing ends that sooner (milliseconds).
+static const int ExplorerEndHold = 5000;
+
 // The explorer with the settings of the command line, starting at `start`.
 static Explorer_t ExplorerOf(const Options_t &options, const View_t &start) {
     Explorer_t explorer;
@@ -227,6 +231,9 @@ int main(int argc, char **argv) {
     if (options.Record) NoteReplay(options, argc > 0 ? argv[0] : "flyarnd");
 
     HOST_Ticks(); // fixes the clock's zero: only the frame loop is timed
+    // A person who started the explorer from a desktop reads the report
+    // line in the window before it closes.
+    if (options.Explore) HOST_HoldTextAtEnd(ExplorerEndHold);
     if (options.Explore) {
         Explorer_t explorer = ExplorerOf(options, THE_VIEW);
         frames = EXPLORE_Fly(&explorer, &THE_MAP, &THE_VIEW);

@@ -169,6 +169,15 @@ extern volatile sig_atomic_t HOST_StopFrame;
 // nothing and is never stopped but by a signal.
 bool HOST_FrameGoesOn();
 
+// Asks a window that shows the text screen (a program started without a
+// terminal) to keep showing it at the program's end, with its last lines,
+// until a key, the window's closing, an end signal or `Milliseconds`, so
+// that a person sees how the flight ended; 0, the default, closes it at
+// once. Backends that show no text screen in a window ignore it.
+void HOST_HoldTextAtEnd(int Milliseconds);
+// What HOST_HoldTextAtEnd asked, for the backend.
+int HOST_TextHoldAtEnd();
+
 // Whether a key that comes during a long frame ends it: the flythrough,
 // which any key ends, sets this; off by default.
 void HOST_KeysEndFrame(bool On);

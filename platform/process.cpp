@@ -83,3 +83,13 @@ void HOST_StartProcess() {
 int HOST_EndSignal() {
     return EndSignal;
 }
+
+static int TextHold = 0;
+
+void HOST_HoldTextAtEnd(int Milliseconds) {
+    TextHold = Milliseconds > 0 ? Milliseconds : 0;
+}
+
+int HOST_TextHoldAtEnd() {
+    return TextHold;
+}

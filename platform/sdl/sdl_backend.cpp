@@ -364,6 +364,19 @@ static void TakeEvents() {
     if (Sdl.Graphics) HOST_MouseButtons(Steering() ? PointerButtons() & ~Sdl.Swallowed : 0);
 }
 
+// The text screen's last lines in the window for as long as the program
+// asked (HOST_HoldTextAtEnd), or until a key or the window's closing; the
+// keys of the flight still queued do not count.
+static void HoldTextScreen() {
+    int hold = HOST_TextHoldAtEnd();
+    if (hold <= 0 || !Sdl.Window || Sdl.Terminal || Sdl.Graphics || HOST_EndSignal()) return;
+    while (HOST_KeyWaiting()) HOST_ReadKey();
+    ShowWindow();
+    Draw();
+    Uint32 end = SDL_GetTicks() + (Uint32)hold;
+    while (!SDL_TICKS_PASSED(SDL_GetTicks(), end) && !HOST_KeyWaiting()) SDL_Delay(10);
+}
+
 // Runs at normal program end (and from HOST_Exit): terminal and window back.
 static void ShutdownAtExit() {
     BACKEND_Shutdown();
@@ -409,7 +422,10 @@ void BACKEND_ModeChanged(int mode) {
     CAPTURE_ModeChanged(mode);
     Sdl.Graphics = mode != 3;
     if (!Sdl.Graphics) {
-        HideWindow();
+        // Without a terminal the window is where the text shows (the
+        // program's last lines among them); with one, the terminal is.
+        if (Sdl.Terminal || HOST_TextHoldAtEnd() == 0) HideWindow();
+        Sdl.Redraw = true;
         return;
     }
     ShowWindow();
@@ -421,6 +437,7 @@ void BACKEND_ModeChanged(int mode) {
 }
 
 void BACKEND_Shutdown() {
+    HoldTextScreen();
     CAPTURE_Finish();
     SDLTERM_Restore();
     if (!Sdl.Window) return;

@@ -11,7 +11,7 @@
 #  - F1's help shows in an F12 screenshot; after Ctrl+F10 a click takes
 #    the pointer back; arrows, F1, P and letters do
 #    not end the flight, Esc does, with the
-#    report line and status 0;
+#    report line, which the window shows until a key, and status 0;
 #  - the flight recorded in the window (--record) replays headless to its
 #    last frame exactly.
 # Usage: window_explore.sh BUILD_DIR. Skips (exit 0) only when Xvfb is not
@@ -45,6 +45,24 @@ screenshot() {
     xdotool key F12
     until_ok 10 newest "$before" >/dev/null || fail "F12 wrote no screenshot"
     newest "$before"
+}
+
+# ends_with_text_ok WHAT: after Esc the window shows the text screen, the
+# report line at its foot, until a key; then the program ends with status 0.
+ends_with_text_ok() {
+    until_ok 10 report_shown || fail "the window shows no report line after $1"
+    xdotool key space
+    ends_ok "$1"
+}
+# report_shown: whether, with the report line written, the window shows a
+# text screen: a few light pixels of text on black, not a frame.
+report_shown() {
+    kill -0 "$app" 2>/dev/null || return 1
+    import -window "$wid" -depth 8 "$work/end.png" 2>/dev/null || return 1
+    tail -n 1 "$work/out" | grep -q ' frames in ' || return 1
+    local mean
+    mean=$(convert "$work/end.png" -threshold 50% -format '%[fx:mean]' info:)
+    awk -v m="$mean" 'BEGIN { exit !(m > 0 && m < 0.05) }'
 }
 
 # fly FPS [OPTIONS...]: starts the explorer at FPS and answers its prompt.
@@ -98,7 +116,7 @@ for fps in 30 0 70; do
     fi
     [ "$fps" = 70 ] || {
         xdotool key Escape
-        ends_ok "Esc at --fps $fps"
+        ends_with_text_ok "Esc at --fps $fps"
         continue
     }
     xdotool key F1
@@ -120,7 +138,7 @@ for fps in 30 0 70; do
     last=$(screenshot)
     sleep 0.3
     xdotool key Escape
-    ends_ok "Esc"
+    ends_with_text_ok "Esc"
     grep -q '^Press any key to launch the application\.\.\.$' "$work/out" || fail "no prompt line"
     tail -n 1 "$work/out" | grep -Eq '^[1-9][0-9]* frames in +[0-9]+\.[0-9]{3} seconds; FPS=' ||
         fail "no report line: $(tail -n 1 "$work/out")"
