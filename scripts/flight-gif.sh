@@ -10,6 +10,15 @@ if [ $# -lt 2 ] || [ $# -gt 3 ]; then
     exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The flight is read twice (its replay line, then the frames): a file.
+if [ ! -f "$1" ] || [ ! -r "$1" ]; then
+    why="Permission denied"
+    [ -f "$1" ] || why="not a file to read twice (a flight is replayed from a file)"
+    [ ! -d "$1" ] || why="Is a directory"
+    [ -e "$1" ] || why="No such file or directory"
+    echo "flight-gif.sh: $1: $why" >&2
+    exit 1
+fi
 flight=$(realpath "$1")
 out=$(realpath -m "$2")
 # The GIF may not take the flight's place (a link to it is the flight too).

@@ -77,10 +77,11 @@ ends_within() {
     return $s
 }
 export -f ends_within
-# key_in_long_frame: the window build flies the large world at 1280x1024
-# (about 0.5 s a frame in the release build, several in the sanitizer
-# build); a key pressed in the window 1.5 s into the flight must end it
-# within 1 s (status 98 otherwise). Runs under with_x. In the sanitizer
+# key_in_long_frame [close]: the window build flies the large world at
+# 1280x1024 (about 0.5 s a frame in the release build, several in the
+# sanitizer build); a key pressed in the window (or, with close, the
+# window closed) 1.5 s into the flight must end it within 1 s (status 98
+# otherwise). Runs under with_x. In the sanitizer
 # build the X and GL libraries of the window alone take some 170 MB of the
 # resident memory, so this case has 400 MB there.
 key_in_long_frame() {
@@ -95,7 +96,7 @@ key_in_long_frame() {
     [ -n "$w" ] || { kill $app; return 97; }
     xdotool key --window "$w" space
     sleep 1.5
-    xdotool key --window "$w" q
+    if [ "${1:-}" = close ]; then "$build/tests/xclose" "$w"; else xdotool key --window "$w" q; fi
     s=$(date +%s%N)
     while kill -0 $app 2>/dev/null && [ $((($(date +%s%N) - s) / 1000000)) -le 1000 ]; do
         sleep 0.05
@@ -279,6 +280,8 @@ cases=(
     "--gif through a link to the texture image|ln -s porsh.pcx shot.gif; FLY_SCRIPT=two.txt \$prog --gif shot.gif|1|flyarnd-headless: shot.gif: is one of this run's inputs [(]porsh.pcx[)]|no report|cmp porsh.pcx ../seed/porsh.pcx"
     "--record and --gif one file|FLY_SCRIPT=two.txt \$prog --record both --gif both|1|flyarnd-headless: both: is one of this run's outputs already|no report|[ ! -e both ]"
     "flight-gif.sh onto its own flight|\$fgif flight.txt flight.txt \$build|1|flight-gif.sh: flight.txt: is the flight flight.txt itself; name another file for the GIF|no report|cmp flight.txt ../seed/flight.txt"
+    "flight-gif.sh: a flight that is not there|\$fgif none.txt out.gif \$build|1|flight-gif.sh: none.txt: No such file or directory|no report|[ ! -e out.gif ]"
+    "flight-gif.sh: a folder for the flight|\$fgif folder out.gif \$build|1|flight-gif.sh: folder: Is a directory|no report|[ ! -e out.gif ]"
     "worldtool onto its own scene|\$wt build cube.scene cube.scene|1|worldtool: cube.scene: cannot write the world file: is one of this run's inputs|no report|cmp cube.scene ../seed/cube.scene"
     "worldtool onto its height map|\$wt build map.scene castle.txt|1|worldtool: castle.txt: cannot write the world file: is one of this run's inputs.*|no report|cmp castle.txt ../seed/castle.txt"
     "texturetool onto its own picture|\$tt sheet.png sheet.png out.tab|1|texturetool: sheet.png: cannot write: is one of this run's inputs|no report|cmp sheet.png ../seed/sheet.png \&\& [ ! -e out.tab ]"
@@ -311,6 +314,7 @@ cases=(
     "SIGTERM with --world a FIFO nobody writes|mkfifo in.fifo; FLY_SCRIPT=two.txt timeout --preserve-status 1 \$prog --world in.fifo|143|flyarnd-headless: in.fifo: Interrupted system call|no report"
     "SIGTERM with --gif /dev/stdout into a stalled pipe|set -o pipefail; yes '1 0 2' \| FLY_SCRIPT=/dev/stdin timeout --preserve-status 1 \$prog --gif /dev/stdout \| sleep 3|143|flyarnd-headless: /dev/stdout: Interrupted system call|no report"
     "window: a key in a long frame of an enormous world|with_x key_in_long_frame|0|-|[0-9]+ frames"
+    "window: closing the window in a long frame of an enormous world|with_x key_in_long_frame close|0|-|[0-9]+ frames"
     "SIGTERM in a long frame of an enormous world|yes '0 0 0' \| FLY_SCRIPT=/dev/stdin ends_within 2500 timeout --preserve-status 1 \$prog --world \$plates --mode 107h --view 0 0 0 0 0 0|143|-|[0-9]+ frames"
 )
 
