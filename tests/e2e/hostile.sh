@@ -307,12 +307,13 @@ cases=(
     "root: worldtool into a folder it may not write|mkdir locked; chmod o+x ..; setpriv --reuid=65534 --regid=65534 --clear-groups \$wt build cube.scene locked/x.w3d|1|worldtool: locked/x.w3d: cannot write the world file: Permission denied|no report"
     "worldtool onto a long path|\$wt build cube.scene \$(printf 'long-folder-name-%03d/' \$(seq 30))x.w3d|1|worldtool: long-folder-name-001/.+\\.\\.\\..+/x.w3d: cannot write the world file: No such file or directory|no report"
     "--gif into a pipe that closes|set -o pipefail; FLY_SCRIPT=turns.txt \$prog --gif /dev/fd/3 3>\&1 >/dev/null \| head -c 100 >/dev/null|1|flyarnd-headless: /dev/fd/3: Broken pipe|no report"
-    # Signals reach programs blocked on a FIFO or a stalled pipe.
-    "SIGTERM with --gif onto a FIFO nobody reads|mkfifo out.fifo; FLY_SCRIPT=two.txt timeout --preserve-status 1 \$prog --gif out.fifo|143|flyarnd-headless: out.fifo: Interrupted system call|no report|[ -p out.fifo ]"
-    "SIGINT with --record onto a FIFO nobody reads|mkfifo out.fifo; FLY_SCRIPT=two.txt timeout -s INT --preserve-status 1 \$prog --record out.fifo|130|flyarnd-headless: out.fifo: Interrupted system call|no report|[ -p out.fifo ]"
-    "SIGHUP with FLY_SCRIPT a FIFO nobody writes|mkfifo in.fifo; FLY_SCRIPT=in.fifo timeout -s HUP --preserve-status 1 \$prog|129|flyarnd-headless: in.fifo: Interrupted system call|no report"
-    "SIGTERM with --world a FIFO nobody writes|mkfifo in.fifo; FLY_SCRIPT=two.txt timeout --preserve-status 1 \$prog --world in.fifo|143|flyarnd-headless: in.fifo: Interrupted system call|no report"
-    "SIGTERM with --gif /dev/stdout into a stalled pipe|set -o pipefail; yes '1 0 2' \| FLY_SCRIPT=/dev/stdin timeout --preserve-status 1 \$prog --gif /dev/stdout \| sleep 3|143|flyarnd-headless: /dev/stdout: Interrupted system call|no report"
+    # Signals reach programs blocked on a FIFO or a stalled pipe, which end
+    # within a second of it.
+    "SIGTERM with --gif onto a FIFO nobody reads|mkfifo out.fifo; FLY_SCRIPT=two.txt ends_within 2000 timeout --preserve-status 1 \$prog --gif out.fifo|143|flyarnd-headless: out.fifo: Interrupted system call|no report|[ -p out.fifo ]"
+    "SIGINT with --record onto a FIFO nobody reads|mkfifo out.fifo; FLY_SCRIPT=two.txt ends_within 2000 timeout -s INT --preserve-status 1 \$prog --record out.fifo|130|flyarnd-headless: out.fifo: Interrupted system call|no report|[ -p out.fifo ]"
+    "SIGHUP with FLY_SCRIPT a FIFO nobody writes|mkfifo in.fifo; FLY_SCRIPT=in.fifo ends_within 2000 timeout -s HUP --preserve-status 1 \$prog|129|flyarnd-headless: in.fifo: Interrupted system call|no report"
+    "SIGTERM with --world a FIFO nobody writes|mkfifo in.fifo; FLY_SCRIPT=two.txt ends_within 2000 timeout --preserve-status 1 \$prog --world in.fifo|143|flyarnd-headless: in.fifo: Interrupted system call|no report"
+    "SIGTERM with --gif /dev/stdout into a stalled pipe|set -o pipefail; yes '1 0 2' \| FLY_SCRIPT=/dev/stdin ends_within 2000 timeout --preserve-status 1 \$prog --gif /dev/stdout \| sleep 3|143|flyarnd-headless: /dev/stdout: Interrupted system call|no report"
     "window: a key in a long frame of an enormous world|with_x key_in_long_frame|0|-|[0-9]+ frames"
     "window: closing the window in a long frame of an enormous world|with_x key_in_long_frame close|0|-|[0-9]+ frames"
     "SIGTERM in a long frame of an enormous world|yes '0 0 0' \| FLY_SCRIPT=/dev/stdin ends_within 2500 timeout --preserve-status 1 \$prog --world \$plates --mode 107h --view 0 0 0 0 0 0|143|-|[0-9]+ frames"
