@@ -1,5 +1,6 @@
 // png_input.cpp: reading the PNG sheet or the folder of PNG tiles.
 #include "tools/texturetool/texture.h"
+#include "tools/pngread.h"
 #include "world/replace.h"
 
 #include <cerrno>
@@ -32,19 +33,6 @@ bool TT_IsPng(const std::string &Path, std::string &Error) {
     return Error.empty();
 }
 
-// libpng's errors end a read through its jump buffer, with the message.
-struct TtPngRead_t {
-    char Message[200];
-};
-
-void TT_PngError(png_structp Png, png_const_charp Message) {
-    TtPngRead_t *read = (TtPngRead_t *)png_get_error_ptr(Png);
-    std::snprintf(read->Message, sizeof read->Message, "%s", Message);
-    png_longjmp(Png, 1);
-}
-
-void TT_PngWarning(png_structp, png_const_charp) {}
-
 // A paletted PNG's pixels must index its palette: libpng reads an index
 // beyond it as opaque black without a word. Returns 1 for a PNG without a
 // palette or whose every index has an entry, or 0 with Error naming the
@@ -55,9 +43,8 @@ int TT_CheckPaletteIndexes(const std::string &Path, std::string &Error) {
         Error = Path + ": " + std::strerror(errno);
         return 0;
     }
-    TtPngRead_t read = {};
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, TT_PngError, TT_PngWarning);
+    PNGREAD_Errors_t read = {};
+    png_structp png = PNGREAD_Create(&read);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_byte> row;
     std::string fault;

@@ -1,5 +1,6 @@
 // picture.cpp: heights from a grey PNG picture, for the terrain statement.
 #include "tools/worldtool/scene.h"
+#include "tools/pngread.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -8,20 +9,6 @@
 #include <png.h>
 
 namespace {
-
-// libpng's errors end the read through its jump buffer; the message is
-// kept for the refusal.
-struct WtPngRead_t {
-    char Message[200];
-};
-
-void WT_PngError(png_structp Png, png_const_charp Message) {
-    WtPngRead_t *read = (WtPngRead_t *)png_get_error_ptr(Png);
-    std::snprintf(read->Message, sizeof read->Message, "%s", Message);
-    png_longjmp(Png, 1);
-}
-
-void WT_PngWarning(png_structp, png_const_charp) {}
 
 // The picture's size and kind, checked; when Heights is not null, its
 // samples too, as heights Low (black) to High (white), Heights[x * height +
@@ -40,9 +27,8 @@ int WT_ReadPicture(const std::string &Path, int *Width, int *Height, float Low, 
         std::fclose(f);
         return 0;
     }
-    WtPngRead_t read = {};
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, WT_PngError, WT_PngWarning);
+    PNGREAD_Errors_t read = {};
+    png_structp png = PNGREAD_Create(&read);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_byte> row;
     std::string fault;
