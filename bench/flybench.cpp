@@ -33,6 +33,7 @@
 #include "platform/host.h"
 #include "render/clipping.h"
 #include "render/eng3d.h"
+#include "render/roads.h"
 #include "render/stats.h"
 #include "video/video.h"
 #include "world/altitude.h"
@@ -408,6 +409,24 @@ void StartMode(const Mode &mode) {
     Focal_Distance = (uint16_t)(200 * MODEINFO.XResolution / 320);
 }
 
+std::vector<std::string> Split(const std::string &list);
+
+// The roads named in `list` ("avx2", "avx512-spans"; "avx512" for all three
+// of its roads), as bits; fails on a name no road has.
+unsigned RoadsNamed(const std::string &list) {
+    unsigned roads = 0;
+    for (const std::string &name : Split(list)) {
+        unsigned found = 0;
+        for (int r = 0; r < FAST_ROAD_COUNT; r++)
+            if (name == FAST_RoadName(1u << r) ||
+                (name == "avx512" && std::string(FAST_RoadName(1u << r)).rfind("avx512", 0) == 0))
+                found |= 1u << r;
+        if (!found) Fail("--without: no vector road is called " + name);
+        roads |= found;
+    }
+    return roads;
+}
+
 std::vector<std::string> Split(const std::string &list) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -440,7 +459,9 @@ int main(int argc, char **argv) {
                 if (n < 1 || n > 64) Fail("--threads: " + t + " is not a count from 1 to 64");
                 ThreadCounts.push_back(n);
             }
-        } else if (arg == "--no-stages")
+        } else if (arg == "--without" && i + 1 < argc)
+            FAST_Choose(FAST_Roads.Chosen & ~RoadsNamed(argv[++i]));
+        else if (arg == "--no-stages")
             stages = false;
         else if (arg == "--profile" && i + 1 < argc)
             profile = std::atoi(argv[++i]);
@@ -449,10 +470,15 @@ int main(int argc, char **argv) {
             ShotsWanted.Every = std::max(1, std::atoi(argv[++i]));
         } else if (!arg.empty() && arg[0] == '-')
             Fail("usage: flybench [--repeats N] [--modes 320x200,640x480,1024x768,1280x1024] "
-                 "[--threads 2,4] [--no-stages] [--profile 0|1] [--shots DIR N] [FLIGHT...]");
+                 "[--threads 2,4] [--without avx512,avx2] [--no-stages] [--profile 0|1] "
+                 "[--shots DIR N] [FLIGHT...]");
         else
             paths.push_back(arg);
     }
+    std::printf("vector roads taken:");
+    for (int r = 0; r < FAST_ROAD_COUNT; r++)
+        if (FAST_Takes(1u << r)) std::printf(" %s", FAST_RoadName(1u << r));
+    std::printf("\n");
     if (paths.empty())
         for (const char *name :
              {"castle.txt", "large_low.txt", "large_away.txt", "demo.txt", "harbour.txt"})
