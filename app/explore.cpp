@@ -12,6 +12,7 @@
 #include "app/overlay.h"
 #include "app/sky.h"
 #include "math/arith.h"
+#include "math/maths3d.h"
 #include "platform/host.h"
 #include "render/eng3d.h"
 #include "video/video.h"
@@ -22,7 +23,6 @@ const double MaxStep = 0.25;     // seconds: a longer frame (a stall) moves no f
 const double FastFactor = 4;     // Shift
 const double SpeedFactor = 1.25; // one press of + or -
 const double MinSpeed = 10, MaxSpeed = 100000;
-const double Pi = 3.141592653589793;
 
 // Angle.x as a signed tilt: up positive, from -128 to 128.
 double Tilt(float angle) {
@@ -104,9 +104,11 @@ void EXPLORE_Steer(Explorer_t *Explorer, View_t *View, short mx, short my, int B
     int rise = Axis('r', HOST_KEY_PAGEUP, 'f', HOST_KEY_PAGEDOWN);
     if (forward) MOVE_Forward(View, (float)(std::clamp(forward, -1, 1) * d));
     if (side) { // level, at right angles to the line of sight
-        double a = View->Angle.y * Pi / 128;
-        View->Position.x = (float)(View->Position.x + std::cos(a) * side * d);
-        View->Position.z = (float)(View->Position.z - std::sin(a) * side * d);
+        // The angle tables' values, as the flythrough's step takes them, so
+        // that every platform slides the same way.
+        double cosA = M3D_CosOfSteps(View->Angle.y), sinA = M3D_SinOfSteps(View->Angle.y);
+        View->Position.x = (float)(View->Position.x + cosA * side * d);
+        View->Position.z = (float)(View->Position.z - sinA * side * d);
     }
     if (rise) View->Position.y = (float)(View->Position.y - rise * d); // up is -y
 }
