@@ -76,13 +76,15 @@ TEST_F(CastleFlight, FourLaneRoadAloneDrawsTheCommittedFrames) {
     EXPECT_GT(groups, spans);
 }
 
-// Drawn in bands by two and four threads, on every road and on the
-// four-lane road alone (whose groups of pixels reach across rows too), the
-// frames are the committed ones, with the same polygons drawn as by one
-// thread.
+// Drawn in bands by two and four threads, on every road, on every road but
+// AVX-512's (the eight-pixel drawer's opaque groups) and on the four-lane
+// road alone (whose groups of pixels reach across rows too), the frames are
+// the committed ones, with the same polygons drawn as by one thread.
 TEST_F(CastleFlight, FramesDrawnInBandsBySeveralThreadsAreTheCommittedOnes) {
     std::vector<int> lines = Flight(SummedFrames / 3);
-    for (unsigned roads : {FAST_ROAD_ALL, (unsigned)FAST_ROAD_LANES4}) {
+    const unsigned avx512 =
+        FAST_ROAD_AVX512_VERTICES | FAST_ROAD_AVX512_SPANS | FAST_ROAD_AVX512_QUADS;
+    for (unsigned roads : {FAST_ROAD_ALL, FAST_ROAD_ALL & ~avx512, (unsigned)FAST_ROAD_LANES4}) {
         FAST_RoadsScope scope(roads);
         std::vector<Counts> one;
         for (uint16_t threads : {1, 2, 4}) {

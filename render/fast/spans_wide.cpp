@@ -292,7 +292,8 @@ struct WideSpan_t {
 // of groups in WideGroups. Before the first group and after a flush the
 // waiting group has no lanes, and it is drawn all the same, with no test:
 // it writes back the eight screen bytes it reads, at the start of the
-// screen or where the last group was drawn.
+// first span's row or where the last group was drawn (both rows that the
+// caller draws: a band drawn by another thread may be writing the rest).
 struct WideLoop_t {
     const uint8_t *lit;
     uint8_t *screen;
@@ -381,7 +382,8 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const FAST_
     w.sa = _mm256_set1_epi32(ARITH_Mul(ctx.Hx, 8)), w.sb = _mm256_set1_epi32(ARITH_Mul(ctx.Hy, 8));
     w.sc = _mm256_set1_epi32(ARITH_Mul(ctx.Hz, 8)), w.sz = _mm256_set1_epi32(ARITH_Mul(ctx.Dz, 8));
     w.lit = ctx.Lit, w.screen = ctx.Screen, w.depth = ctx.Depth;
-    w.waiting = _mm256_setzero_si256(), w.waitingMask = 0, w.waitingScreen = w.screen;
+    w.waiting = _mm256_setzero_si256(), w.waitingMask = 0;
+    w.waitingScreen = w.screen + (n > 0 ? (ptrdiff_t)rows.Y[0] * ctx.Width : 0);
     w.groups = 0;
     // The loop's constants, made once: hidden from the compiler by the empty
     // asm, which otherwise makes them afresh on entering every span (about
