@@ -77,7 +77,13 @@ const FlyPage = (() => {
     exitStatus: null,
     flights: 0,   // programs started
     errors: 0,    // uncaught errors and rejections the page saw
+    // A benchmark's flight for the flythrough (?classic): [mx, my, buttons]
+    // a frame, played from the first frame in a graphics mode; when it has
+    // ended, flightTimes says where its milliseconds went.
+    flight: null,
+    flightTimes: null,
   };
+  let flightLine = 0, flightStart = 0, uploadMs = 0;
 
   // ---- the screen
 
@@ -155,9 +161,27 @@ const FlyPage = (() => {
   page.present = (rgba, width, height) => {
     if (!image || image.width !== width || image.height !== height)
       image = context.createImageData(width, height);
+    const start = performance.now();
     image.data.set(rgba);
     context.putImageData(image, 0, 0);
+    uploadMs += performance.now() - start;
     page.presented++;
+  };
+
+  page.takeFlightLine = (out) => {
+    if (flightLine === 0) flightStart = performance.now(), uploadMs = 0;
+    const line = page.flight && page.flight[flightLine];
+    if (!line) return 0;
+    flightLine++;
+    out[0] = line[0] | 0;
+    out[1] = line[1] | 0;
+    out[2] = line[2] | 0;
+    return 1;
+  };
+
+  page.flightEnded = (convertMs, restMs) => {
+    page.flightTimes = {frames: flightLine, ms: performance.now() - flightStart,
+      convertMs: convertMs, uploadMs: uploadMs, restMs: restMs};
   };
 
   page.takeEvent = (out) => {
@@ -363,6 +387,8 @@ const FlyPage = (() => {
     screen.classList.remove('graphics');
     page.exitStatus = null;
     page.flights++;
+    flightLine = 0;
+    page.flightTimes = null;
     showConsole();
     const refusal = notOwnFile(args);
     if (refusal) {

@@ -15,6 +15,12 @@
 // (HOST_SetFrameRate) paces the frames to its deadlines instead (platform/
 // pace.h); unpaced, the loop gives the browser a turn every few
 // milliseconds and goes on as soon as it has had it.
+//
+// A benchmark may give the page a flight (FlyPage.flight, page.js): in a
+// graphics mode every key test that finds the queue empty then plays its
+// next line to the mouse, as the headless backend plays FLY_SCRIPT, and a
+// key press follows the last one; the page is told where the time of the
+// flight went (the palette conversion, the browser's turns).
 #include "platform/host.h"
 #include "platform/pace.h"
 
@@ -39,6 +45,10 @@ struct WebBackend {
     double Rested = 0;        // when the browser's last turn ended (emscripten_get_now)
     int RestX = 0, RestY = 0; // motion not yet worth a mickey
     std::vector<uint32_t> Pixels;
+    bool Flying = false;      // playing the page's flight
+    int Played = 0;           // lines of it played
+    double ConvertMs = 0;     // of the flight: in the palette conversion
+    double RestMs = 0;        // and in the browser's turns
 };
 WebBackend Web;
 } // namespace
@@ -55,6 +65,20 @@ EM_JS(void, WebPresent, (const uint32_t *pixels, int width, int height), {
 // The page's next queued input event into event[0..2]; 0 when none waits.
 EM_JS(int, WebTakeEvent, (int *event), {
     return FlyPage.takeEvent(HEAP32.subarray(event >> 2, (event >> 2) + 3));
+});
+
+// The page's flight: 1 with its next line "mx my buttons" in line[0..2], 0
+// after its last line or when the page has none.
+EM_JS(int, WebTakeFlightLine, (int *line), {
+    return FlyPage.takeFlightLine(HEAP32.subarray(line >> 2, (line >> 2) + 3));
+});
+
+EM_JS(int, WebHasFlight, (), {
+    return FlyPage.flight ? 1 : 0;
+});
+
+EM_JS(void, WebFlightEnded, (double convertMs, double restMs), {
+    FlyPage.flightEnded(convertMs, restMs);
 });
 
 // Gives the browser its turn: until the next animation frame when
@@ -110,6 +134,7 @@ static void Present() {
     HOST_Display d;
     HOST_GetDisplay(&d);
     if (d.Width <= 0 || d.Height <= 0) return;
+    double start = emscripten_get_now();
     uint32_t colours[256];
     for (int i = 0; i < 256; i++) {
         const uint8_t *e = &d.Dac[i * 3];
@@ -119,7 +144,22 @@ static void Present() {
     size_t count = (size_t)d.Width * d.Height;
     Web.Pixels.resize(count);
     for (size_t i = 0; i < count; i++) Web.Pixels[i] = colours[d.Memory[i]];
+    Web.ConvertMs += emscripten_get_now() - start;
     WebPresent(Web.Pixels.data(), d.Width, d.Height);
+}
+
+// The flight's next line to the mouse; after the last, the key that ends it.
+static void PlayFlight() {
+    int line[3];
+    if (Web.Played++ == 0) Web.ConvertMs = Web.RestMs = 0; // timed from its first line
+    if (WebTakeFlightLine(line)) {
+        HOST_MouseMotion(line[0], line[1]);
+        HOST_MouseButtons(line[2]);
+        return;
+    }
+    Web.Flying = false;
+    HOST_PushKey(27);
+    WebFlightEnded(Web.ConvertMs, Web.RestMs);
 }
 
 void BACKEND_Poll() {
@@ -129,8 +169,8 @@ void BACKEND_Poll() {
     if (Web.Graphics && (frame || palette)) Web.Pending = true;
 }
 
-void BACKEND_KeyQueueEmpty() {
-    // A wait loop, or the display's own pace: the next animation frame.
+// A wait loop, or the display's own pace: until the next animation frame.
+static void Rest() {
     double milliseconds = -1;
     if (Web.Pending && HOST_FrameRate() != HOST_DisplayRate) {
         milliseconds = PACE_Delay() * 1000;
@@ -142,14 +182,22 @@ void BACKEND_KeyQueueEmpty() {
     // the canvas now, and frames that no rest follows are never converted.
     if (Web.Pending) Present();
     Web.Pending = false;
+    double start = emscripten_get_now();
     WebRest(milliseconds);
     Web.Rested = emscripten_get_now();
+    Web.RestMs += Web.Rested - start;
     TakeInput();
+}
+
+void BACKEND_KeyQueueEmpty() {
+    Rest();
+    if (Web.Flying) PlayFlight();
 }
 
 void BACKEND_ModeChanged(int mode) {
     Web.Graphics = mode != 3;
     Web.RestX = Web.RestY = 0;
+    Web.Flying = Web.Graphics && WebHasFlight();
     HOST_Display d;
     HOST_GetDisplay(&d);
     WebShowMode(Web.Graphics, d.Width, d.Height);
