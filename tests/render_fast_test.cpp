@@ -896,6 +896,69 @@ TEST(RenderFastPlane, FacingPassMatchesClipCasesAndFacing) {
     for (int c = 0; c < 4; c++) EXPECT_GT(met[c], 50) << c; // every outcome met
 }
 
+// A normal whose square is above the culled object's NoPlaneBelow has a
+// plane by ENG3D_NoPlane's measure: triangles whose third corner lies off
+// the line of the first two by distances from far below the collinear
+// test's noise to far above it, spread over a world up to 10^5 across, seen
+// by cameras near and far turned every way.
+TEST(RenderFastPlane, NoPlaneBoundKeepsEveryCollinearTriangle) {
+    M3D_Init();
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    int noPlane = 0, near = 0;
+    for (float size : {300.0f, 1e5f}) {
+        World_t world = {};
+        ASSERT_EQ(1, W3D_Init(&world, 1));
+        Object_t *obj = &world.Object[0];
+        const int triangles = 300;
+        ASSERT_EQ(1, W3D_InitObject(obj, 3 * triangles, triangles));
+        for (int t = 0; t < triangles; t++) {
+            // Near the box's corners, with edges of one length, where the
+            // bound is closest to the test's own noise.
+            auto side = [&] { return size * (unit(rng) < 0 ? -1 : 1) * (1 - unit(rng) / 64); };
+            _3D p = {side(), side(), side()}, d = {unit(rng), unit(rng), unit(rng)};
+            float r = 40 / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            d = {d.x * r, d.y * r, d.z * r};
+            float s = unit(rng) < 0 ? -1 : 1;
+            float off = size * std::pow(2.0f, -30.0f + 24 * (unit(rng) + 1) / 2);
+            Vertex_t *v = &obj->Vertex[3 * t];
+            v[0].Local = p;
+            v[1].Local = {p.x + d.x, p.y + d.y, p.z + d.z};
+            v[2].Local = {p.x + s * d.x + off, p.y + s * d.y - off, p.z + s * d.z};
+            ASSERT_EQ(1, W3D_InitPolygon(&obj->Polygon[t], 3));
+            for (int k = 0; k < 3; k++) obj->Polygon[t].Vertex[k] = 3 * t + k;
+        }
+        obj->Scaling = {1, 1, 1}, obj->NeedUpdate = 1;
+        W3D_Update(&world);
+        FAST_CullObject_t *cull = FAST_CullFind(obj);
+        ASSERT_NE(cull, nullptr);
+        for (int view = 0; view < 40; view++) {
+            float away = view % 2 ? 20 * size : size / 4;
+            View_t camera = {{away * unit(rng), away * unit(rng), away * unit(rng)},
+                             {(float)(int)(128 * unit(rng)), (float)(int)(128 * unit(rng)),
+                              (float)(int)(128 * unit(rng))}};
+            Matrix_t matrix;
+            ENG3D_CameraMatrix(&camera, matrix);
+            FAST_CullBeginFrame(matrix);
+            FAST_CullTestBlocks(cull);
+            FAST_AlignVertices(*obj, matrix);
+            for (int t = 0; t < triangles; t++) {
+                const Vertex_t *v = &obj->Vertex[3 * t];
+                ENG3D_Plane_t plane;
+                ENG3D_PlaneNormal(v[0].Aligned, v[1].Aligned, v[2].Aligned, plane);
+                double a = plane.A, b = plane.B, c = plane.C, nn = a * a + b * b + c * c;
+                bool none = ENG3D_NoPlane(v[0], v[1], v[2]);
+                noPlane += none;
+                near += !none && nn < 64 * cull->NoPlaneBelow;
+                ASSERT_FALSE(nn > cull->NoPlaneBelow && none) << size << " " << view << " " << t;
+            }
+        }
+        W3D_Free(&world);
+    }
+    EXPECT_GT(noPlane, 1000); // both sides of the bound were met
+    EXPECT_GT(near, 100);
+}
+
 // Strips of quads (rows of a grid) told by their codes several at a time
 // keep what the pass over single quads keeps, with the same cases, planes
 // and texture points: corners of every code (each of the 32, as words),

@@ -181,10 +181,11 @@ uint16_t FAST_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Pol
 // drawn, once its texture vectors and light are set (only for a polygon
 // that survives clipping).
 static ENG3D_Count Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int clipCase,
-                                  const ENG3D_Plane_t *Plane, FAST_Drawn_t *Out) {
+                                  const ENG3D_Plane_t *Plane, double noPlaneBelow, FAST_Drawn_t *Out) {
     unsigned t = (unsigned)Polygon->Texture;
     if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return ENG3D_COUNT_UNLOADED;
-    if (!FAST_SetFacingFrom(Polygon, Object, Plane, &Out->Setup)) return ENG3D_COUNT_BACKFACE;
+    if (!FAST_SetFacingFrom(Polygon, Object, Plane, &Out->Setup, noPlaneBelow))
+        return ENG3D_COUNT_BACKFACE;
     if (!FAST_ClipByCase(Polygon, Object, clipCase, &Out->Clip)) return ENG3D_COUNT_CLIPPED;
     Out->Clip.Texture = Polygon->Texture;
     return ENG3D_COUNT_DRAWN;
@@ -291,10 +292,11 @@ void FAST_DisplayView(World_t *World, View_t *View) {
             FAST_Drawn_t *out = banded ? FAST_BandsRoom(kept) : Drawn;
             FAST_Setup_t *const *setups = banded ? Eng3DSetupsOf(out, kept) : DrawnSetup;
             int drawn = 0, clipped = 0, facing = 0;
+            double noPlaneBelow = cull ? cull->NoPlaneBelow : INFINITY;
             for (int k = 0; k < kept; k++) {
                 Polygon_t *polygon = &Object->Polygon[which[k]];
                 ENG3D_Count outcome =
-                    Eng3DSetUpFast(polygon, Object, cases[k], &planes[k], &out[drawn]);
+                    Eng3DSetUpFast(polygon, Object, cases[k], &planes[k], noPlaneBelow, &out[drawn]);
                 DrawnPolygon[drawn] = polygon;
                 drawn += outcome == ENG3D_COUNT_DRAWN;
                 clipped += outcome == ENG3D_COUNT_CLIPPED;

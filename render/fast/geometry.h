@@ -2,6 +2,8 @@
 // vertices, plane setup, clipping and culling by bounds.
 #pragma once
 
+#include <cmath>
+
 #include "render/fast/fast_shared.h"
 
 // ---------------------------------------------------------------------------
@@ -150,9 +152,11 @@ uint16_t FAST_SetFacing(Polygon_t *Polygon, Object_t *Object, FAST_Setup_t *Out)
 // FAST_SetFacing for a polygon whose plane, as FAST_AlignAndFacing gives
 // it, is *Plane (D neither below 0 nor 0): the same plane and result,
 // without forming the plane again. A polygon of fewer than three corners,
-// whose plane is not formed there, takes FAST_SetFacing itself.
+// whose plane is not formed there, takes FAST_SetFacing itself. A normal
+// whose square is above NoPlaneBelow (FAST_CullObject_t::NoPlaneBelow) is
+// not tested for collinear corners.
 uint16_t FAST_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane,
-                            FAST_Setup_t *Out);
+                            FAST_Setup_t *Out, double NoPlaneBelow = INFINITY);
 
 // The second half into *Out: the texture vectors and the light level, as
 // ENG3D_SetPlane forms them. Only needed for a polygon that is drawn.
@@ -255,6 +259,10 @@ struct FAST_CullObject_t {
     int VisibleCount;
     int HiddenBlocks, HiddenPolygons; // this frame's, for the counters
     double Eps;                       // this frame's margin unit
+    // The largest |q1 - q0|^2 + |q2 - q0|^2 of a polygon's first three
+    // corners' World, and this frame's square of a normal at or below which
+    // ENG3D_NoPlane may find no plane for a polygon (infinite where unsure).
+    double EdgeSquares, NoPlaneBelow;
     int BlockCapacity, RunCapacity, VertexRunCapacity, VisibleCapacity, QuadCapacity;
     int StripCapacity;
 };

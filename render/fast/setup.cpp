@@ -176,11 +176,13 @@ uint16_t FAST_SetFacing(Polygon_t *Polygon, Object_t *Object, FAST_Setup_t *Out)
 }
 
 uint16_t FAST_SetFacingFrom(Polygon_t *Polygon, Object_t *Object, const ENG3D_Plane_t *Plane,
-                            FAST_Setup_t *Out) {
+                            FAST_Setup_t *Out, double NoPlaneBelow) {
     if (Polygon->Count < 3) return FAST_SetFacing(Polygon, Object, Out);
     Out->A = Plane->A, Out->B = Plane->B, Out->C = Plane->C, Out->D = Plane->D;
     const Vertex_t *vertex = Object->Vertex;
     const int *corner = Polygon->Vertex;
+    double a = Plane->A, b = Plane->B, c = Plane->C;
+    if (a * a + b * b + c * c > NoPlaneBelow) return 1;
     bool edgeon = (Plane->A == 0 && Plane->B == 0 && Plane->C == 0) ||
                   ENG3D_NoPlane(vertex[corner[0]], vertex[corner[1]], vertex[corner[2]]);
     return !edgeon;

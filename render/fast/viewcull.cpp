@@ -62,6 +62,8 @@ static CullForm_t Forms[FAST_CULL_FORMS];
 // of |a| = |R w + t| over an object's box, is at most the sum of
 // RowMax[i] times its largest |w_i|, plus RowMax[3].
 static double RowMax[4];
+// Bound of the length the camera matrix's rotation gives a unit vector.
+static double RotationNorm;
 static bool CullSidesValid; // the view rectangle is not empty
 
 // The world form of the camera form (fx, fy, fz, f0), by the camera matrix
@@ -78,6 +80,18 @@ void FAST_CullBeginFrame(const Matrix_t matrix) {
     for (int i = 0; i < 4; i++)
         RowMax[i] =
             std::max({std::fabs(matrix[i][0]), std::fabs(matrix[i][1]), std::fabs(matrix[i][2])});
+    // The square of the rotation's norm is at most the largest row sum of
+    // the magnitudes of the products of its rows.
+    double squares = 0;
+    for (int i = 0; i < 3; i++) {
+        double sum = 0;
+        for (int k = 0; k < 3; k++)
+            sum += std::fabs((double)matrix[i][0] * matrix[k][0] +
+                             (double)matrix[i][1] * matrix[k][1] +
+                             (double)matrix[i][2] * matrix[k][2]);
+        squares = std::max(squares, sum);
+    }
+    RotationNorm = std::sqrt(squares) * (1 + 0x1p-20);
     double f = Focal_Distance;
     Forms[FAST_CULL_Z] = CullCarry(matrix, 0, 0, 1, -(double)ZMin);
     const double ox = Origin.x, oy = Origin.y;
@@ -282,6 +296,19 @@ static bool CullBuild(FAST_CullObject_t &c, const Object_t &object) {
         }
     }
     if (!whole.Finite) return false;
+    c.EdgeSquares = 0;
+    for (int p = 0; p < n; p++) {
+        const Polygon_t &poly = object.Polygon[p];
+        if (poly.Count < 3) continue;
+        const _3D &q0 = object.Vertex[poly.Vertex[0]].World;
+        double edges = 0;
+        for (int i = 1; i < 3; i++) {
+            const _3D &q = object.Vertex[poly.Vertex[i]].World;
+            double x = (double)q.x - q0.x, y = (double)q.y - q0.y, z = (double)q.z - q0.z;
+            edges += x * x + y * y + z * z;
+        }
+        c.EdgeSquares = std::max(c.EdgeSquares, edges);
+    }
     // The grid over the two widest axes, about 256 polygons a block.
     int g = std::max(1, std::min(64, (int)std::lround(std::sqrt(n / 256.0))));
     int axes[3] = {0, 1, 2};
@@ -414,9 +441,28 @@ bool FAST_CullWholeHidden(const FAST_CullObject_t *Blocks) {
     return FAST_CullHidden(Blocks->Whole, CullEps(Blocks->Extent));
 }
 
+// Twice what ENG3D_NoPlane compares a normal's square with, at most, for
+// any polygon of the object: its corners' coordinates are at most L (the
+// larger of the largest |World| and S, with room for their rounding) in
+// size, so its noise at most L 2^-16; its camera-space edges, rotated
+// World edges each moved by the rounding of two Aligned floats (2^-23 L
+// each), at most RotationNorm |e| + 2^-21 L long. The factor 2 leaves room
+// for the rounding that parts a plane's floats from that test's doubles.
+// Infinite beyond 2^60, where those floats might overflow.
+static double CullNoPlaneBelow(const FAST_CullObject_t &c) {
+    const double *e = c.Extent;
+    double s = RowMax[0] * e[0] + RowMax[1] * e[1] + RowMax[2] * e[2] + RowMax[3];
+    double largest = std::max({e[0], e[1], e[2], s}) * (1 + 0x1p-20);
+    if (!(s <= 0x1p60 && largest <= 0x1p60 && RotationNorm <= 0x1p10)) return INFINITY;
+    double edge = (RotationNorm * std::sqrt(c.EdgeSquares) + largest * 0x1p-21) * (1 + 0x1p-20);
+    double noise = largest * 0x1p-16;
+    return 2 * noise * noise * 2 * (edge * edge) * (1 + 0x1p-20);
+}
+
 int FAST_CullTestBlocks(FAST_CullObject_t *Blocks) {
     double eps = CullEps(Blocks->Extent);
     Blocks->Eps = eps;
+    Blocks->NoPlaneBelow = CullNoPlaneBelow(*Blocks);
     Blocks->VisibleCount = 0;
     if (FAST_CullHidden(Blocks->Whole, eps)) { // Visible is not read then
         Blocks->HiddenBlocks = Blocks->BlockCount, Blocks->HiddenPolygons = Blocks->PolygonCount;
