@@ -9,7 +9,8 @@
 
 // The roads, one bit each. The four-lane road is the base of the fast
 // renderer (SSE2 on x86, NEON on ARM, SIMD128 on the web, plain code
-// elsewhere); the others exist on x86 alone.
+// elsewhere); the others exist on x86 alone, but for AVX2's, which the web
+// build makes of pairs of SIMD128 forms (platform/web/wide_forms.h).
 enum {
     FAST_ROAD_LANES4 = 1,          // spans four pixels at a time, the depth clear
     FAST_ROAD_AVX = 2,             // alignment, vertex codes and texturing four at a time

@@ -9,11 +9,12 @@ if(NOT EXISTS "${WEB_DATA}/porsh.pcx" OR NOT EXISTS "${WEB_DATA}/demo.w3d"
   message(FATAL_ERROR "WEB_DATA (${WEB_DATA}) lacks the data files: scripts/web.sh makes them first")
 endif()
 
-# SSE2 intrinsics map onto WebAssembly's 128-bit SIMD; two conversions that
-# Emscripten's header emulates lane by lane come from sse_convert.h.
+# SSE2 and SSE4.1 intrinsics map onto WebAssembly's 128-bit SIMD; two
+# conversions that Emscripten's header emulates lane by lane come from
+# sse_convert.h, and the eight-lane road's AVX2 forms from wide_forms.h.
 foreach(layer math platform video image world render app)
-  target_compile_options(flyarnd_${layer} PUBLIC -msimd128 -msse2
-                         "SHELL:-include ${CMAKE_SOURCE_DIR}/platform/web/sse_convert.h")
+  target_compile_options(flyarnd_${layer} PUBLIC -msimd128 -msse4.1
+                         "SHELL:-include ${CMAKE_SOURCE_DIR}/platform/web/wide_forms.h")
 endforeach()
 
 # The web backend, linked whole like the native ones (wasm-ld takes the
@@ -66,13 +67,16 @@ web_program(soak SOURCES tests/soak/soak.cpp
             OPTIONS -sENVIRONMENT=node -sSINGLE_FILE=1
                     --pre-js ${CMAKE_SOURCE_DIR}/platform/web/node_page.js ${embed})
 
-# sse_convert_check.js: the conversions of sse_convert.h against the x86
+# sse_convert_check.js and wide_forms_check.js: the conversions of
+# sse_convert.h and the AVX2 forms of wide_forms.h against the x86
 # instructions' results, run by node (scripts/test.sh).
-add_executable(sse_convert_check tests/web/sse_convert_check.cpp)
-target_link_libraries(sse_convert_check PRIVATE engine) # for its compile options
-target_include_directories(sse_convert_check PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_options(sse_convert_check PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1)
-set_target_properties(sse_convert_check PROPERTIES SUFFIX .js)
+foreach(check sse_convert_check wide_forms_check)
+  add_executable(${check} tests/web/${check}.cpp)
+  target_link_libraries(${check} PRIVATE engine) # for its compile options
+  target_include_directories(${check} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_options(${check} PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1)
+  set_target_properties(${check} PROPERTIES SUFFIX .js)
+endforeach()
 
 # The page itself, beside the program.
 foreach(file index.html page.js)

@@ -58,6 +58,14 @@
 
 #define FORCE_INLINE inline __attribute__((always_inline))
 
+// The eight-lane road (spans_wide.cpp) is built on x86, and on the web from
+// the AVX2 forms of platform/web/wide_forms.h.
+#if FAST_X86 || defined(WEB_WIDE)
+#define FAST_WIDE 1
+#else
+#define FAST_WIDE 0
+#endif
+
 // The drawers pack four pixels into a 32-bit value, pixel k in bits 8 k to
 // 8 k + 7; in memory that is the little-endian order. On a big-endian
 // machine the lanes of the four-lane road's SIMDe vectors are native-endian

@@ -75,7 +75,7 @@ void FAST_HLine(const FAST_Setup_t *Setup, int x1, int x2, int y, int texture) {
     FAST_SpanStepsWithin(ctx, X1, X2 - 1);
     // A short span alone costs the eight-pixel drawer more to set up than it
     // saves; the pixels are the same either way.
-#if FAST_X86
+#if FAST_WIDE
     if (ctx.Wide && X2 - X1 >= 16) {
         HalfRows.X1[0] = X1, HalfRows.X2[0] = X2, HalfRows.Y[0] = Y;
         FAST_SpanRowsWide(ctx, HalfRows, 1);
@@ -124,7 +124,7 @@ static FORCE_INLINE void Poly3DSideNext(Poly3DSide_t &s) {
 
 static FORCE_INLINE void Poly3DDrawRows(const FAST_SpanContext_t &ctx, int n) {
     ENG3D_Counted(ENG3D_COUNT_SPANS, (uint32_t)n);
-#if FAST_X86
+#if FAST_WIDE
     if (ctx.Wide) return FAST_SpanRowsWide(ctx, HalfRows, n);
 #endif
     FAST_SpanRowsNarrow(ctx, HalfRows, n);
@@ -259,7 +259,7 @@ static bool Poly3DTriangleLean(const FAST_SpanContext_t &ctx, _2D T, _2D M, _2D 
     return true;
 }
 
-#if FAST_X86
+#if FAST_WIDE
 // ---------------------------------------------------------------------------
 // Two triangles of a polygon's fan drawn as one (the whole of a polygon of
 // four corners): where the two spans of a row meet end to end they are
@@ -561,11 +561,11 @@ static FORCE_INLINE void Poly3DDrawPolygonIn(const Polygon2D_t *Polygon, const F
         FAST_SpanPrepareRows(ctx, std::max(top, ctx.Top), std::min(bottom, ctx.Bottom));
     }
     const _2D *p = Polygon->Points;
-    if (!FAST_X86 || !ctx.Wide || POLY3D_Trace.Record || ctx.Height > SPAN_ROWS) {
+    if (!FAST_WIDE || !ctx.Wide || POLY3D_Trace.Record || ctx.Height > SPAN_ROWS) {
         for (int i = 1; i < n - 1; i++) Poly3DTriangleFast(ctx, p[0], p[i], p[i + 1], c);
         return;
     }
-#if FAST_X86
+#if FAST_WIDE
     // The fan two triangles at a time, (p0 pi pi+1) and (p0 pi+1 pi+2),
     // together where no pixel lies in both and otherwise one after the
     // other; a last one alone. The first pair's corners lie in order.

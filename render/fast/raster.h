@@ -109,7 +109,7 @@ void FAST_SpanRowsWideSplit(const FAST_SpanContext_t &ctx, FAST_Rows_t &rows, in
 void FAST_SpanRows512(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int n);
 void FAST_SpanRows512Split(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int n);
 
-#if FAST_X86
+#if FAST_WIDE
 // The bytes of the lit copy `lit` at eight texel indexes, in the low eight
 // bytes: one load and one byte insert a lane, the indexes taken from the
 // register in pairs (loads of single entries would wait for a vector store

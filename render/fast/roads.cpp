@@ -14,6 +14,8 @@ static unsigned FastDetectRoads() {
     if (f && vl) has |= FAST_ROAD_AVX512_VERTICES;
     if (f && vl && bw) has |= FAST_ROAD_AVX512_SPANS;
     if (f && vl && bw && dq) has |= FAST_ROAD_AVX512_QUADS;
+#elif FAST_WIDE
+    has |= FAST_ROAD_AVX2;
 #endif
     return has;
 }

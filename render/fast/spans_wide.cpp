@@ -14,7 +14,7 @@
 #include "render/fast/raster.h"
 #include "render/stats.h"
 
-#if FAST_X86
+#if FAST_WIDE
 
 // Truncated quotients f of eight lanes from the reciprocal, and the lanes
 // where they are vouched for (spans.cpp, E4).
@@ -390,7 +390,9 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const FAST_
     // five instructions a span; same values, same pixels).
     w.iota = iota, w.eight = _mm256_set1_epi32(8), w.m63 = _mm256_set1_epi32(63);
     w.bytes = WideByteMask;
+#if FAST_X86
     asm("" : "+x"(w.iota), "+x"(w.eight), "+x"(w.m63), "+r"(w.bytes));
+#endif
     // The last eight spans' starts are made from defined rows.
     _mm256_storeu_si256((__m256i *)(rows.X1 + n), _mm256_set1_epi32(rows.X1[0]));
     _mm256_storeu_si256((__m256i *)(rows.X2 + n), _mm256_set1_epi32(rows.X2[0]));
@@ -454,13 +456,17 @@ static void SpanRowsWideAs(const FAST_SpanContext_t &ctx, FAST_Rows_t &rows, int
 }
 
 void FAST_SpanRowsWide(const FAST_SpanContext_t &ctx, FAST_Rows_t &rows, int n) {
+#if FAST_X86
     if (ctx.Opaque && FAST_Takes(FAST_ROAD_AVX512_SPANS)) return FAST_SpanRows512(ctx, rows, n);
+#endif
     SpanRowsWideAs<false>(ctx, rows, n);
 }
 
 void FAST_SpanRowsWideSplit(const FAST_SpanContext_t &ctx, FAST_Rows_t &rows, int n) {
+#if FAST_X86
     if (ctx.Opaque && FAST_Takes(FAST_ROAD_AVX512_SPANS))
         return FAST_SpanRows512Split(ctx, rows, n);
+#endif
     SpanRowsWideAs<true>(ctx, rows, n);
 }
 

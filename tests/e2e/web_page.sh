@@ -2,7 +2,7 @@
 # The web page against the native build in BUILD (the argument): builds the
 # page (scripts/web.sh), flies it in headless Chromium against the headless
 # build's frames (web_page.py), checks the web build's SSE2 conversions
-# against x86's results, and its soak flight, run by node, against the
+# and AVX2 forms against x86's results, and its soak flight, run by node, against the
 # native frame hash.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -19,6 +19,7 @@ if ! "$root/scripts/web.sh" >"$log" 2>&1; then
 fi
 python3 "$root/tests/e2e/web_page.py" "$build" "$root/build-web/page"
 node "$root/build-web/sse_convert_check.js"
+node "$root/build-web/wide_forms_check.js"
 
 soak_hash() { sed -n 's/.*frame hash \([0-9a-f]*\).*/\1/p'; }
 native=$(cd "$build" && tests/soak 1500 5 | soak_hash)
