@@ -197,10 +197,18 @@ static void PlaneTextureVectorsFast(const Polygon_t *Polygon, FAST_Setup_t *Out)
     // VEC_Difference's floats, then the x and y components scaled, as floats.
     float mx = (float)((double)m.x - p.x), my = (float)((double)m.y - p.y);
     float nx = (float)((double)n.x - p.x), ny = (float)((double)n.y - p.y);
-    double Mz = (float)((double)m.z - p.z), Nz = (float)((double)n.z - p.z);
-    double Px = (float)(p.x * f), Py = (float)(p.y * f), Pz = p.z;
-    double Mx = (float)(mx * f), My = (float)(my * f);
-    double Nx = (float)(nx * f), Ny = (float)(ny * f);
+    // The roundings to float by the conversion instruction, which no
+    // compiler pass removes (GCC 12's vectorizer dropped the rounding of a
+    // pair of products in a build with -fsanitize=thread).
+    auto pair = [](double hi, double lo, double &h, double &l) {
+        __m128d r = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_set_pd(hi, lo)));
+        l = _mm_cvtsd_f64(r), h = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+    };
+    double Mz, Nz, Px, Py, Mx, My, Nx, Ny, Pz = p.z;
+    pair((double)m.z - p.z, (double)n.z - p.z, Mz, Nz);
+    pair(p.x * f, p.y * f, Px, Py);
+    pair(mx * f, my * f, Mx, My);
+    pair(nx * f, ny * f, Nx, Ny);
 
     __m128d d = _mm_set1_pd(640.0);
     __m128i hxy = _mm_cvttpd_epi32(_mm_div_pd(_mm_set_pd(My * Pz - Mz * Py, Pz * Ny - Py * Nz), d));
