@@ -244,9 +244,7 @@ int main(int argc, char **argv) {
         MOUSE_Relative(&mx, &my);
         MOVE_Steer(&THE_VIEW, mx, my, buttons);
         W3D_Update(&THE_MAP);
-        VID_ClearScreen();
-        ENG3D_DisplayView(&THE_MAP, &THE_VIEW);
-        VID_Display();
+        ENG3D_DisplayFrame(&THE_MAP, &THE_VIEW); // clear, draw and present
         frames = ARITH_Add(frames, 1);
     }
     float sec = (float)(HOST_Ticks() / 91.0);

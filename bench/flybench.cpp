@@ -211,16 +211,22 @@ double FlyLoop(const Flight &flight, World_t *world, uint16_t fast, std::vector<
         Steer(&view, line);
         W3D_Update(world);
         clock.Mark(BENCH_UPDATE);
-        VID_ClearScreen();
+        // In bands, the frame buffer's clear and the presentation are the
+        // bands' (ENG3D_DisplayFrame); the engine's clocks time them.
+        bool banded = FAST_Roads.Threads > 1;
+        if (!banded) VID_ClearScreen();
         clock.Mark(BENCH_SCREEN);
-        ENG3D_DisplayView(world, &view);
+        if (banded)
+            ENG3D_DisplayFrame(world, &view);
+        else
+            ENG3D_DisplayView(world, &view);
         if (tally) {
             for (int c = 0; c < ENG3D_COUNTS; c++) tally->Count[c] += ENG3D_Counters.Count[c];
             for (int s = 0; s < ENG3D_STAGES; s++)
                 tally->StageTicks[s] += ENG3D_Counters.StageTicks[s];
         }
         clock.Skip();
-        VID_Display();
+        if (!banded) VID_Display();
         clock.Mark(BENCH_PRESENT);
         if (hashes) {
             if (fast && ShotsWanted.Every > 0 && hashes->size() % ShotsWanted.Every == 0)

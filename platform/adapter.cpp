@@ -9,6 +9,7 @@
 #include "platform/pc_local.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 const uint32_t DisplayBytes = 4u << 20;
@@ -297,7 +298,12 @@ static bool DisplayRun(uint32_t linear, uint64_t &offset, uint64_t &length) {
     return true;
 }
 
+// The log and the changed mark, which the threads that present a frame in
+// parts share.
+static std::mutex WriteLock;
+
 static void LogWrite(uint32_t linear, uint32_t words) {
+    std::lock_guard<std::mutex> hold(WriteLock);
     if (State.Writes < LogMax) State.Log[State.Writes] = {linear, words, State.Window};
     if (State.Writes < 0x7FFFFFFF) State.Writes++;
 }
@@ -307,6 +313,7 @@ void HOST_WriteWords(uint32_t linear, const void *source, uint32_t words) {
     LogWrite(linear, words);
     const auto *bytes = (const uint8_t *)source;
     uint64_t address = linear, left = (uint64_t)words * 4;
+    bool changed = false;
     while (left > 0 && address <= 0xFFFFFFFFu) {
         uint64_t offset, length;
         if (!DisplayRun((uint32_t)address, offset, length)) {
@@ -324,12 +331,15 @@ void HOST_WriteWords(uint32_t linear, const void *source, uint32_t words) {
         if (offset < DisplayBytes) {
             uint64_t kept = DisplayBytes - offset < n ? DisplayBytes - offset : n;
             std::memcpy(&Display[offset], bytes, kept);
-            State.DisplayChanged = true;
+            changed = true;
         }
         bytes += n;
         left -= n;
         address += n;
     }
+    if (!changed) return;
+    std::lock_guard<std::mutex> hold(WriteLock);
+    State.DisplayChanged = true;
 }
 
 // The DAC: 3C8h sets the entry written next, 3C9h takes red, green and blue

@@ -44,7 +44,8 @@ uint32_t HOST_MapPhysical(uint32_t physical, uint32_t size);
 
 // Copies `words` 4-byte words from `source` to linear address `linear`: the
 // VGA window at A0000h or an address obtained from HOST_MapPhysical. Words
-// that fall outside display memory are dropped.
+// that fall outside display memory are dropped. Several threads may copy
+// to parts of display memory of their own at once.
 void HOST_WriteWords(uint32_t linear, const void *source, uint32_t words);
 
 // VGA port output (3C8h DAC write index, 3C9h DAC data); other ports are

@@ -8,6 +8,7 @@
 #include "world/objtransform.h"
 #include "render/clipping.h"
 #include "render/fast/fast_shared.h"
+#include "render/fast/raster.h"
 #include "render/mapping.h"
 #include "render/poly3d.h"
 #include "render/stats.h"
@@ -134,6 +135,19 @@ void ENG3D_DisplayView(World_t *World, View_t *View) {
         FAST_DisplayView(World, View);
     else
         Eng3DDisplayViewRef(World, View);
+}
+
+void ENG3D_DisplayFrame(World_t *World, View_t *View) {
+    if (!Eng3DReady || !FAST_Roads.Fast || !FAST_Banded()) {
+        VID_ClearScreen();
+        ENG3D_DisplayView(World, View);
+        VID_Display();
+        return;
+    }
+    bool parts = VID_PresentsInParts();
+    FAST_BandsAlso(true, parts);
+    ENG3D_DisplayView(World, View);
+    if (!parts) VID_Display();
 }
 
 uint16_t ENG3D_End() {

@@ -35,6 +35,14 @@ const char *ENG3D_Error();
 // that is not stopped is the same.
 void ENG3D_DisplayView(World_t *World, View_t *View);
 
+// A whole frame of the flythrough: VID_ClearScreen, ENG3D_DisplayView and
+// VID_Display, the same bytes in the frame buffer and on the display. Where
+// the fast pipeline draws the frame in bands (FAST_Roads.Threads above 1),
+// each band clears its rows before drawing them and, where the display
+// takes a frame in parts (VID_PresentsInParts), presents them: no thread
+// clears or copies the whole frame. Otherwise it makes those three calls.
+void ENG3D_DisplayFrame(World_t *World, View_t *View);
+
 // Releases the textures and the depth buffer and returns to text mode.
 // Always returns 1.
 uint16_t ENG3D_End();

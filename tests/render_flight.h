@@ -74,7 +74,7 @@ class CastleFlight : public ::testing::Test {
     bool *Counting = nullptr;
 
     // The flythrough's loop; one checksum per frame, and After(frame) once
-    // the frame is drawn. Counts the frames that the fast path draws in
+    // the frame is drawn and presented. Counts the frames that the fast path draws in
     // reverse order (the vertices are still those of the frame then).
     int reversedFrames = 0;
     // The camera of the frame just drawn, while After runs.
@@ -98,12 +98,10 @@ class CastleFlight : public ::testing::Test {
             MOUSE_Relative(&mx, &my);
             MOVE_Steer(&view, mx, my, buttons);
             W3D_Update(&world);
-            VID_ClearScreen();
-            ENG3D_DisplayView(&world, &view);
+            ENG3D_DisplayFrame(&world, &view);
             Matrix_t camera;
             ENG3D_CameraMatrix(&view, camera);
             reversedFrames += fast && FAST_ChooseReversed(&world, camera);
-            VID_Display();
             sums[f] = FrameHash();
             flown = view;
             after(f);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,7 +80,9 @@ TEST_F(CastleFlight, FourLaneRoadAloneDrawsTheCommittedFrames) {
 // Drawn in bands by two and four threads, on every road, on every road but
 // AVX-512's (the eight-pixel drawer's opaque groups) and on the four-lane
 // road alone (whose groups of pixels reach across rows too), the frames are
-// the committed ones, with the same polygons drawn as by one thread.
+// the committed ones, with the same polygons drawn as by one thread; the
+// bands clear the frame buffer (left full of another colour after each
+// frame) and present every row of it.
 TEST_F(CastleFlight, FramesDrawnInBandsBySeveralThreadsAreTheCommittedOnes) {
     std::vector<int> lines = Flight(SummedFrames / 3);
     const unsigned avx512 =
@@ -91,8 +94,13 @@ TEST_F(CastleFlight, FramesDrawnInBandsBySeveralThreadsAreTheCommittedOnes) {
             SCOPED_TRACE(testing::Message() << "roads " << roads << ", " << threads << " threads");
             FAST_Roads.Threads = threads;
             std::vector<Counts> counts;
-            std::vector<uint64_t> sums =
-                Fly(lines, 1, [&](size_t) { counts.push_back(TakeCounts()); });
+            HOST_Display shown;
+            HOST_GetDisplay(&shown);
+            std::vector<uint64_t> sums = Fly(lines, 1, [&](size_t f) {
+                counts.push_back(TakeCounts());
+                ASSERT_EQ(0, std::memcmp(shown.Memory, SCREENBUFFER, MEMORYSIZE)) << "frame " << f;
+                std::memset(SCREENBUFFER, 0x5A, MEMORYSIZE);
+            });
             ExpectCommittedSums(sums);
             if (threads == 1) one = counts;
             for (size_t f = 0; f < counts.size(); f++)
@@ -100,6 +108,30 @@ TEST_F(CastleFlight, FramesDrawnInBandsBySeveralThreadsAreTheCommittedOnes) {
                     ASSERT_EQ(one[f][k], counts[f][k]) << "frame " << f << " count " << k;
         }
     }
+}
+
+// In a banked VBE mode, which takes a frame only whole, the bands clear
+// their rows and the frame is presented after them: the same frames as one
+// thread's, all of each on the display.
+TEST_F(CastleFlight, FramesInBandsOfABankedModeArePresentedWhole) {
+    ENG3D_End();
+    CANUSELFB = 0;
+    ENG3D_StartMode(0x101, (dir + "porsh.pcx").c_str(), (dir + "porsh.tab").c_str());
+    CANUSELFB = 1;
+    ASSERT_EQ(1, ENG3D_Ready());
+    ASSERT_FALSE(VID_PresentsInParts());
+    std::vector<int> lines = Flight(SummedFrames / 10);
+    std::vector<uint64_t> sums[2];
+    HOST_Display shown;
+    HOST_GetDisplay(&shown);
+    for (int run = 0; run < 2; run++) {
+        FAST_Roads.Threads = run ? 4 : 1;
+        sums[run] = Fly(lines, 1, [&](size_t f) {
+            ASSERT_EQ(0, std::memcmp(shown.Memory, SCREENBUFFER, MEMORYSIZE)) << "frame " << f;
+            std::memset(SCREENBUFFER, 0x5A, MEMORYSIZE);
+        });
+    }
+    EXPECT_EQ(sums[0], sums[1]);
 }
 
 // Every polygon seen ends in exactly one outcome; both paths see and draw

@@ -153,12 +153,23 @@ TEST_P(VideoPresentTest, DisplayShowsTheFrameBufferByteForByte) {
 
     HOST_TestWrite log[64];
     int writes = HOST_TestWriteLog(log, 64);
+    EXPECT_EQ(VID_PresentsInParts(), c.Linear);
     if (c.Linear) {
         ASSERT_EQ(writes, 1);
         EXPECT_EQ(log[0].Words, size / 4);
         if (c.Mode == 0x13) {
             EXPECT_EQ(log[0].Linear, 0xA0000u);
         }
+        // In uneven parts, out of order, rows past the last one asked for
+        // too: the same display memory, and nothing past the frame.
+        HOST_TestFillDisplay(0xEE);
+        uint32_t h = (uint32_t)c.Height;
+        VID_PutRows(SCREENBUFFER, h / 3, h - 1 + 5);
+        VID_PutRows(SCREENBUFFER, 0, 0);
+        VID_PutRows(SCREENBUFFER, 1, h / 3 - 1);
+        EXPECT_EQ(std::memcmp(d.Memory, SCREENBUFFER, size), 0);
+        for (uint32_t i = size; i < size + 4096; i++)
+            ASSERT_EQ(d.Memory[i], 0xEE) << "written past the frame in parts at " << i;
         return;
     }
     ASSERT_EQ(writes, (int)c.Windows.size());

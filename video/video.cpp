@@ -6,6 +6,7 @@
 #include "math/arith.h"
 #include "platform/host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -123,6 +124,18 @@ void VID_PutBuffer(const uint8_t *buffer) {
 
 void VID_Display() {
     VID_PutBuffer(SCREENBUFFER);
+}
+
+bool VID_PresentsInParts() {
+    return USELFB == 1 && MODEINFO.XResolution % 4 == 0;
+}
+
+void VID_PutRows(const uint8_t *buffer, uint32_t Top, uint32_t Bottom) {
+    uint64_t width = MODEINFO.XResolution;
+    uint64_t from = Top * width, to = std::min<uint64_t>((Bottom + 1ull) * width, MEMORYSIZE);
+    to &= ~(uint64_t)3; // VID_PutBuffer's whole words
+    if (from >= to) return;
+    HOST_WriteWords(LINEARFRAMEBUFFER + (uint32_t)from, buffer + from, (uint32_t)((to - from) / 4));
 }
 
 void VID_ClearScreen() {

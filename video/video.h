@@ -103,6 +103,17 @@ void VID_PutBuffer(const uint8_t *buffer);
 // Presents the frame: VID_PutBuffer(SCREENBUFFER).
 void VID_Display();
 
+// Whether VID_PutRows can present a frame in parts: where frames go to the
+// display in one linear copy and a row is a whole number of words.
+bool VID_PresentsInParts();
+
+// Copies rows Top to Bottom of `buffer` (laid out like SCREENBUFFER) to the
+// display, as VID_PutBuffer copies them: presented in parts that together
+// hold every row, a frame reaches the display as VID_PutBuffer takes it.
+// Several threads may present rows of their own at once. Only where
+// VID_PresentsInParts.
+void VID_PutRows(const uint8_t *buffer, uint32_t Top, uint32_t Bottom);
+
 // Fills the frame buffer with colour index 0.
 void VID_ClearScreen();
 

@@ -15,6 +15,14 @@
 // side by side must not be drawn at once. So the even bands are drawn
 // first, the odd ones once every even one is done.
 //
+// Asked to (ENG3D_DisplayFrame), a band also clears its rows of the frame
+// buffer before drawing them, as it clears its depths, and the frame is
+// presented band by band: an odd band's rows once it is drawn (the even
+// ones beside it, the only others that reach them, are done), an even
+// band's once the odd ones beside it are. So every row is cleared, drawn
+// and copied out by threads that have it in their caches, and none is
+// read while another thread may still write back its bytes.
+//
 // The threads beside the calling one wait for a frame by spinning for a
 // while (a sleeping thread takes tens to hundreds of microseconds to wake,
 // more than a 320x200 frame's set-up) and then sleep; the calling thread
@@ -24,12 +32,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "render/fast/raster.h"
+#include "render/poly3d.h"
 #include "render/stats.h"
 #include "video/video.h"
 
@@ -51,16 +61,20 @@ BandList_t List;
 // place in the queue (lower half), so that a thread late for a frame that
 // is done takes a place beyond its count, whatever the next frame holds.
 // The first (bands + 1) / 2 places are the even bands, the rest the odd ones.
+#define BAND_THREADS_MAX 64
+#define BAND_MAX (8 * BAND_THREADS_MAX)
+
 struct BandQueue_t {
     int Bands = 0;
-    int32_t Rows = 0; // rows of the frame
+    int32_t Rows = 0;          // rows of the frame
+    bool ClearScreen = false;  // the bands clear their rows of the frame buffer
+    bool Present = false;      // and present them
     // Written by every thread: away from what they only read.
     alignas(64) std::atomic<uint64_t> Ticket{0};
     std::atomic<int> EvenDone{0}, Done{0};
+    std::atomic<int> OddNeighboursDone[BAND_MAX]; // per even band, with Present
 };
 BandQueue_t Queue;
-
-#define BAND_THREADS_MAX 64
 // How long a waiting thread spins before it sleeps: about a 320x200
 // frame's set-up, so that frames drawn one after another find it awake,
 // while the long set-up of a large frame is not spent spinning.
@@ -110,15 +124,39 @@ int32_t BandTop(int b) {
     return (int32_t)((int64_t)Queue.Rows * b / Queue.Bands);
 }
 
-// Band b's rows of the depth buffer cleared, then its polygons drawn.
+// Band b's rows of the depth buffer (and, when asked, of the frame buffer)
+// cleared, then its polygons drawn.
 void BandDraw(int b) {
     int32_t top = BandTop(b), bottom = BandTop(b + 1) - 1;
     uint32_t width = MODEINFO.XResolution;
-    FAST_ClearZRange(top * width, b + 1 == Queue.Bands ? MEMORYSIZE : (bottom + 1) * width);
+    uint32_t from = top * width, to = b + 1 == Queue.Bands ? MEMORYSIZE : (bottom + 1) * width;
+    FAST_ClearZRange(from, to);
+    if (Queue.ClearScreen) std::memset(SCREENBUFFER + from, 0, to - from);
     for (int m = List.First[b]; m < List.First[b + 1]; m++) {
         const FAST_Drawn_t &d = List.Drawn[List.Member[m]];
         FAST_DrawPolygonRows(&d.Clip, &d.Setup, top, bottom);
     }
+}
+
+void BandPresent(int b) {
+    VID_PutRows(SCREENBUFFER, (uint32_t)BandTop(b), (uint32_t)BandTop(b + 1) - 1);
+}
+
+// The odd bands beside band b.
+int BandOddNeighbours(int b) {
+    return (b > 0) + (b + 1 < Queue.Bands);
+}
+
+// Band b is drawn: the rows that no band can write any more presented.
+void BandPresentDrawn(int b) {
+    if (b % 2 == 0) {
+        if (BandOddNeighbours(b) == 0) BandPresent(b);
+        return;
+    }
+    BandPresent(b);
+    for (int e : {b - 1, b + 1})
+        if (e < Queue.Bands && Queue.OddNeighboursDone[e].fetch_add(1) + 1 == BandOddNeighbours(e))
+            BandPresent(e);
 }
 
 // Takes bands from the queue until it is empty.
@@ -128,7 +166,9 @@ void BandTake() {
         int q = (int)(uint32_t)ticket, bands = (int)(ticket >> 32), even = (bands + 1) / 2;
         if (q >= bands) return;
         if (q >= even) BandAwait(Queue.EvenDone, even);
-        BandDraw(q < even ? 2 * q : 2 * (q - even) + 1);
+        int b = q < even ? 2 * q : 2 * (q - even) + 1;
+        BandDraw(b);
+        if (Queue.Present) BandPresentDrawn(b);
         if (q < even) Queue.EvenDone.fetch_add(1);
         Queue.Done.fetch_add(1);
     }
@@ -218,6 +258,15 @@ void BandSort() {
 
 } // namespace
 
+bool FAST_Banded() {
+    return FAST_Roads.Threads > 1 && !POLY3D_Trace.Record;
+}
+
+void FAST_BandsAlso(bool ClearScreen, bool Present) {
+    Queue.ClearScreen = ClearScreen;
+    Queue.Present = Present;
+}
+
 void FAST_BandsBegin() {
     List.Used = 0;
     List.Order.clear();
@@ -254,13 +303,18 @@ void FAST_BandsKeep(int drawn, bool reversed) {
 void FAST_BandsDraw() {
     int threads = std::min<int>(std::max<int>(FAST_Roads.Threads, 1), BAND_THREADS_MAX);
     int32_t rows = MODEINFO.YResolution;
-    if (rows <= 0) return FAST_ClearZBuffer();
+    if (rows <= 0) {
+        FAST_BandsAlso(false, false);
+        return FAST_ClearZBuffer();
+    }
     // Bands of at least 24 rows where the frame has them, two to eight
     // for each thread.
     int bands = std::max(2 * threads, std::min(8 * threads, (int)(rows / 24)));
     Queue.Rows = rows;
     Queue.Bands = std::min<int>(bands, rows);
     BandSort();
+    if (Queue.Present)
+        for (int b = 0; b < Queue.Bands; b += 2) Queue.OddNeighboursDone[b].store(0);
     int helpers = Pool.Resize(threads - 1);
     for (int w = 1; w <= helpers; w++) Pool.Counts[w].Of = {};
     Queue.EvenDone.store(0);
@@ -273,6 +327,7 @@ void FAST_BandsDraw() {
     }
     BandTake();
     BandAwait(Queue.Done, Queue.Bands);
+    FAST_BandsAlso(false, false);
     for (int w = 1; w <= helpers; w++)
         for (int c = 0; c < ENG3D_COUNTS; c++)
             ENG3D_Counters.Count[c] += Pool.Counts[w].Of.Count[c];

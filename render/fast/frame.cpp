@@ -239,9 +239,8 @@ void FAST_DisplayView(World_t *World, View_t *View) {
     static int which[FAST_BLOCK];
     static ENG3D_Plane_t planes[FAST_BLOCK];
     // Several threads draw the frame in bands once it is all set up, each
-    // band clearing its own rows of the depth buffer first; never while
-    // spans are traced, whose order would change.
-    bool banded = FAST_Roads.Threads > 1 && !POLY3D_Trace.Record;
+    // band clearing its own rows of the depth buffer first.
+    bool banded = FAST_Banded();
     ClearedTo = banded ? MEMORYSIZE : 0;
     Eng3DClearSome();
     ENG3D_StageMark(ENG3D_STAGE_CLEAR);

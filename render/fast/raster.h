@@ -181,3 +181,14 @@ void FAST_BandsBegin();
 FAST_Drawn_t *FAST_BandsRoom(int count);
 void FAST_BandsKeep(int drawn, bool reversed);
 void FAST_BandsDraw();
+
+// Whether the fast pipeline's frame is drawn in bands: by several threads,
+// and never while spans are traced, whose order would change.
+bool FAST_Banded();
+
+// For the next FAST_BandsDraw (ENG3D_DisplayFrame): each band also clears
+// its rows of the frame buffer before drawing them, and with Present copies
+// them to the display once no band can write them any more (VID_PutRows),
+// so that no thread clears or copies the whole frame. FAST_BandsDraw takes
+// both back.
+void FAST_BandsAlso(bool ClearScreen, bool Present);
