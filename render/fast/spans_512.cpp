@@ -24,149 +24,28 @@
 
 #define TARGET_512 __attribute__((target("avx512f,avx512vl,avx512bw")))
 
-// The first pixels' a, b, c and depths of sixteen spans (spans.cpp, E1),
-// eight rows per division (cvttpd2dq gives INT32_MIN out of range, as
-// ARITH_Trunc does); each span broadcasts its own from here.
-struct alignas(64) Starts512_t {
-    int32_t a[16], b[16], c[16], z[16];
-    int32_t jump[16], second[16]; // second span: its depths less the first's, its first pixel - X1
-    int32_t len[16], offset[16];  // pixels, and the first one's offset in both buffers
-    uint32_t small;               // bit k: span k is small (SpanSmall)
-    uint32_t groups;              // groups of the spans, at least one a span
-};
-
-// Depths trunc((Dz_ i + row) 2^20) of eight pixels.
-TARGET_512 static FORCE_INLINE __m256i Depth512(const FAST_SpanContext_t &ctx, __m256i i,
-                                                __m512d row) {
-    __m512d z = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(ctx.Dz_), _mm512_cvtepi32_pd(i)), row);
-    return _mm512_cvttpd_epi32(_mm512_mul_pd(z, _mm512_set1_pd(1048576)));
-}
-
-// The depth's row terms ((B j) / F + C) / -D of eight rows j, the same
-// operations in the same order as FAST_WideRowTerm.
-TARGET_512 static FORCE_INLINE __m512d RowTerm512(const FAST_SpanContext_t &ctx, __m256i j) {
-    __m512d bj = _mm512_mul_pd(_mm512_set1_pd(ctx.B), _mm512_cvtepi32_pd(j));
-    return _mm512_div_pd(
-        _mm512_add_pd(_mm512_div_pd(bj, _mm512_set1_pd(ctx.F)), _mm512_set1_pd(ctx.C)),
-        _mm512_set1_pd(ctx.NegD));
-}
-
-TARGET_512 static FORCE_INLINE __m512i Lin512(int32_t k, int32_t h, __m512i x, int32_t g,
-                                              __m512i y) {
-    return _mm512_add_epi32(
-        _mm512_add_epi32(_mm512_set1_epi32(k), _mm512_mullo_epi32(_mm512_set1_epi32(h), x)),
-        _mm512_mullo_epi32(_mm512_set1_epi32(g), y));
-}
-
-// Which of sixteen spans are small, as bits, as WideSmall tells it
-// (spans.cpp, E5 and E6).
-TARGET_512 static FORCE_INLINE uint32_t Small512(const FAST_SpanContext_t &ctx, __m512i a,
-                                                 __m512i b, __m512i c, __m512i len) {
-    const __m512i zero = _mm512_setzero_si512();
-    __m512i last = _mm512_sub_epi32(len, _mm512_set1_epi32(1));
-    __m512i a1 = _mm512_add_epi32(a, _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hx), last));
-    __m512i b1 = _mm512_add_epi32(b, _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hy), last));
-    __m512i c1 = _mm512_add_epi32(c, _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hz), last));
-    __m512i m = _mm512_or_si512(_mm512_or_si512(_mm512_abs_epi32(a), _mm512_abs_epi32(b)),
-                                _mm512_or_si512(_mm512_abs_epi32(a1), _mm512_abs_epi32(b1)));
-    __mmask16 fits = _mm512_testn_epi32_mask(m, _mm512_set1_epi32(-(1 << 24))) &
-                     _mm512_testn_epi32_mask(_mm512_abs_epi32(c), _mm512_set1_epi32(-(1 << 30)));
-    // c 0 at an end, or of two signs.
-    __mmask16 crosses = _mm512_cmpeq_epi32_mask(c, zero) | _mm512_cmpeq_epi32_mask(c1, zero) |
-                        _mm512_cmplt_epi32_mask(_mm512_xor_si512(c, c1), zero);
-    return (uint32_t)(fits & ~crosses);
-}
-
-// The starts of spans r to r + m - 1 of `rows` (m from 1 to 16), read with
-// a lane mask so that no row past the m is read.
-template <bool Split>
-TARGET_512 static FORCE_INLINE void
-Starts512(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int r, int m, Starts512_t &s) {
-    __mmask16 in = (__mmask16)((1u << m) - 1);
-    __m512i x1 = _mm512_maskz_loadu_epi32(in, rows.X1 + r);
-    __m512i y = _mm512_maskz_loadu_epi32(in, rows.Y + r);
-    __m512i x2 = _mm512_maskz_loadu_epi32(in, rows.X2 + r);
-    __m512i a = Lin512(ctx.Ka, ctx.Hx, x1, ctx.Ja, y);
-    __m512i b = Lin512(ctx.Kb, ctx.Hy, x1, ctx.Jb, y);
-    __m512i c = Lin512(ctx.Kc, ctx.Hz, x1, ctx.Jc, y);
-    _mm512_store_si512(s.a, a), _mm512_store_si512(s.b, b), _mm512_store_si512(s.c, c);
-    __m512i len = _mm512_sub_epi32(x2, x1);
-    _mm512_store_si512(s.len, len);
-    s.small = ctx.Steps ? Small512(ctx, a, b, c, len) : 0;
-    _mm512_store_si512(s.offset,
-                       _mm512_add_epi32(_mm512_mullo_epi32(y, _mm512_set1_epi32(ctx.Width)), x1));
-    // At least one group a span (the rows past m have length 0).
-    __m512i groups = _mm512_max_epi32(
-        _mm512_srli_epi32(_mm512_add_epi32(len, _mm512_set1_epi32(15)), 4), _mm512_set1_epi32(1));
-    s.groups = (uint32_t)_mm512_reduce_add_epi32(_mm512_maskz_mov_epi32(in, groups));
-    __m512i i = _mm512_sub_epi32(x1, _mm512_set1_epi32(ctx.Ox));
-    __m512i j = _mm512_sub_epi32(y, _mm512_set1_epi32(ctx.Oy));
-    __m512d rowlo, rowhi;
-    if (Split) { // the quad path's rows, whose terms it made
-        rowlo = _mm512_maskz_loadu_pd((__mmask8)in, HalfRowTerms + r);
-        rowhi = _mm512_maskz_loadu_pd((__mmask8)(in >> 8), HalfRowTerms + r + 8);
-    } else {
-        rowlo = RowTerm512(ctx, _mm512_castsi512_si256(j));
-        rowhi = RowTerm512(ctx, _mm512_extracti64x4_epi64(j, 1));
-    }
-    __m512i z =
-        _mm512_inserti64x4(_mm512_castsi256_si512(Depth512(ctx, _mm512_castsi512_si256(i), rowlo)),
-                           Depth512(ctx, _mm512_extracti64x4_epi64(i, 1), rowhi), 1);
-    _mm512_store_si512(s.z, z);
-    if (!Split) return;
-    // The second span's first depth, moved back to X1 so that it steps
-    // along with the first: z2 - (S - X1) Dz, wrapping; less the first's.
-    __m512i sx = _mm512_maskz_loadu_epi32(in, rows.S + r);
-    __m512i i2 = _mm512_sub_epi32(sx, _mm512_set1_epi32(ctx.Ox));
-    __m512i z2 =
-        _mm512_inserti64x4(_mm512_castsi256_si512(Depth512(ctx, _mm512_castsi512_si256(i2), rowlo)),
-                           Depth512(ctx, _mm512_extracti64x4_epi64(i2, 1), rowhi), 1);
-    __m512i second = _mm512_sub_epi32(sx, x1);
-    z2 = _mm512_sub_epi32(z2, _mm512_mullo_epi32(second, _mm512_set1_epi32(ctx.Dz)));
-    _mm512_store_si512(s.jump, _mm512_sub_epi32(z2, z));
-    _mm512_store_si512(s.second, second);
-}
-
-// Truncated quotients f of sixteen lanes from the reciprocal, and the lanes
-// where they are vouched for (spans.cpp, E4).
-TARGET_512 static FORCE_INLINE __mmask16 Vouched512(__m512 f, __m512i &q) {
-    q = _mm512_cvttps_epi32(_mm512_mul_ps(f, _mm512_set1_ps(1.0f - 1.0f / 2097152)));
-    __m512i far = _mm512_cvttps_epi32(_mm512_mul_ps(f, _mm512_set1_ps(1.0f + 1.0f / 2097152)));
-    return _mm512_cmpeq_epi32_mask(q, far);
-}
-
-// Exact quotients n / c of sixteen lanes in double precision (spans.cpp,
-// E2), c given as its two halves.
-TARGET_512 static FORCE_INLINE __m512i Exact512(__m512i n, __m512d c0, __m512d c1) {
-    __m512d n0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(n));
-    __m512d n1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(n, 1));
-    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_div_pd(n0, c0))),
-                              _mm512_cvttpd_epi32(_mm512_div_pd(n1, c1)), 1);
-}
-
-// The quotients of the lanes in `mask`, as WideQuotients forms them:
-// single precision with no check in a small span (E5), checked where every
-// one is vouched for (E4), otherwise double precision for the whole group
-// (E2).
-template <bool Single, bool Small>
-TARGET_512 static FORCE_INLINE void Quotients512(__m512i a, __m512i b, __m512i c, __mmask16 mask,
-                                                 __m512i &u, __m512i &v) {
-    if (Single && Small) {
-        __m512 cf = _mm512_cvtepi32_ps(c);
-        u = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(a), cf));
-        v = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(b), cf));
-        return;
-    }
-    if (Single) {
-        __m512 r = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_cvtepi32_ps(c));
-        __mmask16 sure = Vouched512(_mm512_mul_ps(_mm512_cvtepi32_ps(a), r), u) &
-                         Vouched512(_mm512_mul_ps(_mm512_cvtepi32_ps(b), r), v);
-        if ((__mmask16)(sure & mask) == mask) return;
-    }
-    __m512d c0 = _mm512_cvtepi32_pd(_mm512_castsi512_si256(c));
-    __m512d c1 = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(c, 1));
-    u = Exact512(a, c0, c1), v = Exact512(b, c0, c1);
-}
+// clang-format off
+// The wrappers of span_lanes.inc, sixteen lanes with AVX-512.
+#define LANES 16
+#define LANES_MM(name) _mm512_##name
+#define LANES_SI(name) _mm512_##name##_si512
+#define LANES_FN TARGET_512 static FORCE_INLINE
+typedef __m512i LanesI;
+typedef __m256i LanesH;
+typedef __m512 LanesF;
+typedef __m512d LanesD;
+LANES_FN uint32_t LanesSignBits(LanesI a) { return _mm512_cmplt_epi32_mask(a, _mm512_setzero_si512()); }
+LANES_FN uint32_t LanesEqBits(LanesI a, LanesI b) { return _mm512_cmpeq_epi32_mask(a, b); }
+LANES_FN uint32_t LanesZeroBits(LanesI a) { return _mm512_testn_epi32_mask(a, a); }
+LANES_FN LanesH LanesLow(LanesI a) { return _mm512_castsi512_si256(a); }
+LANES_FN LanesH LanesHigh(LanesI a) { return _mm512_extracti64x4_epi64(a, 1); }
+LANES_FN LanesI LanesJoin(LanesH lo, LanesH hi) { return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1); }
+// Masked: no row past the batch's is read.
+LANES_FN LanesI LanesLoad(const int32_t *p, uint32_t in) { return _mm512_maskz_loadu_epi32((__mmask16)in, p); }
+LANES_FN LanesD LanesLoadD(const double *p, uint32_t in) { return _mm512_maskz_loadu_pd((__mmask8)in, p); }
+LANES_FN void LanesStore(int32_t *p, LanesI a) { _mm512_store_si512(p, a); }
+// clang-format on
+#include "span_lanes.inc" // beside this file: not one of the layer's headers
 
 // One span as it is stepped: lane k holds pixel k of the group, and with
 // Split the second span's depths less the first's and its first pixel.
@@ -230,11 +109,11 @@ TARGET_512 static FORCE_INLINE void Groups512(Span512_t p, Loop512_t &w) {
                                                 old);
         else
             pass = _mm512_mask_cmpgt_epi32_mask(lanes, z, old);
-        if (!Small) // a small span has no c of 0 (Small512)
+        if (!Small) // a small span has no c of 0 (LanesSmall)
             pass = _mm512_mask_test_epi32_mask(pass, p.c, p.c);
         if (pass) {
             __m512i u, v;
-            Quotients512<Single, Small>(p.a, p.b, p.c, pass, u, v);
+            LanesQuotients<Single, Small>(p.a, p.b, p.c, pass, u, v);
             __m512i index = _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(v, w.m63), 6),
                                             _mm512_and_si512(u, w.m63));
             _mm512_mask_storeu_epi32(zb + k, pass, z);
@@ -273,12 +152,17 @@ TARGET_512 __attribute__((noinline)) static void Rows512Of(const FAST_SpanContex
     w.iota = iota, w.sixteen = _mm512_set1_epi32(16), w.m63 = _mm512_set1_epi32(63);
     w.empty = _mm512_set1_epi32(TEX_ZEMPTY);
     asm("" : "+v"(w.iota), "+v"(w.sixteen), "+v"(w.m63), "+v"(w.empty));
-    Starts512_t s;
+    LanesStarts_t s;
     uint32_t tested = 0;
     for (int r0 = 0; r0 < n; r0 += 16) {
         int m = n - r0 < 16 ? n - r0 : 16;
-        Starts512<Split>(ctx, rows, r0, m, s);
-        tested += s.groups;
+        __mmask16 in = (__mmask16)((1u << m) - 1);
+        __m512i len = LanesSpanStarts<Split>(ctx, rows, r0, in, s);
+        // At least one group a span (the rows past m have length 0).
+        __m512i groups =
+            _mm512_max_epi32(_mm512_srli_epi32(_mm512_add_epi32(len, _mm512_set1_epi32(15)), 4),
+                             _mm512_set1_epi32(1));
+        tested += (uint32_t)_mm512_reduce_add_epi32(_mm512_maskz_mov_epi32(in, groups));
         for (int l = 0; l < m; l++) {
             Span512_t p;
             p.len = s.len[l], p.offset = s.offset[l];

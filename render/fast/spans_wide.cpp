@@ -16,47 +16,28 @@
 
 #if FAST_WIDE
 
-// Truncated quotients f of eight lanes from the reciprocal, and the lanes
-// where they are vouched for (spans.cpp, E4).
-__attribute__((target("avx2"))) static FORCE_INLINE __m256i WideVouched(__m256 f, __m256i &q) {
-    q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f - 1.0f / 2097152)));
-    __m256i far = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(1.0f + 1.0f / 2097152)));
-    return _mm256_cmpeq_epi32(q, far);
-}
-
-// Exact quotients n / c of eight lanes in double precision (spans.cpp, E2),
-// c given as its two halves.
-__attribute__((target("avx2"))) static FORCE_INLINE __m256i WideExact(__m256i n, __m256d c0,
-                                                                      __m256d c1) {
-    __m256d n0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(n));
-    __m256d n1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1));
-    return _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_div_pd(n1, c1)),
-                            _mm256_cvttpd_epi32(_mm256_div_pd(n0, c0)));
-}
-
-// The quotients of the lanes in `mask`: single precision with no check in
-// a small span (E5), checked where every one is vouched for (E4),
-// otherwise double precision for the whole group (E2).
-__attribute__((target("avx2"))) static FORCE_INLINE void WideQuotients(bool single, bool small,
-                                                                       __m256i a, __m256i b,
-                                                                       __m256i c, int mask,
-                                                                       __m256i &u, __m256i &v) {
-    if (single && small) {
-        __m256 cf = _mm256_cvtepi32_ps(c);
-        u = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), cf));
-        v = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(b), cf));
-        return;
-    }
-    if (single) {
-        __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(c));
-        __m256i sure = _mm256_and_si256(WideVouched(_mm256_mul_ps(_mm256_cvtepi32_ps(a), r), u),
-                                        WideVouched(_mm256_mul_ps(_mm256_cvtepi32_ps(b), r), v));
-        if ((_mm256_movemask_ps(_mm256_castsi256_ps(sure)) & mask) == mask) return;
-    }
-    __m256d c0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(c));
-    __m256d c1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(c, 1));
-    u = WideExact(a, c0, c1), v = WideExact(b, c0, c1);
-}
+// clang-format off
+// The wrappers of span_lanes.inc, eight lanes with AVX2.
+#define LANES 8
+#define LANES_MM(name) _mm256_##name
+#define LANES_SI(name) _mm256_##name##_si256
+#define LANES_FN __attribute__((target("avx2"))) static FORCE_INLINE
+typedef __m256i LanesI;
+typedef __m128i LanesH;
+typedef __m256 LanesF;
+typedef __m256d LanesD;
+LANES_FN uint32_t LanesSignBits(LanesI a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a)); }
+LANES_FN uint32_t LanesEqBits(LanesI a, LanesI b) { return LanesSignBits(_mm256_cmpeq_epi32(a, b)); }
+LANES_FN uint32_t LanesZeroBits(LanesI a) { return LanesEqBits(a, _mm256_setzero_si256()); }
+LANES_FN LanesH LanesLow(LanesI a) { return _mm256_castsi256_si128(a); }
+LANES_FN LanesH LanesHigh(LanesI a) { return _mm256_extracti128_si256(a, 1); }
+LANES_FN LanesI LanesJoin(LanesH lo, LanesH hi) { return _mm256_set_m128i(hi, lo); }
+// Whole vectors: the rows are padded, and HalfRowTerms aligned.
+LANES_FN LanesI LanesLoad(const int32_t *p, uint32_t) { return _mm256_loadu_si256((const __m256i *)p); }
+LANES_FN LanesD LanesLoadD(const double *p, uint32_t) { return _mm256_load_pd(p); }
+LANES_FN void LanesStore(int32_t *p, LanesI a) { _mm256_store_si256((__m256i *)p, a); }
+// clang-format on
+#include "span_lanes.inc" // beside this file: not one of the layer's headers
 
 // For each set of lanes (bit k lane k), its bytes all ones.
 struct WideByteMask_t {
@@ -162,108 +143,8 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const FAST_
     }
 }
 
-// The first pixels' a, b, c and depths of eight spans (spans.cpp, E1), four
-// rows per division (cvttpd2dq gives INT32_MIN out of range, as ARITH_Trunc
-// does). They are kept in memory, and each span broadcasts its own from
-// there, so that the span loop keeps its own values in registers.
-struct alignas(32) WideStarts_t {
-    int32_t a[8], b[8], c[8], z[8];
-    int32_t jump[8], second[8]; // second span: its depths less the first's, its first pixel - X1
-    int32_t len[8], offset[8];  // pixels, and the first one's offset in both buffers
-    int small;                  // bit k: span k is small (SpanSmall)
-    int narrow;                 // bit k: span k's groups would reach past the buffers
-};
-
-__attribute__((target("avx2"))) static FORCE_INLINE __m128i WideDepth(const FAST_SpanContext_t &ctx,
-                                                                      __m128i i, __m256d row) {
-    __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(ctx.Dz_), _mm256_cvtepi32_pd(i)), row);
-    return _mm256_cvttpd_epi32(_mm256_mul_pd(z, _mm256_set1_pd(1048576)));
-}
-
-// Which of eight spans are small, as bits (spans.cpp, E5 and E6): the a
-// and b of their first pixels and of their last, exact in 32 bits with the
-// context's Steps, all below 2^24 in magnitude; and c nowhere 0 on the
-// span: below 2^30 in magnitude at the first pixel and of one sign at both
-// ends, 0 at neither.
-__attribute__((target("avx2"))) static FORCE_INLINE int
-WideSmall(const FAST_SpanContext_t &ctx, __m256i a, __m256i b, __m256i c, __m256i len) {
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i last = _mm256_sub_epi32(len, _mm256_set1_epi32(1));
-    __m256i a1 = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hx), last));
-    __m256i b1 = _mm256_add_epi32(b, _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hy), last));
-    __m256i c1 = _mm256_add_epi32(c, _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hz), last));
-    __m256i m = _mm256_or_si256(_mm256_or_si256(_mm256_abs_epi32(a), _mm256_abs_epi32(b)),
-                                _mm256_or_si256(_mm256_abs_epi32(a1), _mm256_abs_epi32(b1)));
-    __m256i big =
-        _mm256_or_si256(_mm256_and_si256(m, _mm256_set1_epi32(-(1 << 24))),
-                        _mm256_and_si256(_mm256_abs_epi32(c), _mm256_set1_epi32(-(1 << 30))));
-    // Sign bits: c 0 at an end, or of two signs.
-    __m256i crosses =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(c, zero), _mm256_cmpeq_epi32(c1, zero)),
-                        _mm256_xor_si256(c, c1));
-    return _mm256_movemask_ps(
-        _mm256_castsi256_ps(_mm256_andnot_si256(crosses, _mm256_cmpeq_epi32(big, zero))));
-}
-
-template <bool Split>
-__attribute__((target("avx2"))) static FORCE_INLINE void
-WideSpanStarts(const FAST_SpanContext_t &ctx, const FAST_Rows_t &rows, int r, WideStarts_t &s) {
-    __m256i x1 = _mm256_loadu_si256((const __m256i *)(rows.X1 + r));
-    __m256i y = _mm256_loadu_si256((const __m256i *)(rows.Y + r));
-    __m256i a =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(ctx.Ka),
-                                          _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hx), x1)),
-                         _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Ja), y));
-    __m256i b =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(ctx.Kb),
-                                          _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hy), x1)),
-                         _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Jb), y));
-    __m256i c =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(ctx.Kc),
-                                          _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hz), x1)),
-                         _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Jc), y));
-    _mm256_store_si256((__m256i *)s.a, a);
-    _mm256_store_si256((__m256i *)s.b, b);
-    _mm256_store_si256((__m256i *)s.c, c);
-    __m256i x2 = _mm256_loadu_si256((const __m256i *)(rows.X2 + r));
-    __m256i len = _mm256_sub_epi32(x2, x1);
-    _mm256_store_si256((__m256i *)s.len, len);
-    s.small = ctx.Steps ? WideSmall(ctx, a, b, c, len) : 0;
-    __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(ctx.Width)), x1);
-    _mm256_store_si256((__m256i *)s.offset, offset);
-    // A span's groups, at least one, each of eight entries.
-    __m256i whole = _mm256_max_epi32(
-        _mm256_and_si256(_mm256_add_epi32(len, _mm256_set1_epi32(7)), _mm256_set1_epi32(~7)),
-        _mm256_set1_epi32(8));
-    s.narrow = _mm256_movemask_ps(_mm256_castsi256_ps(
-        _mm256_cmpgt_epi32(_mm256_add_epi32(offset, whole), _mm256_set1_epi32(ctx.Size))));
-    __m256i i = _mm256_sub_epi32(x1, _mm256_set1_epi32(ctx.Ox));
-    __m256i j = _mm256_sub_epi32(y, _mm256_set1_epi32(ctx.Oy));
-    __m256d rowlo, rowhi;
-    if (Split) { // the quad path's rows, whose terms it made
-        rowlo = _mm256_load_pd(HalfRowTerms + r), rowhi = _mm256_load_pd(HalfRowTerms + r + 4);
-    } else {
-        rowlo = FAST_WideRowTerm(ctx, _mm256_castsi256_si128(j));
-        rowhi = FAST_WideRowTerm(ctx, _mm256_extracti128_si256(j, 1));
-    }
-    __m256i z = _mm256_set_m128i(WideDepth(ctx, _mm256_extracti128_si256(i, 1), rowhi),
-                                 WideDepth(ctx, _mm256_castsi256_si128(i), rowlo));
-    _mm256_store_si256((__m256i *)s.z, z);
-    if (!Split) return;
-    // The second span's first depth, moved back to X1 so that it steps
-    // along with the first: z2 - (S - X1) Dz, wrapping; less the first's.
-    __m256i sx = _mm256_loadu_si256((const __m256i *)(rows.S + r));
-    __m256i i2 = _mm256_sub_epi32(sx, _mm256_set1_epi32(ctx.Ox));
-    __m256i z2 = _mm256_set_m128i(WideDepth(ctx, _mm256_extracti128_si256(i2, 1), rowhi),
-                                  WideDepth(ctx, _mm256_castsi256_si128(i2), rowlo));
-    __m256i second = _mm256_sub_epi32(sx, x1);
-    z2 = _mm256_sub_epi32(z2, _mm256_mullo_epi32(second, _mm256_set1_epi32(ctx.Dz)));
-    _mm256_store_si256((__m256i *)s.jump, _mm256_sub_epi32(z2, z));
-    _mm256_store_si256((__m256i *)s.second, second);
-}
-
 // The groups of the first m of eight spans, at least one a span.
-__attribute__((target("avx2"))) static FORCE_INLINE uint32_t WideGroupCount(const WideStarts_t &s,
+__attribute__((target("avx2"))) static FORCE_INLINE uint32_t WideGroupCount(const LanesStarts_t &s,
                                                                             int m) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i len = _mm256_load_si256((const __m256i *)s.len);
@@ -331,12 +212,12 @@ WideSpanGroups(const FAST_SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
                                  _mm256_andnot_si256(_mm256_cmpgt_epi32(p.start, pixel), p.jump));
         pixel = _mm256_add_epi32(pixel, w.eight);
         __m256i pass = _mm256_and_si256(lanes, _mm256_cmpgt_epi32(z, beaten));
-        if (!Small) // a small span has no c of 0 (WideSmall)
+        if (!Small) // a small span has no c of 0 (LanesSmall)
             pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(p.c, _mm256_setzero_si256()), pass);
         int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
         if (mask) {
             __m256i u, v;
-            WideQuotients(Single, Small, p.a, p.b, p.c, mask, u, v);
+            LanesQuotients<Single, Small>(p.a, p.b, p.c, (uint32_t)mask, u, v);
             __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
                                             _mm256_and_si256(u, m63));
             if (Opaque) {
@@ -398,16 +279,24 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const FAST_
     _mm256_storeu_si256((__m256i *)(rows.X2 + n), _mm256_set1_epi32(rows.X2[0]));
     _mm256_storeu_si256((__m256i *)(rows.Y + n), _mm256_set1_epi32(rows.Y[0]));
     _mm256_storeu_si256((__m256i *)(rows.S + n), _mm256_set1_epi32(rows.S[0]));
-    WideStarts_t s;
+    LanesStarts_t s;
     uint32_t tested = 0; // groups, at least one a span
     for (int r0 = 0; r0 < n; r0 += 8) {
-        WideSpanStarts<Split>(ctx, rows, r0, s);
+        LanesSpanStarts<Split>(ctx, rows, r0, 0xFF, s);
         int m = n - r0 < 8 ? n - r0 : 8;
+        // The spans whose groups, at least one, each of eight entries, would
+        // reach past the buffers.
+        __m256i len = _mm256_load_si256((const __m256i *)s.len);
+        __m256i whole = _mm256_max_epi32(
+            _mm256_and_si256(_mm256_add_epi32(len, _mm256_set1_epi32(7)), _mm256_set1_epi32(~7)),
+            _mm256_set1_epi32(8));
+        __m256i end = _mm256_add_epi32(_mm256_load_si256((const __m256i *)s.offset), whole);
+        int narrow = LanesSignBits(_mm256_cmpgt_epi32(end, _mm256_set1_epi32(ctx.Size)));
         tested += WideGroupCount(s, m);
         for (int l = 0; l < m; l++) {
             WideSpan_t p;
             p.len = s.len[l], p.offset = s.offset[l];
-            if (s.narrow >> l & 1) {
+            if (narrow >> l & 1) {
                 int r = r0 + l;
                 int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r];
                 int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
