@@ -127,7 +127,7 @@ const FlyPage = (() => {
     if (graphics) {
       canvas.width = width;
       canvas.height = height;
-      image = context.createImageData(width, height);
+      image = null; // made on the first frame's bytes (present)
       capture();
       started = true;
     } else {
@@ -158,11 +158,13 @@ const FlyPage = (() => {
     screen.classList.add('document');
   }
 
+  // rgba: the frame's bytes in the program's memory. The image is made on
+  // them, not copied into one, and kept while they stay where they are.
   page.present = (rgba, width, height) => {
-    if (!image || image.width !== width || image.height !== height)
-      image = context.createImageData(width, height);
     const start = performance.now();
-    image.data.set(rgba);
+    if (!image || image.data.buffer !== rgba.buffer || image.data.byteOffset !== rgba.byteOffset ||
+        image.width !== width || image.height !== height)
+      image = new ImageData(rgba, width, height);
     context.putImageData(image, 0, 0);
     uploadMs += performance.now() - start;
     page.presented++;

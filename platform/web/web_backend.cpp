@@ -13,8 +13,9 @@
 // frame, so the frame loop runs at the display's refresh and the start-up
 // key wait rests between frames. A frame rate the program asks for
 // (HOST_SetFrameRate) paces the frames to its deadlines instead (platform/
-// pace.h); unpaced, the loop gives the browser a turn every few
-// milliseconds and goes on as soon as it has had it.
+// pace.h); unpaced, the loop gives the browser a turn once a refresh of
+// the display (70 or 60 times a second) and goes on as soon as it has had
+// it.
 //
 // A benchmark may give the page a flight (FlyPage.flight, page.js): in a
 // graphics mode every key test that finds the queue empty then plays its
@@ -37,18 +38,18 @@ namespace {
 enum WebEvent { WebNoEvent, WebKey, WebMotion, WebButtons, WebKeyUp, WebHold, WebFocus, WebWheel };
 
 const int UnitsPerMickey = 2; // pointer motion units per mickey, as in the window
-const double UnpacedTurn = 8; // milliseconds between the browser's turns when unpaced
 
 struct WebBackend {
     bool Graphics = false;
-    bool Pending = false;     // the display changed since it was last put into the canvas
-    double Rested = 0;        // when the browser's last turn ended (emscripten_get_now)
-    int RestX = 0, RestY = 0; // motion not yet worth a mickey
+    bool Pending = false;        // the display changed since it was last put into the canvas
+    double Rested = 0;           // when the browser's last turn ended (emscripten_get_now)
+    double TurnMs = 1000 / 70.0; // unpaced, the browser's turns this far apart: a refresh
+    int RestX = 0, RestY = 0;    // motion not yet worth a mickey
     std::vector<uint32_t> Pixels;
-    bool Flying = false;      // playing the page's flight
-    int Played = 0;           // lines of it played
-    double ConvertMs = 0;     // of the flight: in the palette conversion
-    double RestMs = 0;        // and in the browser's turns
+    bool Flying = false;  // playing the page's flight
+    int Played = 0;       // lines of it played
+    double ConvertMs = 0; // of the flight: in the palette conversion
+    double RestMs = 0;    // and in the browser's turns
 };
 WebBackend Web;
 } // namespace
@@ -58,8 +59,10 @@ EM_JS(void, WebShowMode, (int graphics, int width, int height), {
     FlyPage.showMode(graphics, width, height);
 });
 
+// The canvas shows the RGBA bytes where they lie, in the program's memory.
 EM_JS(void, WebPresent, (const uint32_t *pixels, int width, int height), {
-    FlyPage.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+    FlyPage.present(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width,
+                    height);
 });
 
 // The page's next queued input event into event[0..2]; 0 when none waits.
@@ -174,9 +177,10 @@ static void Rest() {
     double milliseconds = -1;
     if (Web.Pending && HOST_FrameRate() != HOST_DisplayRate) {
         milliseconds = PACE_Delay() * 1000;
-        // Unpaced, the browser's turn comes often enough to paint and to
-        // take the input, not after every frame: it costs about half a frame.
-        if (milliseconds <= 0 && emscripten_get_now() - Web.Rested < UnpacedTurn) return;
+        // Unpaced, the browser's turn comes once a refresh of the display,
+        // to paint and to take the input, not after every frame: each turn
+        // costs a few frames.
+        if (milliseconds <= 0 && emscripten_get_now() - Web.Rested < Web.TurnMs) return;
     }
     // The browser paints only while the program rests: the frame goes into
     // the canvas now, and frames that no rest follows are never converted.
@@ -198,6 +202,7 @@ void BACKEND_ModeChanged(int mode) {
     Web.Graphics = mode != 3;
     Web.RestX = Web.RestY = 0;
     Web.Flying = Web.Graphics && WebHasFlight();
+    Web.TurnMs = 1000.0 / HOST_RefreshRate(mode);
     HOST_Display d;
     HOST_GetDisplay(&d);
     WebShowMode(Web.Graphics, d.Width, d.Height);

@@ -87,9 +87,9 @@ WEB_FORM __m256i _mm256_sllv_epi32(__m256i a, __m256i n) {
 // half gives 0 for byte indexes outside it.
 WEB_FORM __m128i WEB_Permute4(__m256i a, __m128i index) {
     v128_t k = wasm_i32x4_shl(wasm_v128_and((v128_t)index, wasm_i32x4_splat(7)), 2);
-    v128_t bytes = wasm_i8x16_add(wasm_i8x16_shuffle(k, k, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12,
-                                                     12, 12, 12),
-                                  wasm_i32x4_splat(0x03020100));
+    v128_t bytes =
+        wasm_i8x16_add(wasm_i8x16_shuffle(k, k, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12),
+                       wasm_i32x4_splat(0x03020100));
     return (__m128i)wasm_v128_or(
         wasm_i8x16_swizzle((v128_t)a.lo, bytes),
         wasm_i8x16_swizzle((v128_t)a.hi, wasm_i8x16_sub(bytes, wasm_i8x16_splat(16))));
@@ -120,7 +120,7 @@ WEB_FORM __m256i _mm256_blend_epi32(__m256i a, __m256i b, int lanes) {
 #define _mm256_extract_epi32(a, k)                                                                 \
     __extension__({                                                                                \
         __m256i web_a = (a);                                                                       \
-        ((k) & 4) ? _mm_extract_epi32(web_a.hi, (k) & 3) : _mm_extract_epi32(web_a.lo, (k) & 3);   \
+        ((k)&4) ? _mm_extract_epi32(web_a.hi, (k)&3) : _mm_extract_epi32(web_a.lo, (k)&3);         \
     })
 
 WEB_FORM int _mm256_testz_si256(__m256i a, __m256i b) {

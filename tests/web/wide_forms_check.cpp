@@ -42,14 +42,13 @@ void ExpectLanes(const char *what, __m128i got, const int32_t (&want)[4]) {
 void Permutes() {
     const int32_t a[8] = {10, 11, 12, 13, 14, 15, 16, 17};
     // vpermd reads the low three bits of each index.
-    const int32_t indexes[][8] = {{7, 6, 5, 4, 3, 2, 1, 0},
-                                  {8, 15, -1, 0x7FFFFFF9, 3, 3, 3, 3},
-                                  {0, 4, 1, 5, 2, 6, 3, 7}};
+    const int32_t indexes[][8] = {
+        {7, 6, 5, 4, 3, 2, 1, 0}, {8, 15, -1, 0x7FFFFFF9, 3, 3, 3, 3}, {0, 4, 1, 5, 2, 6, 3, 7}};
     for (const auto &index : indexes) {
         int32_t want[8];
         for (int k = 0; k < 8; k++) want[k] = a[index[k] & 7];
-        ExpectLanes("_mm256_permutevar8x32_epi32", _mm256_permutevar8x32_epi32(Load(a), Load(index)),
-                    want);
+        ExpectLanes("_mm256_permutevar8x32_epi32",
+                    _mm256_permutevar8x32_epi32(Load(a), Load(index)), want);
     }
 }
 
@@ -80,7 +79,8 @@ void Blends() {
     _mm256_storeu_si256((__m256i *)got, r);
     for (int k = 0; k < 32; k++) Expect("_mm256_blendv_epi8", k, got[k], want[k]);
     const int32_t la[8] = {0, 1, 2, 3, 4, 5, 6, 7}, lb[8] = {10, 11, 12, 13, 14, 15, 16, 17};
-    const int32_t blend24[8] = {0, 1, 12, 3, 4, 15, 6, 7}, blendA5[8] = {10, 1, 12, 3, 4, 15, 6, 17};
+    const int32_t blend24[8] = {0, 1, 12, 3, 4, 15, 6, 7},
+                  blendA5[8] = {10, 1, 12, 3, 4, 15, 6, 17};
     ExpectLanes("_mm256_blend_epi32 0x24", _mm256_blend_epi32(Load(la), Load(lb), 0x24), blend24);
     ExpectLanes("_mm256_blend_epi32 0xA5", _mm256_blend_epi32(Load(la), Load(lb), 0xA5), blendA5);
 }
@@ -99,8 +99,8 @@ void Lanes() {
     const int32_t hi[4] = {14, 15, -16, 17}, lo[4] = {10, -11, 12, 13};
     ExpectLanes("_mm256_extracti128_si256", _mm256_extracti128_si256(v, 1), hi);
     ExpectLanes("_mm256_castsi256_si128", _mm256_castsi256_si128(v), lo);
-    ExpectLanes("_mm256_set_m128i", _mm256_set_m128i(_mm256_castsi256_si128(v),
-                                                     _mm256_extracti128_si256(v, 1)),
+    ExpectLanes("_mm256_set_m128i",
+                _mm256_set_m128i(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)),
                 {14, 15, -16, 17, 10, -11, 12, 13});
     float f[8] = {-1.0f, 2.0f, -0.0f, 0.0f, 3.0f, -4.0f, std::nanf(""), -std::nanf("")};
     __m256 fv = _mm256_castsi256_ps(_mm256_loadu_si256((const __m256i *)f));
