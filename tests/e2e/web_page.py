@@ -13,7 +13,8 @@ exactly as the headless flight after the same mickeys, move while the right
 button is held (to a frame of the headless flight that flies on from
 there), release and capture the pointer again on Ctrl+F10 and fly on, and
 end on a key with the report line, all of it with ?classic (the flythrough
-as it is). Options come through the page's address:
+as it is); a flight handed to the page as a benchmark does (FlyPage.flight)
+must end on its last frame, the headless one. Options come through the page's address:
 ?classic&world=demo.w3d&mode=101h must start as the headless build with
 those options does, and an option that the command line refuses must be
 refused on the page with the same line. Without ?classic the page flies the
@@ -483,6 +484,22 @@ def main():
                                            report):
             fail("the program ended with status %s and the console %r" % (status, report))
 
+        # A benchmark's flight (FlyPage.flight): a line a frame to the mouse,
+        # as FLY_SCRIPT plays it, then the end; the last frame is the
+        # headless build's.
+        flight = [list(line) for line in lines[:12]]
+        d.open("http://127.0.0.1:%d/?classic" % server.server_address[1])
+        p.wait("show the prompt for the flight", "return document.getElementById('console')"
+               ".textContent.includes('Press any key')")
+        d.js("FlyPage.flight = arguments[0]", flight)
+        d.key("a", "KeyA", 65)
+        p.wait("fly the page's flight", "return FlyPage.exitStatus !== null")
+        flown = d.js("return FlyPage.flightTimes")
+        if not flown or flown["frames"] != len(flight) or \
+                not p.console().strip().startswith("%d frames in" % len(flight)):
+            fail("the page's flight: %r, the console %r" % (flown, p.console()))
+        p.expect_frame("the last frame of the page's flight", frames[len(flight) - 1], palette)
+
         # Options in the address: the demo world in a VBE mode; the harbour,
         # packed beside it.
         for search, what, frame, colours, size in [
@@ -527,7 +544,7 @@ def main():
         explorer_page(d, p, "http://127.0.0.1:%d/" % server.server_address[1], page_dir)
         explorer_speed(d, p, "http://127.0.0.1:%d/" % server.server_address[1])
         print("web_page: prompt, start view, turn, %d steps ahead, the report line (%s), "
-              "the demo world at 640x480, the harbour, a refused option, files not the page's own, "
+              "a benchmark's flight, the demo world at 640x480, the harbour, a refused option, files not the page's own, "
               "the explorer's page and ?help" %
               (steps[0], report))
     finally:
