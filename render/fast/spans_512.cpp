@@ -45,29 +45,6 @@ LANES_FN LanesI LanesLoad(const int32_t *p, uint32_t in) { return _mm512_maskz_l
 LANES_FN LanesD LanesLoadD(const double *p, uint32_t in) { return _mm512_maskz_loadu_pd((__mmask8)in, p); }
 LANES_FN void LanesStore(int32_t *p, LanesI a) { _mm512_store_si512(p, a); }
 // clang-format on
-#include "span_lanes.inc" // beside this file: not one of the layer's headers
-
-// One span as it is stepped: lane k holds pixel k of the group, and with
-// Split the second span's depths less the first's and its first pixel.
-struct Span512_t {
-    __m512i a, b, c, z, jump, start;
-    int32_t len, offset;
-};
-
-// What the span loop holds for all its spans: the lit tile and the
-// buffers, the steps from group to group, the loop's constants, and the
-// two groups whose colours are still to be written, the older one second
-// (none at first).
-struct Loop512_t {
-    const uint8_t *lit;
-    uint8_t *screen;
-    ZBUFTYPE *depth;
-    __m512i sa, sb, sc, sz;
-    __m512i iota, sixteen, m63, empty; // lane numbers, 16, 63 and TEX_ZEMPTY in every lane
-    __m512i waiting, waiting2;
-    __mmask16 waitingMask, waitingMask2;
-    uint8_t *waitingScreen, *waitingScreen2;
-};
 
 // The lit colours of sixteen texels into the screen bytes of the lanes in
 // `mask`: one load and one byte insert a lane (the upper eight only where
@@ -82,76 +59,70 @@ TARGET_512 static FORCE_INLINE void Colours512(const uint8_t *lit, __m512i index
     _mm_mask_storeu_epi8(screen, mask, bytes);
 }
 
-// The groups of one span; Small where it is small (SpanSmall). Each
-// group's depths are written with its depth test and its colours two
-// drawn groups later, after their depth tests and quotients, which do not
-// wait for them (spans.cpp, E7).
-template <bool Single, bool Small, bool Split, bool Ties>
-TARGET_512 static FORCE_INLINE void Groups512(Span512_t p, Loop512_t &w) {
-    ZBUFTYPE *zb = w.depth + p.offset;
-    uint8_t *screen = w.screen + p.offset;
-    const __m512i end = _mm512_set1_epi32(p.len);
-    __m512i pixel = w.iota; // each lane's pixel from the first
-    int32_t k = 0;
-    do { // at least one group, whose lanes are all off in an empty span
-        __mmask16 lanes = _mm512_cmpgt_epi32_mask(end, pixel);
-        __m512i old = _mm512_maskz_loadu_epi32(lanes, zb + k);
-        __m512i z = p.z;
-        if (Split) // lanes at or past the second span's first pixel
-            z = _mm512_mask_add_epi32(p.z, _mm512_cmpge_epi32_mask(pixel, p.start), p.z, p.jump);
-        pixel = _mm512_add_epi32(pixel, w.sixteen);
-        // Depth test (strictly nearer, or as SpanBeaten says: with every
-        // depth held at least TEX_ZEMPTY, at least as near and above
-        // TEX_ZEMPTY), and no texel where c is 0.
-        __mmask16 pass;
-        if (Ties)
-            pass = _mm512_mask_cmpge_epi32_mask(_mm512_mask_cmpgt_epi32_mask(lanes, z, w.empty), z,
-                                                old);
-        else
-            pass = _mm512_mask_cmpgt_epi32_mask(lanes, z, old);
-        if (!Small) // a small span has no c of 0 (LanesSmall)
-            pass = _mm512_mask_test_epi32_mask(pass, p.c, p.c);
-        if (pass) {
-            __m512i u, v;
-            LanesQuotients<Single, Small>(p.a, p.b, p.c, pass, u, v);
-            __m512i index = _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(v, w.m63), 6),
-                                            _mm512_and_si512(u, w.m63));
-            _mm512_mask_storeu_epi32(zb + k, pass, z);
-            Colours512(w.lit, w.waiting2, w.waitingMask2, w.waitingScreen2);
-            w.waiting2 = w.waiting, w.waitingMask2 = w.waitingMask;
-            w.waitingScreen2 = w.waitingScreen;
-            w.waiting = index, w.waitingMask = pass, w.waitingScreen = screen + k;
-        }
-        p.a = _mm512_add_epi32(p.a, w.sa), p.b = _mm512_add_epi32(p.b, w.sb);
-        p.c = _mm512_add_epi32(p.c, w.sc), p.z = _mm512_add_epi32(p.z, w.sz);
-        k += 16;
-    } while (k < p.len);
+// The hooks of span_lanes.inc's group loop. A lane mask has a bit a lane.
+typedef __mmask16 LanesM;
+
+// The two groups whose colours are still to be written, the older one
+// second (none at first).
+struct LanesWaiting_t {
+    __m512i index, index2;
+    __mmask16 mask, mask2;
+    uint8_t *screen, *screen2;
+};
+
+// clang-format off
+LANES_FN LanesM LanesInside(LanesI end, LanesI pixel) { return _mm512_cmpgt_epi32_mask(end, pixel); }
+// A group reads the depth entries of its lanes inside the span alone.
+LANES_FN LanesI LanesLoadDepth(const ZBUFTYPE *zb, LanesM lanes) { return _mm512_maskz_loadu_epi32(lanes, zb); }
+LANES_FN LanesM LanesNonZero(LanesM pass, LanesI c) { return _mm512_mask_test_epi32_mask(pass, c, c); }
+LANES_FN uint32_t LanesBitsOf(LanesM m) { return m; }
+// clang-format on
+
+// The depths of the lanes at or past the second span's first pixel.
+LANES_FN LanesI LanesSecond(LanesI z, LanesI pixel, LanesI start, LanesI jump) {
+    return _mm512_mask_add_epi32(z, _mm512_cmpge_epi32_mask(pixel, start), z, jump);
 }
+
+// The lanes inside the span strictly nearer than the depths held, or as
+// SpanBeaten says: with every depth held at least TEX_ZEMPTY, at least as
+// near and above TEX_ZEMPTY.
+template <bool Ties, class Loop>
+LANES_FN LanesM LanesNearer(const Loop &w, LanesM lanes, LanesI z, LanesI old) {
+    if (Ties)
+        return _mm512_mask_cmpge_epi32_mask(_mm512_mask_cmpgt_epi32_mask(lanes, z, w.empty), z,
+                                            old);
+    return _mm512_mask_cmpgt_epi32_mask(lanes, z, old);
+}
+
+// A group that passed in the lanes of `pass`: its depths written now, its
+// colours two drawn groups later, after their depth tests and quotients,
+// which do not wait for them (spans.cpp, E7). The tile is opaque.
+template <bool Opaque, class Loop>
+LANES_FN void LanesDrawn(const FAST_SpanContext_t &, Loop &w, ZBUFTYPE *zb, LanesI, LanesI z,
+                         LanesM pass, uint32_t, LanesI index, int32_t offset) {
+    static_assert(Opaque, "the sixteen-pixel drawer takes opaque tiles alone");
+    LanesWaiting_t &q = w.waiting;
+    _mm512_mask_storeu_epi32(zb, pass, z);
+    Colours512(w.lit, q.index2, q.mask2, q.screen2);
+    q.index2 = q.index, q.mask2 = q.mask, q.screen2 = q.screen;
+    q.index = index, q.mask = pass, q.screen = w.screen + offset;
+}
+
+#include "span_lanes.inc" // beside this file: not one of the layer's headers
 
 // Draws the n spans of `rows` with the opaque tile's lit copy, sixteen
 // spans' starts at a time; Single, Split and Ties as in SpanRowsWideOf.
 template <bool Single, bool Split, bool Ties>
 TARGET_512 __attribute__((noinline)) static void Rows512Of(const FAST_SpanContext_t &ctx,
                                                            const FAST_Rows_t &rows, int n) {
-    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    // Lane k holds pixel k of its group: offsets k s, steps 16 s, wrapping.
-    __m512i la = _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hx), iota);
-    __m512i lb = _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hy), iota);
-    __m512i lc = _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Hz), iota);
-    __m512i lz = _mm512_mullo_epi32(_mm512_set1_epi32(ctx.Dz), iota);
-    Loop512_t w;
-    w.sa = _mm512_set1_epi32(ARITH_Mul(ctx.Hx, 16)),
-    w.sb = _mm512_set1_epi32(ARITH_Mul(ctx.Hy, 16));
-    w.sc = _mm512_set1_epi32(ARITH_Mul(ctx.Hz, 16)),
-    w.sz = _mm512_set1_epi32(ARITH_Mul(ctx.Dz, 16));
-    w.lit = ctx.Lit, w.screen = ctx.Screen, w.depth = ctx.Depth;
-    w.waiting = _mm512_setzero_si512(), w.waitingMask = 0, w.waitingScreen = w.screen;
-    w.waiting2 = w.waiting, w.waitingMask2 = 0, w.waitingScreen2 = w.screen;
+    LanesLoop_t w;
+    LanesLoopOf(ctx, _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), w);
+    LanesWaiting_t &q = w.waiting;
+    q.index = _mm512_setzero_si512(), q.mask = 0, q.screen = w.screen;
+    q.index2 = q.index, q.mask2 = 0, q.screen2 = w.screen;
     // The loop's constants, made once: hidden from the compiler by the empty
     // asm, which otherwise makes them afresh on entering every span.
-    w.iota = iota, w.sixteen = _mm512_set1_epi32(16), w.m63 = _mm512_set1_epi32(63);
-    w.empty = _mm512_set1_epi32(TEX_ZEMPTY);
-    asm("" : "+v"(w.iota), "+v"(w.sixteen), "+v"(w.m63), "+v"(w.empty));
+    asm("" : "+v"(w.iota), "+v"(w.width), "+v"(w.m63), "+v"(w.empty));
     LanesStarts_t s;
     uint32_t tested = 0;
     for (int r0 = 0; r0 < n; r0 += 16) {
@@ -163,24 +134,10 @@ TARGET_512 __attribute__((noinline)) static void Rows512Of(const FAST_SpanContex
             _mm512_max_epi32(_mm512_srli_epi32(_mm512_add_epi32(len, _mm512_set1_epi32(15)), 4),
                              _mm512_set1_epi32(1));
         tested += (uint32_t)_mm512_reduce_add_epi32(_mm512_maskz_mov_epi32(in, groups));
-        for (int l = 0; l < m; l++) {
-            Span512_t p;
-            p.len = s.len[l], p.offset = s.offset[l];
-            p.a = _mm512_add_epi32(_mm512_set1_epi32(s.a[l]), la);
-            p.b = _mm512_add_epi32(_mm512_set1_epi32(s.b[l]), lb);
-            p.c = _mm512_add_epi32(_mm512_set1_epi32(s.c[l]), lc);
-            p.z = _mm512_add_epi32(_mm512_set1_epi32(s.z[l]), lz);
-            p.jump = _mm512_setzero_si512(), p.start = p.jump; // unused for one span
-            if (Split)
-                p.jump = _mm512_set1_epi32(s.jump[l]), p.start = _mm512_set1_epi32(s.second[l]);
-            if (Single && (s.small >> l & 1))
-                Groups512<Single, true, Split, Ties>(p, w);
-            else
-                Groups512<Single, false, Split, Ties>(p, w);
-        }
+        for (int l = 0; l < m; l++) LanesSpan<Single, Split, true, Ties>(ctx, s, l, w);
     }
-    Colours512(w.lit, w.waiting2, w.waitingMask2, w.waitingScreen2);
-    Colours512(w.lit, w.waiting, w.waitingMask, w.waitingScreen);
+    Colours512(w.lit, q.index2, q.mask2, q.screen2);
+    Colours512(w.lit, q.index, q.mask, q.screen);
     ENG3D_Counted(ENG3D_COUNT_GROUPS, tested);
 }
 

@@ -37,7 +37,6 @@ LANES_FN LanesI LanesLoad(const int32_t *p, uint32_t) { return _mm256_loadu_si25
 LANES_FN LanesD LanesLoadD(const double *p, uint32_t) { return _mm256_load_pd(p); }
 LANES_FN void LanesStore(int32_t *p, LanesI a) { _mm256_store_si256((__m256i *)p, a); }
 // clang-format on
-#include "span_lanes.inc" // beside this file: not one of the layer's headers
 
 // For each set of lanes (bit k lane k), its bytes all ones.
 struct WideByteMask_t {
@@ -143,6 +142,69 @@ __attribute__((target("avx2"), noinline)) static void WideDrawGroups(const FAST_
     }
 }
 
+// The hooks of span_lanes.inc's group loop. A lane mask has all bits of
+// its lanes set.
+typedef __m256i LanesM;
+
+// The opaque path's group whose colours are still to be written, and the
+// other path's count of groups in WideGroups. Before the first group and
+// after a flush the waiting group has no lanes, and it is drawn all the
+// same, with no test: it writes back the eight screen bytes it reads, at
+// the start of the first span's row or where the last group was drawn
+// (both rows that the caller draws: a band drawn by another thread may be
+// writing the rest).
+struct LanesWaiting_t {
+    const uint64_t *bytes; // WideByteMask
+    __m256i index;
+    int mask;
+    uint8_t *screen;
+    int groups;
+};
+
+// clang-format off
+LANES_FN LanesM LanesInside(LanesI end, LanesI pixel) { return _mm256_cmpgt_epi32(end, pixel); }
+// A group reads its eight depth entries whole.
+LANES_FN LanesI LanesLoadDepth(const ZBUFTYPE *zb, LanesM) { return _mm256_loadu_si256((const __m256i *)zb); }
+LANES_FN LanesM LanesNonZero(LanesM pass, LanesI c) { return _mm256_andnot_si256(_mm256_cmpeq_epi32(c, _mm256_setzero_si256()), pass); }
+LANES_FN uint32_t LanesBitsOf(LanesM m) { return LanesSignBits(m); }
+// clang-format on
+
+// The depths of the lanes at or past the second span's first pixel.
+LANES_FN LanesI LanesSecond(LanesI z, LanesI pixel, LanesI start, LanesI jump) {
+    return _mm256_add_epi32(z, _mm256_andnot_si256(_mm256_cmpgt_epi32(start, pixel), jump));
+}
+
+// The lanes inside the span strictly nearer than the depths held, or as
+// SpanBeaten says.
+template <bool Ties, class Loop>
+LANES_FN LanesM LanesNearer(const Loop &w, LanesM lanes, LanesI z, LanesI old) {
+    if (Ties) old = _mm256_max_epi32(_mm256_sub_epi32(old, _mm256_set1_epi32(1)), w.empty);
+    return _mm256_and_si256(lanes, _mm256_cmpgt_epi32(z, old));
+}
+
+// A group that passed in the lanes of `pass`: with Opaque its depths
+// written now, all eight entries, the others as they were, and its colours
+// one group later; otherwise its texels wait in WideGroups.
+template <bool Opaque, class Loop>
+LANES_FN void LanesDrawn(const FAST_SpanContext_t &ctx, Loop &w, ZBUFTYPE *zb, LanesI old, LanesI z,
+                         LanesM pass, uint32_t mask, LanesI index, int32_t offset) {
+    LanesWaiting_t &q = w.waiting;
+    if (Opaque) {
+        _mm256_storeu_si256((__m256i *)zb, _mm256_blendv_epi8(old, z, pass));
+        WideDrawOpaque(w.lit, q.index, q.mask, q.screen, q.bytes);
+        q.index = index, q.mask = (int)mask, q.screen = w.screen + offset;
+        return;
+    }
+    WideGroup_t &g = WideGroups[q.groups++];
+    _mm256_store_si256((__m256i *)g.Index, index);
+    _mm256_store_si256((__m256i *)g.Z, z);
+    _mm256_store_si256((__m256i *)g.Pass, pass);
+    g.Offset = offset;
+    if (q.groups == WIDE_GROUPS) WideDrawGroups(ctx, q.groups), q.groups = 0;
+}
+
+#include "span_lanes.inc" // beside this file: not one of the layer's headers
+
 // The groups of the first m of eight spans, at least one a span.
 __attribute__((target("avx2"))) static FORCE_INLINE uint32_t WideGroupCount(const LanesStarts_t &s,
                                                                             int m) {
@@ -156,87 +218,6 @@ __attribute__((target("avx2"))) static FORCE_INLINE uint32_t WideGroupCount(cons
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
     return (uint32_t)_mm_cvtsi128_si32(sum);
-}
-
-// One span as the eight-pixel drawer steps it: lane k holds pixel k of the
-// group, and with Split the second span's depths less the first's and its
-// first pixel.
-struct WideSpan_t {
-    __m256i a, b, c, z, jump, start;
-    int32_t len, offset;
-};
-
-// What the span loop holds for all its spans: the lit tile and the buffers
-// (held here, as the screen's bytes could alias the context's fields), the
-// steps of a, b, c and the depth from group to group, the opaque path's
-// group whose colours are still to be written, and the other path's count
-// of groups in WideGroups. Before the first group and after a flush the
-// waiting group has no lanes, and it is drawn all the same, with no test:
-// it writes back the eight screen bytes it reads, at the start of the
-// first span's row or where the last group was drawn (both rows that the
-// caller draws: a band drawn by another thread may be writing the rest).
-struct WideLoop_t {
-    const uint8_t *lit;
-    uint8_t *screen;
-    ZBUFTYPE *depth;
-    __m256i sa, sb, sc, sz;
-    __m256i iota, eight, m63; // lane numbers, 8 and 63 in every lane
-    const uint64_t *bytes;    // WideByteMask
-    __m256i waiting;
-    int waitingMask;
-    uint8_t *waitingScreen;
-    int groups;
-};
-
-// The groups of one span; Small where it is small (SpanSmall), Ties as the
-// context's.
-template <bool Single, bool Small, bool Split, bool Opaque, bool Ties>
-__attribute__((target("avx2"))) static FORCE_INLINE void
-WideSpanGroups(const FAST_SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
-    const __m256i m63 = w.m63;
-    ZBUFTYPE *zb = w.depth + p.offset;
-    __m256i end = _mm256_set1_epi32(p.len);
-    __m256i pixel = w.iota; // each lane's pixel from the first
-    int32_t k = 0;
-    do { // at least one group, whose lanes are all off in an empty span
-        // Depth test (strictly nearer, or as SpanBeaten says), no texel
-        // where c is 0, and only the lanes inside the span.
-        __m256i old = _mm256_loadu_si256((const __m256i *)(zb + k)), beaten = old;
-        if (Ties)
-            beaten = _mm256_max_epi32(_mm256_sub_epi32(old, _mm256_set1_epi32(1)),
-                                      _mm256_set1_epi32(TEX_ZEMPTY));
-        __m256i lanes = _mm256_cmpgt_epi32(end, pixel);
-        __m256i z = p.z;
-        if (Split) // lanes at or past the second span's first pixel
-            z = _mm256_add_epi32(p.z,
-                                 _mm256_andnot_si256(_mm256_cmpgt_epi32(p.start, pixel), p.jump));
-        pixel = _mm256_add_epi32(pixel, w.eight);
-        __m256i pass = _mm256_and_si256(lanes, _mm256_cmpgt_epi32(z, beaten));
-        if (!Small) // a small span has no c of 0 (LanesSmall)
-            pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(p.c, _mm256_setzero_si256()), pass);
-        int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-        if (mask) {
-            __m256i u, v;
-            LanesQuotients<Single, Small>(p.a, p.b, p.c, (uint32_t)mask, u, v);
-            __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(v, m63), 6),
-                                            _mm256_and_si256(u, m63));
-            if (Opaque) {
-                _mm256_storeu_si256((__m256i *)(zb + k), _mm256_blendv_epi8(old, z, pass));
-                WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.bytes);
-                w.waiting = index, w.waitingMask = mask, w.waitingScreen = w.screen + p.offset + k;
-            } else {
-                WideGroup_t &g = WideGroups[w.groups++];
-                _mm256_store_si256((__m256i *)g.Index, index);
-                _mm256_store_si256((__m256i *)g.Z, z);
-                _mm256_store_si256((__m256i *)g.Pass, pass);
-                g.Offset = p.offset + k;
-                if (w.groups == WIDE_GROUPS) WideDrawGroups(ctx, w.groups), w.groups = 0;
-            }
-        }
-        p.a = _mm256_add_epi32(p.a, w.sa), p.b = _mm256_add_epi32(p.b, w.sb);
-        p.c = _mm256_add_epi32(p.c, w.sc), p.z = _mm256_add_epi32(p.z, w.sz);
-        k += 8;
-    } while (k < p.len);
 }
 
 // Draws the n spans of `rows`, eight spans' starts at a time; Single as
@@ -253,26 +234,17 @@ WideSpanGroups(const FAST_SpanContext_t &ctx, WideSpan_t p, WideLoop_t &w) {
 template <bool Single, bool Split, bool Opaque, bool Ties>
 __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const FAST_SpanContext_t &ctx,
                                                                      FAST_Rows_t &rows, int n) {
-    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // Lane k holds pixel k of its group: offsets k s, steps 8 s, wrapping.
-    __m256i la = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hx), iota);
-    __m256i lb = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hy), iota);
-    __m256i lc = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Hz), iota);
-    __m256i lz = _mm256_mullo_epi32(_mm256_set1_epi32(ctx.Dz), iota);
-    WideLoop_t w;
-    w.sa = _mm256_set1_epi32(ARITH_Mul(ctx.Hx, 8)), w.sb = _mm256_set1_epi32(ARITH_Mul(ctx.Hy, 8));
-    w.sc = _mm256_set1_epi32(ARITH_Mul(ctx.Hz, 8)), w.sz = _mm256_set1_epi32(ARITH_Mul(ctx.Dz, 8));
-    w.lit = ctx.Lit, w.screen = ctx.Screen, w.depth = ctx.Depth;
-    w.waiting = _mm256_setzero_si256(), w.waitingMask = 0;
-    w.waitingScreen = w.screen + (n > 0 ? (ptrdiff_t)rows.Y[0] * ctx.Width : 0);
-    w.groups = 0;
+    LanesLoop_t w;
+    LanesLoopOf(ctx, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), w);
+    LanesWaiting_t &q = w.waiting;
+    q.index = _mm256_setzero_si256(), q.mask = 0, q.groups = 0;
+    q.screen = w.screen + (n > 0 ? (ptrdiff_t)rows.Y[0] * ctx.Width : 0);
+    q.bytes = WideByteMask;
     // The loop's constants, made once: hidden from the compiler by the empty
     // asm, which otherwise makes them afresh on entering every span (about
     // five instructions a span; same values, same pixels).
-    w.iota = iota, w.eight = _mm256_set1_epi32(8), w.m63 = _mm256_set1_epi32(63);
-    w.bytes = WideByteMask;
 #if FAST_X86
-    asm("" : "+x"(w.iota), "+x"(w.eight), "+x"(w.m63), "+r"(w.bytes));
+    asm("" : "+x"(w.iota), "+x"(w.width), "+x"(w.m63), "+x"(w.empty), "+r"(q.bytes));
 #endif
     // The last eight spans' starts are made from defined rows.
     _mm256_storeu_si256((__m256i *)(rows.X1 + n), _mm256_set1_epi32(rows.X1[0]));
@@ -294,37 +266,23 @@ __attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const FAST_
         int narrow = LanesSignBits(_mm256_cmpgt_epi32(end, _mm256_set1_epi32(ctx.Size)));
         tested += WideGroupCount(s, m);
         for (int l = 0; l < m; l++) {
-            WideSpan_t p;
-            p.len = s.len[l], p.offset = s.offset[l];
-            if (narrow >> l & 1) {
-                int r = r0 + l;
-                int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r];
-                int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
-                if (!Opaque) WideDrawGroups(ctx, w.groups), w.groups = 0;
-                if (Opaque && w.waitingMask)
-                    WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.bytes),
-                        w.waitingMask = 0;
-                tested -= p.len > 8 ? (uint32_t)(p.len + 7) >> 3 : 1; // counted as narrow groups
-                FAST_SpanDrawNarrow(ctx, x1, second, y);
-                if (second < x2) FAST_SpanDrawNarrow(ctx, second, x2, y);
+            if (!(narrow >> l & 1)) {
+                LanesSpan<Single, Split, Opaque, Ties>(ctx, s, l, w);
                 continue;
             }
-            p.a = _mm256_add_epi32(_mm256_set1_epi32(s.a[l]), la);
-            p.b = _mm256_add_epi32(_mm256_set1_epi32(s.b[l]), lb);
-            p.c = _mm256_add_epi32(_mm256_set1_epi32(s.c[l]), lc);
-            p.z = _mm256_add_epi32(_mm256_set1_epi32(s.z[l]), lz);
-            p.jump = _mm256_setzero_si256(), p.start = p.jump; // unused for one span
-            if (Split)
-                p.jump = _mm256_set1_epi32(s.jump[l]), p.start = _mm256_set1_epi32(s.second[l]);
-            if (Single && (s.small >> l & 1))
-                WideSpanGroups<Single, true, Split, Opaque, Ties>(ctx, p, w);
-            else
-                WideSpanGroups<Single, false, Split, Opaque, Ties>(ctx, p, w);
+            int r = r0 + l;
+            int32_t x1 = rows.X1[r], x2 = rows.X2[r], y = rows.Y[r], pixels = s.len[l];
+            int32_t second = Split ? rows.S[r] : x2; // the second span's first pixel
+            if (!Opaque) WideDrawGroups(ctx, q.groups), q.groups = 0;
+            if (Opaque && q.mask)
+                WideDrawOpaque(w.lit, q.index, q.mask, q.screen, q.bytes), q.mask = 0;
+            tested -= pixels > 8 ? (uint32_t)(pixels + 7) >> 3 : 1; // counted as narrow groups
+            FAST_SpanDrawNarrow(ctx, x1, second, y);
+            if (second < x2) FAST_SpanDrawNarrow(ctx, second, x2, y);
         }
     }
-    if (Opaque && w.waitingMask)
-        WideDrawOpaque(w.lit, w.waiting, w.waitingMask, w.waitingScreen, w.bytes);
-    if (!Opaque) WideDrawGroups(ctx, w.groups);
+    if (Opaque && q.mask) WideDrawOpaque(w.lit, q.index, q.mask, q.screen, q.bytes);
+    if (!Opaque) WideDrawGroups(ctx, q.groups);
     ENG3D_Counted(ENG3D_COUNT_GROUPS, tested);
 }
 
