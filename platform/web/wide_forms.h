@@ -3,10 +3,13 @@
 // build after sse_convert.h (platform/web/web.cmake), so that the page
 // draws its spans eight pixels at a time as x86 with AVX2 does.
 //
-// Each form is its two halves through Emscripten's SSE4.1 header over
-// WebAssembly's SIMD128 (and sse_convert.h's conversions): an x86 AVX2
-// instruction is, lane for lane, its two 128-bit halves, so every form
-// gives that instruction's bits. Only the forms the road uses are here.
+// Each form gives the AVX2 instruction's bits. Most are the instruction's
+// two 128-bit halves through Emscripten's SSE4.1 header over WebAssembly's
+// SIMD128 (and sse_convert.h's conversions); the few that cross the halves
+// (the lane permute, the widenings, the variable shift) are made from both,
+// lane for lane. Only the forms the road uses are here: an
+// AVX2 intrinsic that the road takes up needs its form too, or the web
+// build stops at its first use (scripts/test.sh builds the page).
 // (SIMDe's AVX2 forms build as well, but this SIMDe makes most of them lane
 // by lane in WebAssembly: the castle frame took eight times as long.)
 #pragma once
