@@ -144,8 +144,7 @@ void ENG3D_DisplayFrame(World_t *World, View_t *View) {
         VID_Display();
         return;
     }
-    bool parts = VID_PresentsInParts();
-    FAST_BandsAlso(true, parts);
+    bool parts = FAST_BandsAlso(true, VID_PresentsInParts());
     ENG3D_DisplayView(World, View);
     if (!parts) VID_Display();
 }

@@ -12,16 +12,18 @@
 // drawers read and write whole groups of pixels, the undrawn ones with what
 // they held, and a group at the end of a row reaches into the first pixels
 // of the next (or, from its start, the last of the one before): two bands
-// side by side must not be drawn at once. So the even bands are drawn
-// first, the odd ones once every even one is done.
+// side by side must not be drawn at once. So the even bands are queued
+// first, and an odd band is drawn once the even ones beside it are done.
 //
 // Asked to (ENG3D_DisplayFrame), a band also clears its rows of the frame
 // buffer before drawing them, as it clears its depths, and the frame is
 // presented band by band: an odd band's rows once it is drawn (the even
 // ones beside it, the only others that reach them, are done), an even
-// band's once the odd ones beside it are. So every row is cleared, drawn
-// and copied out by threads that have it in their caches, and none is
-// read while another thread may still write back its bytes.
+// band's too but for its first and last rows, which the odd bands beside
+// it reach, and which are presented once those are drawn. So nearly every
+// row is cleared, drawn and copied out by the thread that has it in its
+// cache, and none is read while another thread may still write back its
+// bytes.
 //
 // The threads beside the calling one wait for a frame by spinning for a
 // while (a sleeping thread takes tens to hundreds of microseconds to wake,
@@ -71,7 +73,8 @@ struct BandQueue_t {
     bool Present = false;      // and present them
     // Written by every thread: away from what they only read.
     alignas(64) std::atomic<uint64_t> Ticket{0};
-    std::atomic<int> EvenDone{0}, Done{0};
+    std::atomic<int> Done{0};
+    std::atomic<bool> EvenDone[BAND_MAX];         // per even band
     std::atomic<int> OddNeighboursDone[BAND_MAX]; // per even band, with Present
 };
 BandQueue_t Queue;
@@ -119,6 +122,15 @@ inline void BandAwait(const std::atomic<int> &count, int target) {
     }
 }
 
+// Waits until the even bands beside odd band b are drawn.
+void BandAwaitEven(int b) {
+    for (int e : {b - 1, b + 1})
+        for (int spins = 1; e < Queue.Bands && !Queue.EvenDone[e].load(); spins++) {
+            BandPause();
+            if ((spins & 1023) == 0) std::this_thread::yield();
+        }
+}
+
 // Band b's rows: the frame's rows shared out evenly.
 int32_t BandTop(int b) {
     return (int32_t)((int64_t)Queue.Rows * b / Queue.Bands);
@@ -138,8 +150,9 @@ void BandDraw(int b) {
     }
 }
 
-void BandPresent(int b) {
-    VID_PutRows(SCREENBUFFER, (uint32_t)BandTop(b), (uint32_t)BandTop(b + 1) - 1);
+// Rows top to bottom of the frame buffer to the display.
+void BandPresentRows(int32_t top, int32_t bottom) {
+    if (top <= bottom) VID_PutRows(SCREENBUFFER, (uint32_t)top, (uint32_t)bottom);
 }
 
 // The odd bands beside band b.
@@ -147,16 +160,25 @@ int BandOddNeighbours(int b) {
     return (b > 0) + (b + 1 < Queue.Bands);
 }
 
-// Band b is drawn: the rows that no band can write any more presented.
+// Band b is drawn: the rows that no band can write any more presented. An
+// odd band's are all final; of an even band's, the drawing of the bands
+// beside it reaches only the first and the last row, which the later of
+// them presents.
 void BandPresentDrawn(int b) {
+    int32_t top = BandTop(b), bottom = BandTop(b + 1) - 1;
     if (b % 2 == 0) {
-        if (BandOddNeighbours(b) == 0) BandPresent(b);
+        BandPresentRows(top + (b > 0), bottom - (b + 1 < Queue.Bands));
         return;
     }
-    BandPresent(b);
-    for (int e : {b - 1, b + 1})
-        if (e < Queue.Bands && Queue.OddNeighboursDone[e].fetch_add(1) + 1 == BandOddNeighbours(e))
-            BandPresent(e);
+    BandPresentRows(top, bottom);
+    for (int e : {b - 1, b + 1}) {
+        if (e >= Queue.Bands ||
+            Queue.OddNeighboursDone[e].fetch_add(1) + 1 != BandOddNeighbours(e))
+            continue;
+        int32_t first = BandTop(e), last = BandTop(e + 1) - 1;
+        if (e > 0) BandPresentRows(first, first);
+        if (e + 1 < Queue.Bands && last != first) BandPresentRows(last, last);
+    }
 }
 
 // Takes bands from the queue until it is empty.
@@ -165,11 +187,11 @@ void BandTake() {
         uint64_t ticket = Queue.Ticket.fetch_add(1);
         int q = (int)(uint32_t)ticket, bands = (int)(ticket >> 32), even = (bands + 1) / 2;
         if (q >= bands) return;
-        if (q >= even) BandAwait(Queue.EvenDone, even);
         int b = q < even ? 2 * q : 2 * (q - even) + 1;
+        if (q >= even) BandAwaitEven(b);
         BandDraw(b);
         if (Queue.Present) BandPresentDrawn(b);
-        if (q < even) Queue.EvenDone.fetch_add(1);
+        if (q < even) Queue.EvenDone[b].store(true);
         Queue.Done.fetch_add(1);
     }
 }
@@ -262,9 +284,12 @@ bool FAST_Banded() {
     return FAST_Roads.Threads > 1 && !POLY3D_Trace.Record;
 }
 
-void FAST_BandsAlso(bool ClearScreen, bool Present) {
+bool FAST_BandsAlso(bool ClearScreen, bool Present) {
     Queue.ClearScreen = ClearScreen;
-    Queue.Present = Present;
+    // Groups of pixels reach at most 15 pixels into the rows beside theirs:
+    // on narrower rows, two rows away.
+    Queue.Present = Present && MODEINFO.XResolution >= 64;
+    return Queue.Present;
 }
 
 void FAST_BandsBegin() {
@@ -317,7 +342,7 @@ void FAST_BandsDraw() {
         for (int b = 0; b < Queue.Bands; b += 2) Queue.OddNeighboursDone[b].store(0);
     int helpers = Pool.Resize(threads - 1);
     for (int w = 1; w <= helpers; w++) Pool.Counts[w].Of = {};
-    Queue.EvenDone.store(0);
+    for (int b = 0; b < Queue.Bands; b += 2) Queue.EvenDone[b].store(false);
     Queue.Done.store(0);
     Queue.Ticket.store((uint64_t)Queue.Bands << 32);
     Pool.Frame.fetch_add(1);

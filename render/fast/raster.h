@@ -189,6 +189,7 @@ bool FAST_Banded();
 // For the next FAST_BandsDraw (ENG3D_DisplayFrame): each band also clears
 // its rows of the frame buffer before drawing them, and with Present copies
 // them to the display once no band can write them any more (VID_PutRows),
-// so that no thread clears or copies the whole frame. FAST_BandsDraw takes
-// both back.
-void FAST_BandsAlso(bool ClearScreen, bool Present);
+// so that no thread clears or copies the whole frame. Returns whether the
+// bands present the frame (not on rows too narrow for it). FAST_BandsDraw
+// takes both back.
+bool FAST_BandsAlso(bool ClearScreen, bool Present);
