@@ -315,23 +315,37 @@ std::vector<int> ThreadCounts;
 
 // The fast path with each of ThreadCounts' threads drawing the frames in
 // bands: whether they are the one thread's frames, ms/frame and the
-// speed-up over one thread (median seconds `one`); built with the stage
-// clocks, also how the frame's time parts between the set-up on one
-// thread, the bands and the loop outside the engine.
+// speed-up over one thread, each flight in bands paired with one of a
+// single thread just before it (so that a machine whose speed drifts
+// moves both), as the median, minimum and maximum of the pairs; built with
+// the stage clocks, also how the frame's time parts between the set-up on
+// one thread, the bands and the loop outside the engine.
 void RunThreads(const Flight &flight, World_t *world, int repeats,
-                const std::vector<uint64_t> &single, double one) {
+                const std::vector<uint64_t> &single) {
     size_t frames = flight.Lines.size();
     for (int threads : ThreadCounts) {
         FAST_Roads.Threads = (uint16_t)threads;
         std::vector<uint64_t> sums;
         FlyLoop(flight, world, 1, &sums);
         long diff = FirstDifference(single, sums);
-        std::vector<double> sec;
-        for (int r = 0; r < repeats; r++) sec.push_back(FlyLoop(flight, world, 1, nullptr));
-        double median = Median(sec);
-        std::printf("  fast, %2d threads %9.3f %10.1f %9.4f  speed-up %.2f, frames %s\n", threads,
-                    median, frames / median, median * 1000 / frames, one / median,
-                    diff < 0 ? "identical to one thread" : "DIFFER from one thread");
+        std::vector<double> ms, speedup;
+        for (int r = 0; r < repeats; r++) {
+            FAST_Roads.Threads = 1;
+            double one = FlyLoop(flight, world, 1, nullptr);
+            FAST_Roads.Threads = (uint16_t)threads;
+            double banded = FlyLoop(flight, world, 1, nullptr);
+            ms.push_back(banded * 1000 / frames);
+            speedup.push_back(one / banded);
+        }
+        auto range = [](const std::vector<double> &v) {
+            return std::minmax_element(v.begin(), v.end());
+        };
+        auto m = range(ms), u = range(speedup);
+        std::printf(
+            "  fast, %2d threads %9.4f ms/frame (%.4f to %.4f)  speed-up %.2f (%.2f to %.2f), "
+            "frames %s\n",
+            threads, Median(ms), *m.first, *m.second, Median(speedup), *u.first, *u.second,
+            diff < 0 ? "identical to one thread" : "DIFFER from one thread");
         if (diff >= 0) std::printf("  first difference at frame %ld\n", diff);
 #if ENGINE_STAGE_CLOCKS
         Tally tally; // a flight of its own: hashing the frames would count as outside
@@ -379,7 +393,7 @@ Timing RunFlight(const Flight &flight, const Mode &mode, World_t *world, int rep
     }
     std::printf("  ratio fast / straightforward: %.2f\n", median[0] / median[1]);
     Timing timing = {{median[0], median[1]}};
-    RunThreads(flight, world, repeats, fast, median[1]);
+    RunThreads(flight, world, repeats, fast);
 
     if (!stages) return timing;
     PrintCounts(tally, frames, median);

@@ -68,9 +68,9 @@ BandList_t List;
 
 struct BandQueue_t {
     int Bands = 0;
-    int32_t Rows = 0;          // rows of the frame
-    bool ClearScreen = false;  // the bands clear their rows of the frame buffer
-    bool Present = false;      // and present them
+    int32_t Rows = 0;         // rows of the frame
+    bool ClearScreen = false; // the bands clear their rows of the frame buffer
+    bool Present = false;     // and present them
     // Written by every thread: away from what they only read.
     alignas(64) std::atomic<uint64_t> Ticket{0};
     std::atomic<int> Done{0};
@@ -172,8 +172,7 @@ void BandPresentDrawn(int b) {
     }
     BandPresentRows(top, bottom);
     for (int e : {b - 1, b + 1}) {
-        if (e >= Queue.Bands ||
-            Queue.OddNeighboursDone[e].fetch_add(1) + 1 != BandOddNeighbours(e))
+        if (e >= Queue.Bands || Queue.OddNeighboursDone[e].fetch_add(1) + 1 != BandOddNeighbours(e))
             continue;
         int32_t first = BandTop(e), last = BandTop(e + 1) - 1;
         if (e > 0) BandPresentRows(first, first);
