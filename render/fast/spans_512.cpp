@@ -9,6 +9,9 @@
 // neither read nor write memory and do not fault, so a span whose last
 // group reaches past the end of the buffers needs no other drawer.
 //
+// Its group loop and arithmetic are the eight-pixel drawer's, written once
+// in span_lanes.inc; here are its width's wrappers and the loop's hooks.
+//
 // GCC 12's AVX-512 intrinsics leave a placeholder register uninitialized
 // on purpose and then warn about it.
 #if defined(__GNUC__) && !defined(__clang__)

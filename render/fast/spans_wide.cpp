@@ -7,6 +7,10 @@
 // eight depth entries and screen bytes whole, the undrawn ones with what
 // they held, so a span whose last group would reach past the end of the
 // buffers is drawn four pixels at a time instead.
+//
+// Its group loop and arithmetic are the sixteen-pixel drawer's, written
+// once in span_lanes.inc; here are its width's wrappers and the loop's
+// hooks.
 
 #include <cstring>
 
