@@ -287,28 +287,21 @@ static bool CullBuild(FAST_CullObject_t &c, const Object_t &object) {
     int n = object.PolygonCount, vertices = object.VertexCount;
     if (n <= 0 || vertices <= 0 || vertices > VERTCULL_MAX) return false;
     CullBox_t whole;
-    for (int p = 0; p < n; p++) {
-        const Polygon_t &poly = object.Polygon[p];
-        for (int i = 0; i < poly.Count; i++) {
-            int k = poly.Vertex[i];
-            if (k < 0 || k >= vertices) return false;
-            whole.Add(object.Vertex[k].World);
-        }
-    }
-    if (!whole.Finite) return false;
     c.EdgeSquares = 0;
     for (int p = 0; p < n; p++) {
         const Polygon_t &poly = object.Polygon[p];
-        if (poly.Count < 3) continue;
-        const _3D &q0 = object.Vertex[poly.Vertex[0]].World;
-        double edges = 0;
-        for (int i = 1; i < 3; i++) {
-            const _3D &q = object.Vertex[poly.Vertex[i]].World;
-            double x = (double)q.x - q0.x, y = (double)q.y - q0.y, z = (double)q.z - q0.z;
-            edges += x * x + y * y + z * z;
+        double edges = 0; // of the first two edges from corner 0
+        for (int i = 0; i < poly.Count; i++) {
+            int k = poly.Vertex[i];
+            if (k < 0 || k >= vertices) return false;
+            const _3D &w = object.Vertex[k].World, &q0 = object.Vertex[poly.Vertex[0]].World;
+            whole.Add(w);
+            double x = (double)w.x - q0.x, y = (double)w.y - q0.y, z = (double)w.z - q0.z;
+            if (i < 3) edges += x * x + y * y + z * z;
         }
         c.EdgeSquares = std::max(c.EdgeSquares, edges);
     }
+    if (!whole.Finite) return false;
     // The grid over the two widest axes, about 256 polygons a block.
     int g = std::max(1, std::min(64, (int)std::lround(std::sqrt(n / 256.0))));
     int axes[3] = {0, 1, 2};
