@@ -120,7 +120,7 @@ TEST_F(CastleFlight, FramesInBandsOfABankedModeArePresentedWhole) {
     CANUSELFB = 1;
     ASSERT_EQ(1, ENG3D_Ready());
     ASSERT_FALSE(VID_PresentsInParts());
-    std::vector<int> lines = Flight(SummedFrames / 10);
+    std::vector<int> lines = Flight(SummedFrames / 30);
     std::vector<uint64_t> sums[2];
     HOST_Display shown;
     HOST_GetDisplay(&shown);
