@@ -162,7 +162,9 @@ TEST(Floor, HighestSurfaceBelowTheCamera) {
     for (const Case &c : cases) {
         float ground = 1234;
         EXPECT_EQ(c.Found, FLOOR_Ground(&f.World, c.X, c.Y, c.Z, &ground)) << c.X << " " << c.Y;
-        if (c.Found) EXPECT_EQ(c.Ground, ground) << c.X << " " << c.Y;
+        if (c.Found) {
+            EXPECT_EQ(c.Ground, ground) << c.X << " " << c.Y;
+        }
         View_t view = {{c.X, c.Y, c.Z}, {0, 0, 0}};
         FLOOR_Hold(&f.World, &view);
         EXPECT_EQ(c.Held, view.Position.y) << c.X << " " << c.Y;

@@ -58,6 +58,16 @@
 
 #define FORCE_INLINE inline __attribute__((always_inline))
 
+// The eight-lane parts' targets: AVX2 on x86 (and the AVX-512 quad walk's
+// there); on the web their forms are plain SIMD128 code, which takes none.
+#if FAST_X86
+#define FAST_AVX2 __attribute__((target("avx2")))
+#define FAST_AVX512_QUADS __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
+#else
+#define FAST_AVX2
+#define FAST_AVX512_QUADS
+#endif
+
 // The eight-lane road (spans_wide.cpp) is built on x86, and on the web from
 // the AVX2 forms of platform/web/wide_forms.h.
 #if FAST_X86 || defined(WEB_WIDE)

@@ -16,8 +16,7 @@ uint16_t FAST_Reversed = 0;
 #if FAST_X86
 // Entries from z[i] on, 32 bytes per store, up to the last whole 32 bytes;
 // returns where it stopped.
-__attribute__((target("avx2"), noinline)) static uint32_t ClearWide(ZBUFTYPE *z, uint32_t i,
-                                                                    uint32_t n) {
+FAST_AVX2 __attribute__((noinline)) static uint32_t ClearWide(ZBUFTYPE *z, uint32_t i, uint32_t n) {
     const __m256i empty = _mm256_set1_epi32(TEX_ZEMPTY);
     for (; i + 32 <= n; i += 32) {
         _mm256_storeu_si256((__m256i *)(z + i), empty);
@@ -181,7 +180,8 @@ uint16_t FAST_ClipByCase(Polygon_t *Polygon, Object_t *Object, int clipCase, Pol
 // drawn, once its texture vectors and light are set (only for a polygon
 // that survives clipping).
 static ENG3D_Count Eng3DSetUpFast(Polygon_t *Polygon, Object_t *Object, int clipCase,
-                                  const ENG3D_Plane_t *Plane, double noPlaneBelow, FAST_Drawn_t *Out) {
+                                  const ENG3D_Plane_t *Plane, double noPlaneBelow,
+                                  FAST_Drawn_t *Out) {
     unsigned t = (unsigned)Polygon->Texture;
     if (t >= TEX_SLOTS || !Eng3DLoaded[t]) return ENG3D_COUNT_UNLOADED;
     if (!FAST_SetFacingFrom(Polygon, Object, Plane, &Out->Setup, noPlaneBelow))
@@ -294,8 +294,8 @@ void FAST_DisplayView(World_t *World, View_t *View) {
             double noPlaneBelow = cull ? cull->NoPlaneBelow : INFINITY;
             for (int k = 0; k < kept; k++) {
                 Polygon_t *polygon = &Object->Polygon[which[k]];
-                ENG3D_Count outcome =
-                    Eng3DSetUpFast(polygon, Object, cases[k], &planes[k], noPlaneBelow, &out[drawn]);
+                ENG3D_Count outcome = Eng3DSetUpFast(polygon, Object, cases[k], &planes[k],
+                                                     noPlaneBelow, &out[drawn]);
                 DrawnPolygon[drawn] = polygon;
                 drawn += outcome == ENG3D_COUNT_DRAWN;
                 clipped += outcome == ENG3D_COUNT_CLIPPED;

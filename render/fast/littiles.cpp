@@ -44,7 +44,7 @@ void FAST_TilesEndFrame() {
 }
 
 #if FAST_X86
-__attribute__((target("avx2"))) static bool TileOpaqueNow(const uint8_t *tile) {
+FAST_AVX2 static bool TileOpaqueNow(const uint8_t *tile) {
     __m256i least = _mm256_set1_epi8(-1);
     for (int k = 0; k < 64 * 64; k += 32)
         least = _mm256_min_epu8(least, _mm256_loadu_si256((const __m256i *)(tile + k)));

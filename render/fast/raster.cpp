@@ -318,7 +318,7 @@ struct Poly3DQuadStarts_t {
 // quotient truncates to the integer quotient, as it lies within 2^-22 of
 // |dx| 2^20 / dy, which, unless an integer, lies at least 1 / dy > 2^-10
 // from one.
-__attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadEdgeSteps(__m256i P) {
+FAST_AVX2 static FORCE_INLINE __m256i Poly3DQuadEdgeSteps(__m256i P) {
     const __m256i one = _mm256_set1_epi32(1);
     __m256i ea = _mm256_setr_epi32(0, 0, 0, 0, 4, 0, 2, 0); // x of the first corner
     __m256i eb = _mm256_setr_epi32(0, 6, 0, 2, 6, 4, 4, 0); // x of the second
@@ -339,8 +339,9 @@ __attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadEdgeSteps(
 // The sides from corners ia to corners ib (lane k from ia[k] to ib[k], as
 // indexes of the x in P = x0 y0 x1 y1 ...; ib never above ia), from row
 // `from` on, their steps taken from the edges' (Poly3DQuadEdgeSteps).
-__attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadStarts_t
-Poly3DQuadStarts(__m256i P, __m256i edges, __m256i ia, __m256i ib, int32_t from) {
+FAST_AVX2 static FORCE_INLINE Poly3DQuadStarts_t Poly3DQuadStarts(__m256i P, __m256i edges,
+                                                                  __m256i ia, __m256i ib,
+                                                                  int32_t from) {
     const __m256i one = _mm256_set1_epi32(1);
     __m256i xa = _mm256_permutevar8x32_epi32(P, ia);
     __m256i ya = _mm256_permutevar8x32_epi32(P, _mm256_add_epi32(ia, one));
@@ -362,14 +363,13 @@ Poly3DQuadStarts(__m256i P, __m256i edges, __m256i ia, __m256i ib, int32_t from)
 }
 
 // Lane K of v in every lane.
-template <int K> __attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DLane(__m256i v) {
+template <int K> FAST_AVX2 static FORCE_INLINE __m256i Poly3DLane(__m256i v) {
     return _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(K));
 }
 
 // Side K's walk from the starts: row r of the block at At + r Step.
 template <int K>
-__attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadSide_t
-Poly3DQuadSideOf(const Poly3DQuadStarts_t &q) {
+FAST_AVX2 static FORCE_INLINE Poly3DQuadSide_t Poly3DQuadSideOf(const Poly3DQuadStarts_t &q) {
     __m256i step = Poly3DLane<K>(q.Step);
     Poly3DQuadSide_t s;
     s.Acc = _mm256_add_epi32(Poly3DLane<K>(q.At),
@@ -380,8 +380,7 @@ Poly3DQuadSideOf(const Poly3DQuadStarts_t &q) {
 
 // The triangle whose sides TB, TM, MB are sides K, K + 1, K + 2.
 template <int K>
-__attribute__((target("avx2"))) static FORCE_INLINE Poly3DQuadTri_t
-Poly3DQuadTriOf(const Poly3DQuadStarts_t &q) {
+FAST_AVX2 static FORCE_INLINE Poly3DQuadTri_t Poly3DQuadTriOf(const Poly3DQuadStarts_t &q) {
     Poly3DQuadTri_t t;
     t.TB = Poly3DQuadSideOf<K>(q), t.TM = Poly3DQuadSideOf<K + 1>(q);
     t.MB = Poly3DQuadSideOf<K + 2>(q);
@@ -393,7 +392,7 @@ Poly3DQuadTriOf(const Poly3DQuadStarts_t &q) {
 
 // The side's x on the eight rows of the block, and the walk moved on by
 // eight rows.
-__attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadSideX(Poly3DQuadSide_t &s) {
+FAST_AVX2 static FORCE_INLINE __m256i Poly3DQuadSideX(Poly3DQuadSide_t &s) {
     __m256i xs = _mm256_srai_epi32(s.Acc, 20);
     s.Acc = _mm256_add_epi32(s.Acc, s.Step8);
     return xs;
@@ -401,8 +400,8 @@ __attribute__((target("avx2"))) static FORCE_INLINE __m256i Poly3DQuadSideX(Poly
 
 // The triangle's spans lo to hi on the eight rows y, and the rows where it
 // has none (empty).
-__attribute__((target("avx2"))) static FORCE_INLINE void
-Poly3DQuadTriRows(Poly3DQuadTri_t &t, __m256i y, __m256i &lo, __m256i &hi, __m256i &empty) {
+FAST_AVX2 static FORCE_INLINE void Poly3DQuadTriRows(Poly3DQuadTri_t &t, __m256i y, __m256i &lo,
+                                                     __m256i &hi, __m256i &empty) {
     __m256i tb = Poly3DQuadSideX(t.TB), tm = Poly3DQuadSideX(t.TM), mb = Poly3DQuadSideX(t.MB);
     __m256i other = _mm256_blendv_epi8(mb, tm, _mm256_cmpgt_epi32(t.YM, y));
     lo = _mm256_min_epi32(tb, other), hi = _mm256_max_epi32(tb, other);
@@ -416,8 +415,7 @@ Poly3DQuadTriRows(Poly3DQuadTri_t &t, __m256i y, __m256i &lo, __m256i &hi, __m25
 // triangle in lanes 0 to 2, of the second in lanes 3 to 5. The corners are
 // sorted by the key y 4 + corner, without a branch; which of two corners
 // on one row comes first does not change the spans.
-__attribute__((target("avx2"))) static FORCE_INLINE void Poly3DQuadSort(__m256i P, __m256i *ia,
-                                                                        __m256i *ib) {
+FAST_AVX2 static FORCE_INLINE void Poly3DQuadSort(__m256i P, __m256i *ia, __m256i *ib) {
     __m256i y = _mm256_permutevar8x32_epi32(P, _mm256_setr_epi32(1, 3, 5, 7, 1, 1, 1, 1));
     __m256i key =
         _mm256_add_epi32(_mm256_slli_epi32(y, 2), _mm256_setr_epi32(0, 1, 2, 3, 0, 0, 0, 0));
@@ -438,8 +436,7 @@ __attribute__((target("avx2"))) static FORCE_INLINE void Poly3DQuadSort(__m256i 
 
 // The corners p[0] to p[3] of two triangles of a fan, (p0 p1 p2) and
 // (p0 p2 p3), on this path, if they may take it.
-__attribute__((target("avx2"))) static FORCE_INLINE bool Poly3DQuadDrawOf(FAST_SpanContext_t &ctx,
-                                                                          const _2D *p) {
+FAST_AVX2 static FORCE_INLINE bool Poly3DQuadDrawOf(FAST_SpanContext_t &ctx, const _2D *p) {
     __m256i P = _mm256_cvtepi16_epi32(_mm_loadu_si128((const __m128i *)p)), ia, ib;
     // The four x in the lower half, the four y in the upper; their least
     // and greatest in every lane of each half.
@@ -504,15 +501,14 @@ __attribute__((target("avx2"))) static FORCE_INLINE bool Poly3DQuadDrawOf(FAST_S
     return true;
 }
 
-__attribute__((target("avx2"))) static bool Poly3DQuadDraw(FAST_SpanContext_t &ctx, const _2D *p) {
+FAST_AVX2 static bool Poly3DQuadDraw(FAST_SpanContext_t &ctx, const _2D *p) {
     return Poly3DQuadDrawOf(ctx, p);
 }
 
 // The same instructions compiled for AVX-512, whose 32 vector registers
 // hold the six sides' walks and the triangles' rows that AVX2's 16 leave
 // on the stack.
-__attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) static bool
-Poly3DQuadDraw512(FAST_SpanContext_t &ctx, const _2D *p) {
+FAST_AVX512_QUADS static bool Poly3DQuadDraw512(FAST_SpanContext_t &ctx, const _2D *p) {
     return Poly3DQuadDrawOf(ctx, p);
 }
 

@@ -114,8 +114,7 @@ void FAST_SpanRows512Split(const FAST_SpanContext_t &ctx, const FAST_Rows_t &row
 // bytes: one load and one byte insert a lane, the indexes taken from the
 // register in pairs (loads of single entries would wait for a vector store
 // to reach the cache).
-__attribute__((target("avx2"))) FORCE_INLINE __m128i FAST_WideLitBytes(const uint8_t *lit,
-                                                                       __m256i index) {
+FAST_AVX2 FORCE_INLINE __m128i FAST_WideLitBytes(const uint8_t *lit, __m256i index) {
     __m128i ilo = _mm256_castsi256_si128(index), ihi = _mm256_extracti128_si256(index, 1);
     uint64_t p0 = (uint64_t)_mm_cvtsi128_si64(ilo), p1 = (uint64_t)_mm_extract_epi64(ilo, 1);
     uint64_t p2 = (uint64_t)_mm_cvtsi128_si64(ihi), p3 = (uint64_t)_mm_extract_epi64(ihi, 1);
@@ -130,8 +129,7 @@ __attribute__((target("avx2"))) FORCE_INLINE __m128i FAST_WideLitBytes(const uin
 }
 
 // The depth's row terms ((B j) / F + C) / -D of four rows j.
-__attribute__((target("avx2"))) FORCE_INLINE __m256d FAST_WideRowTerm(const FAST_SpanContext_t &ctx,
-                                                                      __m128i j) {
+FAST_AVX2 FORCE_INLINE __m256d FAST_WideRowTerm(const FAST_SpanContext_t &ctx, __m128i j) {
     return _mm256_div_pd(
         _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(ctx.B), _mm256_cvtepi32_pd(j)),
                                     _mm256_set1_pd(ctx.F)),

@@ -25,7 +25,7 @@
 #define LANES 8
 #define LANES_MM(name) _mm256_##name
 #define LANES_SI(name) _mm256_##name##_si256
-#define LANES_FN __attribute__((target("avx2"))) static FORCE_INLINE
+#define LANES_FN FAST_AVX2 static FORCE_INLINE
 typedef __m256i LanesI;
 typedef __m128i LanesH;
 typedef __m256 LanesF;
@@ -73,8 +73,8 @@ static __thread WideGroup_t WideGroups[WIDE_GROUPS];
 // Lane K's texel into byte K of tx and its light into byte K of lx: one
 // load and one insert each.
 template <int K>
-__attribute__((target("avx2"))) static FORCE_INLINE void
-WideLane(const uint8_t *map, const uint8_t *shade, uint64_t pair, __m128i &tx, __m128i &lx) {
+FAST_AVX2 static FORCE_INLINE void WideLane(const uint8_t *map, const uint8_t *shade, uint64_t pair,
+                                            __m128i &tx, __m128i &lx) {
     uint32_t t = map[(uint32_t)(pair >> (32 * (K % 2)))];
     tx = _mm_insert_epi8(tx, (int)t, K);
     lx = _mm_insert_epi8(lx, shade[t], K);
@@ -82,16 +82,15 @@ WideLane(const uint8_t *map, const uint8_t *shade, uint64_t pair, __m128i &tx, _
 
 // The texel indexes of eight lanes in pairs, taken from the register: loads
 // of single entries would wait for a vector store to reach the cache.
-__attribute__((target("avx2"))) static FORCE_INLINE void WidePairs(__m256i index,
-                                                                   uint64_t pair[4]) {
+FAST_AVX2 static FORCE_INLINE void WidePairs(__m256i index, uint64_t pair[4]) {
     __m128i ilo = _mm256_castsi256_si128(index), ihi = _mm256_extracti128_si256(index, 1);
     pair[0] = (uint64_t)_mm_cvtsi128_si64(ilo), pair[1] = (uint64_t)_mm_extract_epi64(ilo, 1);
     pair[2] = (uint64_t)_mm_cvtsi128_si64(ihi), pair[3] = (uint64_t)_mm_extract_epi64(ihi, 1);
 }
 
 // The texels of eight lanes into tx and their lit colours into lx.
-__attribute__((target("avx2"))) static FORCE_INLINE void
-WideFetch(const uint8_t *map, const uint8_t *shade, __m256i index, __m128i &tx, __m128i &lx) {
+FAST_AVX2 static FORCE_INLINE void WideFetch(const uint8_t *map, const uint8_t *shade,
+                                             __m256i index, __m128i &tx, __m128i &lx) {
     uint64_t pair[4];
     WidePairs(index, pair);
     tx = _mm_setzero_si128(), lx = _mm_setzero_si128();
@@ -117,17 +116,15 @@ static FORCE_INLINE void WideWriteScreen(uint8_t *screen, uint64_t lit, int mask
 
 // The colours of one group of an opaque tile whose depths are written, from
 // the tile's lit copy: one load and one insert a lane.
-__attribute__((target("avx2"))) static FORCE_INLINE void WideDrawOpaque(const uint8_t *lit,
-                                                                        __m256i index, int mask,
-                                                                        uint8_t *screen,
-                                                                        const uint64_t *bytes) {
+FAST_AVX2 static FORCE_INLINE void WideDrawOpaque(const uint8_t *lit, __m256i index, int mask,
+                                                  uint8_t *screen, const uint64_t *bytes) {
     WideWriteScreen(screen, (uint64_t)_mm_cvtsi128_si64(FAST_WideLitBytes(lit, index)), mask,
                     bytes);
 }
 
 // Texels, light and writes of the first n groups of WideGroups.
-__attribute__((target("avx2"), noinline)) static void WideDrawGroups(const FAST_SpanContext_t &ctx,
-                                                                     int n) {
+FAST_AVX2 __attribute__((noinline)) static void WideDrawGroups(const FAST_SpanContext_t &ctx,
+                                                               int n) {
     const uint8_t *map = ctx.Mapping, *shade = ctx.Shade;
     for (int g = 0; g < n; g++) {
         const WideGroup_t &w = WideGroups[g];
@@ -210,8 +207,7 @@ LANES_FN void LanesDrawn(const FAST_SpanContext_t &ctx, Loop &w, ZBUFTYPE *zb, L
 #include "span_lanes.inc" // beside this file: not one of the layer's headers
 
 // The groups of the first m of eight spans, at least one a span.
-__attribute__((target("avx2"))) static FORCE_INLINE uint32_t WideGroupCount(const LanesStarts_t &s,
-                                                                            int m) {
+FAST_AVX2 static FORCE_INLINE uint32_t WideGroupCount(const LanesStarts_t &s, int m) {
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i len = _mm256_load_si256((const __m256i *)s.len);
     __m256i groups = _mm256_max_epi32(
@@ -236,8 +232,8 @@ __attribute__((target("avx2"))) static FORCE_INLINE uint32_t WideGroupCount(cons
 // quotients, which do not wait for them; the bytes are the same
 // (spans.cpp, E7).
 template <bool Single, bool Split, bool Opaque, bool Ties>
-__attribute__((target("avx2"), noinline)) static void SpanRowsWideOf(const FAST_SpanContext_t &ctx,
-                                                                     FAST_Rows_t &rows, int n) {
+FAST_AVX2 __attribute__((noinline)) static void SpanRowsWideOf(const FAST_SpanContext_t &ctx,
+                                                               FAST_Rows_t &rows, int n) {
     LanesLoop_t w;
     LanesLoopOf(ctx, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), w);
     LanesWaiting_t &q = w.waiting;
