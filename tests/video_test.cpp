@@ -9,6 +9,7 @@
 #include <png.h>
 #endif
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -331,8 +332,22 @@ std::vector<uint8_t> ReadAll(const std::string &path) {
     return bytes;
 }
 
-bool Exists(const std::string &path) {
-    return access(path.c_str(), F_OK) == 0;
+// The names in `dir` that start with `prefix` and end with `suffix`, in order.
+std::vector<std::string> NamesIn(const std::string &dir, const std::string &prefix,
+                                 const std::string &suffix) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != ".." && n.size() >= prefix.size() + suffix.size() &&
+                n.rfind(prefix, 0) == 0 &&
+                n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST_F(VideoTest, HeadlessCaptureWritesOneFramePerPresentation) {
@@ -346,7 +361,7 @@ TEST_F(VideoTest, HeadlessCaptureWritesOneFramePerPresentation) {
 
     ASSERT_EQ(Start(0x13), 1);
     BACKEND_Poll();
-    EXPECT_FALSE(Exists(dir + "/frame_00000.raw")) << "a mode switch alone is no frame";
+    EXPECT_TRUE(NamesIn(dir, "frame_", ".raw").empty()) << "a mode switch alone is no frame";
     uint8_t palette[768];
     for (int i = 0; i < 768; i++) palette[i] = (uint8_t)((i * 5 + 1) & 63);
     VID_SetPalette(palette);
@@ -359,18 +374,23 @@ TEST_F(VideoTest, HeadlessCaptureWritesOneFramePerPresentation) {
     unsetenv("FLY_CAPTURE");
     unsetenv("FLY_PNG");
 
-    std::vector<uint8_t> frame = ReadAll(dir + "/frame_00000.raw");
+    // Two frames, numbered on from the frames this process presented before.
+    std::vector<std::string> raws = NamesIn(dir, "frame_", ".raw");
+    ASSERT_EQ(raws.size(), 2u);
+    int first = std::atoi(raws[0].c_str() + 6), second = std::atoi(raws[1].c_str() + 6);
+    EXPECT_EQ(second, first + 1);
+    std::vector<uint8_t> frame = ReadAll(dir + "/" + raws[0]);
     ASSERT_EQ(frame.size(), 64000u);
     EXPECT_EQ(std::memcmp(frame.data(), SCREENBUFFER, 64000), 0);
-    EXPECT_EQ(ReadAll(dir + "/frame_00001.raw"), frame);
-    EXPECT_FALSE(Exists(dir + "/frame_00002.raw"));
+    EXPECT_EQ(ReadAll(dir + "/" + raws[1]), frame);
     EXPECT_EQ(ReadAll(dir + "/palette.raw"), std::vector<uint8_t>(palette, palette + 768));
 
 #if !ENGINE_NO_IMAGE_LIBS
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/frame_00000.png").c_str()));
+    ASSERT_TRUE(png_image_begin_read_from_file(
+        &image, (dir + "/" + raws[0].substr(0, 11) + ".png").c_str()));
     ASSERT_EQ(image.width, 320u);
     ASSERT_EQ(image.height, 200u);
     image.format = PNG_FORMAT_RGB;
@@ -381,9 +401,7 @@ TEST_F(VideoTest, HeadlessCaptureWritesOneFramePerPresentation) {
             ASSERT_EQ(rgb[i * 3 + c], HOST_DacTo8(palette[SCREENBUFFER[i] * 3 + c])) << i;
 #endif
 
-    for (const char *name : {"frame_00000.raw", "frame_00001.raw", "frame_00000.png",
-                             "frame_00001.png", "palette.raw"})
-        std::remove((dir + "/" + name).c_str());
+    for (const std::string &name : NamesIn(dir, "", "")) std::remove((dir + "/" + name).c_str());
     rmdir(folder);
 }
 
