@@ -134,6 +134,20 @@ TEST_F(CastleFlight, FramesInBandsOfABankedModeArePresentedWhole) {
     EXPECT_EQ(sums[0], sums[1]);
 }
 
+// With as many threads as the flythrough takes, 13h has bands of one row,
+// the first among them, each row still presented once drawn: the display
+// holds every frame whole (row 0 first differs after frame 100).
+TEST_F(CastleFlight, BandsOfOneRowArePresentedEveryOne) {
+    ASSERT_TRUE(VID_PresentsInParts());
+    std::vector<int> lines = Flight(130);
+    HOST_Display shown;
+    HOST_GetDisplay(&shown);
+    FAST_Roads.Threads = 64;
+    Fly(lines, 1, [&](size_t f) {
+        ASSERT_EQ(0, std::memcmp(shown.Memory, SCREENBUFFER, MEMORYSIZE)) << "frame " << f;
+    });
+}
+
 // Every polygon seen ends in exactly one outcome; both paths see and draw
 // the same polygons in every frame (the corners' codes pass over only
 // polygons that clipping would leave empty); only the fast path passes

@@ -175,8 +175,10 @@ void BandPresentDrawn(int b) {
         if (e >= Queue.Bands || Queue.OddNeighboursDone[e].fetch_add(1) + 1 != BandOddNeighbours(e))
             continue;
         int32_t first = BandTop(e), last = BandTop(e + 1) - 1;
+        // A band of one row presents it once: as its first row, but for
+        // band 0, which has no band above.
         if (e > 0) BandPresentRows(first, first);
-        if (e + 1 < Queue.Bands && last != first) BandPresentRows(last, last);
+        if (e + 1 < Queue.Bands && (last != first || e == 0)) BandPresentRows(last, last);
     }
 }
 
