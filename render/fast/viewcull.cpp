@@ -434,14 +434,15 @@ bool FAST_CullWholeHidden(const FAST_CullObject_t *Blocks) {
     return FAST_CullHidden(Blocks->Whole, CullEps(Blocks->Extent));
 }
 
-// Twice what ENG3D_NoPlane compares a normal's square with, at most, for
-// any polygon of the object: its corners' coordinates are at most L (the
-// larger of the largest |World| and S, with room for their rounding) in
-// size, so its noise at most L 2^-16; its camera-space edges, rotated
-// World edges each moved by the rounding of two Aligned floats (2^-23 L
-// each), at most RotationNorm |e| + 2^-21 L long. The factor 2 leaves room
-// for the rounding that parts a plane's floats from that test's doubles.
-// Infinite beyond 2^60, where those floats might overflow.
+// At least what ENG3D_NoPlane compares a normal's square with, noise^2 2
+// (|e|^2 + |f|^2), for any polygon of the object: its corners' coordinates
+// are at most L (the larger of the largest |World| and S, with room for
+// their rounding) in size, so its noise at most L 2^-16; its camera-space
+// edges e and f are rotated World edges each moved by the rounding of two
+// Aligned floats, at most sqrt(3) 2^-23 L, taken as 2^-21 L (that slack is
+// the room for the rounding that parts a plane's floats from the test's
+// doubles), so |e|^2 + |f|^2 is at most 2 (RotationNorm sqrt(EdgeSquares)
+// + 2^-21 L)^2. Infinite beyond 2^60, where those floats might overflow.
 static double CullNoPlaneBelow(const FAST_CullObject_t &c) {
     const double *e = c.Extent;
     double s = RowMax[0] * e[0] + RowMax[1] * e[1] + RowMax[2] * e[2] + RowMax[3];
