@@ -441,7 +441,12 @@ unsigned RoadsNamed(const std::string &list) {
             if (name == FAST_RoadName(1u << r) ||
                 (name == "avx512" && std::string(FAST_RoadName(1u << r)).rfind("avx512", 0) == 0))
                 found |= 1u << r;
-        if (!found) Fail("--without: no vector road is called " + name);
+        if (!found) {
+            std::string known = "avx512";
+            for (int r = 0; r < FAST_ROAD_COUNT; r++)
+                known += std::string(", ") + FAST_RoadName(1u << r);
+            Fail("--without: no vector road is called '" + name + "' (the roads: " + known + ")");
+        }
         roads |= found;
     }
     return roads;
